@@ -30,8 +30,12 @@ public:
             {
                 std::unique_lock lock(mutex);
                 if (done()) return true;
-                if (!changed.wait_until(lock, end, [&] { return !queue.empty() || done(); })) return done();
-                if (queue.empty()) return true;
+                changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty() || done(); });
+                if (queue.empty()) {
+                    if (done()) return true;
+                    if (Clock::now() >= end) return false;
+                    continue;
+                }
                 call = std::move(queue.front());
                 queue.pop_front();
             }
