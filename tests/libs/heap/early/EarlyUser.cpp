@@ -1,11 +1,11 @@
 #include "tests/libs/heap/early/EarlyUser.h"
 
+// Only the declaration: RuntimeStarted is the program's, found at load time, as
+// this library must not carry a heap of its own.
+#include "libs/heap/Runtime.h"
+
 #include <string>
 #include <vector>
-
-// The program's RuntimeStarted, looked up at run time: this library must not
-// carry its own copy of the heap.
-extern bool RuntimeStarted();
 
 namespace {
 struct EarlyUser {
