@@ -309,6 +309,11 @@ wxString LauncherWindow::StatusText() const {
     return statusText;
 }
 
+std::vector<TextItem> LauncherWindow::TermsRuns() const {
+    std::lock_guard<std::mutex> lock(textItemsMutex);
+    return textItems;
+}
+
 bool LauncherWindow::StoreStatus(const wxString& text) {
     std::lock_guard<std::mutex> lock(statusMutex);
     if (text == statusText)

@@ -86,6 +86,9 @@ public:
     Drawn LastDrawn() const;
     wxBitmap Picture() const;
     wxString StatusText() const;
+    // A copy of the laid-out runs of the terms text.
+    std::vector<TextItem> TermsRuns() const;
+    bool Dragging() const { return pointer.Dragging(); }
     // Count of repaints that reached the screen.
     unsigned long PaintCount() const { return paintCount.load(); }
 

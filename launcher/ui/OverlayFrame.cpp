@@ -12,14 +12,13 @@
 OverlayFrame::OverlayFrame(LauncherWindow* owner) : owner(owner) {}
 
 OverlayFrame* OverlayFrame::Create(LauncherWindow* owner, const wxSize& size, const wxImage& picture) {
-    auto* frame = new OverlayFrame(owner);
-    // Per-pixel alpha needs the transparent background style before the frame exists,
-    // and a compositing window manager; without one the window goes without overlay.
-    frame->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
-    if (!frame->IsTransparentBackgroundSupported()) {
-        delete frame;
+    // Per-pixel alpha needs a compositing window manager (a property of the screen,
+    // asked through the existing window); without one the window goes without overlay.
+    if (!owner || !owner->IsTransparentBackgroundSupported())
         return nullptr;
-    }
+    auto* frame = new OverlayFrame(owner);
+    // The transparent background style must be set before the frame exists.
+    frame->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     const long style = wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR | wxFRAME_SHAPED;
     if (!frame->wxFrame::Create(owner, wxID_ANY, wxEmptyString, wxDefaultPosition, size, style, "frame")) {
         delete frame;
