@@ -1,5 +1,6 @@
 #include "launcher/ui/SkinLayout.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +11,11 @@
 #include "resources/EmbeddedResources.h"
 
 namespace {
+
+// Document numbers are any 32-bit values; sums of them are formed wide and clamped.
+int32_t Clamp32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 bool IsElement(const wxXmlNode& node, const char* name) {
     return node.GetType() == wxXML_ELEMENT_NODE && node.GetName() == name;
@@ -202,16 +208,20 @@ bool SkinLayout::ReadBackground(const wxXmlNode* child) {
 
 std::vector<SkinImage> SkinLayout::ShadowStrips(const wxString& name, int32_t left, int32_t top,
                                                 int32_t right, int32_t bottom, const wxSize& whole) {
-    const int32_t w = whole.GetWidth();
-    const int32_t h = whole.GetHeight();
+    const int64_t w = whole.GetWidth();
+    const int64_t h = whole.GetHeight();
+    const int64_t l = left;
+    const int64_t t = top;
+    const int64_t r = right;
+    const int64_t b = bottom;
     struct Strip {
-        int32_t margin, x, y, subX, subY, subWidth, subHeight;
+        int64_t margin, x, y, subX, subY, subWidth, subHeight;
     };
     const Strip strips[4] = {
-        {left, -left, -top, 0, 0, left, h},
-        {top, 0, -top, left, 0, w - right - left, top},
-        {right, w - right - left, -top, w - right, 0, right, h},
-        {bottom, 0, h - bottom - top, left, h - bottom, w - right - left, bottom},
+        {l, -l, -t, 0, 0, l, h},
+        {t, 0, -t, l, 0, w - r - l, t},
+        {r, w - r - l, -t, w - r, 0, r, h},
+        {b, 0, h - b - t, l, h - b, w - r - l, b},
     };
     std::vector<SkinImage> result;
     for (const Strip& strip : strips) {
@@ -219,12 +229,12 @@ std::vector<SkinImage> SkinLayout::ShadowStrips(const wxString& name, int32_t le
             continue;
         SkinImage image;
         image.name = name;
-        image.x = strip.x;
-        image.y = strip.y;
-        image.subImageX = strip.subX;
-        image.subImageY = strip.subY;
-        image.subImageWidth = strip.subWidth;
-        image.subImageHeight = strip.subHeight;
+        image.x = Clamp32(strip.x);
+        image.y = Clamp32(strip.y);
+        image.subImageX = Clamp32(strip.subX);
+        image.subImageY = Clamp32(strip.subY);
+        image.subImageWidth = Clamp32(strip.subWidth);
+        image.subImageHeight = Clamp32(strip.subHeight);
         result.push_back(image);
     }
     return result;
@@ -246,13 +256,15 @@ bool SkinLayout::ReadBackgroundImage(const wxXmlNode& element) {
         const wxSize size = whole.IsOk() ? whole.GetSize() : wxSize(0, 0);
         background.subImageX = margins[0];
         background.subImageY = margins[1];
-        background.subImageWidth = -margins[2];
-        background.subImageHeight = -margins[3];
+        background.subImageWidth = Clamp32(-int64_t{margins[2]});
+        background.subImageHeight = Clamp32(-int64_t{margins[3]});
         // A right or bottom margin of 0 would read as "the whole image" and leave the
         // other margins on the window as well as in the overlay: give the inner size.
-        if (whole.IsOk()) {
-            background.subImageWidth = size.GetWidth() - margins[0] - margins[2];
-            background.subImageHeight = size.GetHeight() - margins[1] - margins[3];
+        const int64_t innerWidth = int64_t{size.GetWidth()} - margins[0] - margins[2];
+        const int64_t innerHeight = int64_t{size.GetHeight()} - margins[1] - margins[3];
+        if (whole.IsOk() && innerWidth > 0 && innerHeight > 0) {
+            background.subImageWidth = Clamp32(innerWidth);
+            background.subImageHeight = Clamp32(innerHeight);
         }
         for (const SkinImage& strip : ShadowStrips(name, margins[0], margins[1], margins[2], margins[3], size))
             overlayImages.push_back(strip);

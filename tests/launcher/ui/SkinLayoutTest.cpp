@@ -310,3 +310,21 @@ TEST(SkinLayout, NumberTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinLayout, ExtremeShadowMarginsAreAcceptedAndYieldNothingUsable) {
+    SkinLayout layout;
+    ASSERT_TRUE(ReadInto(Document("<Background><Image name=\"client_loading_app_background\" shadowLeft=\"2147483647\" "
+                                  "shadowTop=\"-2147483648\" shadowRight=\"-2147483648\" shadowBottom=\"1\"/>"
+                                  "</Background>"),
+                         layout));
+    EXPECT_EQ(layout.overlayImages.size(), 4u);
+    EXPECT_FALSE(layout.background.LoadImage().IsOk());
+    // The left strip's width is cut to the image; the others reach outside it.
+    EXPECT_TRUE(layout.overlayImages[0].LoadImage().IsOk());
+    for (size_t i = 1; i < layout.overlayImages.size(); ++i)
+        EXPECT_FALSE(layout.overlayImages[i].LoadImage().IsOk()) << i;
+}
+
+}  // namespace
