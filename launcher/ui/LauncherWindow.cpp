@@ -108,6 +108,7 @@ LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layou
 }
 
 LauncherWindow::~LauncherWindow() {
+    wxPersistenceManager::Get().SaveAndUnregister(this);
     if (overlay) {
         OverlayFrame* old = overlay;
         overlay = nullptr;

@@ -3,7 +3,7 @@
 #include <wx/display.h>
 
 void SplashPositionPersistence::Save() const {
-    const wxPoint position = Get()->GetPosition();
+    const wxPoint position = Window()->GetPosition();
     SaveValue("x", position.x);
     SaveValue("y", position.y);
 }
@@ -14,6 +14,6 @@ bool SplashPositionPersistence::Restore() {
     if (!RestoreValue("x", &x) || !RestoreValue("y", &y))
         return false;
     if (wxDisplay::GetFromPoint(wxPoint(x, y)) != wxNOT_FOUND)
-        Get()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
+        Window()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
     return true;
 }
