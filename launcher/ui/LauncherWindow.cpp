@@ -15,6 +15,7 @@
 #include "launcher/ui/SkinFontFile.h"
 #include "launcher/ui/SplashPositionPersistence.h"
 #include "launcher/ui/TermsText.h"
+#include "libs/threads/ThreadRecord.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ int LauncherWindow::BarFillWidth(int barWidth, int64_t numerator, int64_t denomi
 }
 
 void LauncherWindow::Render() {
-    if (!wxIsMainThread()) {
+    if (!IsMainThread()) {
         // Drawing belongs to the UI thread; never touch GTK from here.
         wxFAIL_MSG("LauncherWindow::Render called off the UI thread");
         RequestRender();
@@ -333,7 +334,7 @@ bool LauncherWindow::StoreProgress(int64_t numerator, int64_t denominator) {
 }
 
 void LauncherWindow::RequestRender() {
-    if (wxIsMainThread()) {
+    if (IsMainThread()) {
         Render();
         return;
     }
@@ -353,7 +354,7 @@ void LauncherWindow::RunPostedRender() {
 
 void LauncherWindow::SetStatusText(const std::string& text) {
     const wxString wide = wxString::FromUTF8(text);
-    if (wxIsMainThread()) {
+    if (IsMainThread()) {
         LauncherWindow* window = gWindow.load();
         if (window && window->StoreStatus(wide))
             window->Render();
@@ -381,7 +382,7 @@ void LauncherWindow::SetStatusKey(const std::string& key) {
 }
 
 void LauncherWindow::ReportProgress(int64_t numerator, int64_t denominator) {
-    if (wxIsMainThread()) {
+    if (IsMainThread()) {
         if (LauncherWindow* window = gWindow.load())
             window->SetProgress(numerator, denominator);
         return;
@@ -405,7 +406,7 @@ void LauncherWindow::ShowFromAnyThread(bool show) {
         if (show)
             window->Raise();
     };
-    if (wxIsMainThread())
+    if (IsMainThread())
         apply();
     else if (wxTheApp)
         wxTheApp->CallAfter(apply);
