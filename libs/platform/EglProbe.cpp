@@ -66,6 +66,9 @@ public:
 #ifdef KV_LEAK_CHECKER
     DriverAllocations() { __lsan_disable(); }
     ~DriverAllocations() { __lsan_enable(); }
+#else
+    DriverAllocations() {}
+    ~DriverAllocations() {}
 #endif
 };
 
