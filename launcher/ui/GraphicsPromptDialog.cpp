@@ -80,7 +80,6 @@ GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id, Grap
     AddButtons(*outer, ClientAskedForDefaults(host));
     SetAffirmativeId(kSwitchId);
     SetEscapeId(kNoId);
-    SetSizer(outer);
     Fit();
     host.PlaceDialog(*this);
 }
