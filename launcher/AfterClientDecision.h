@@ -1,0 +1,26 @@
+#pragma once
+
+// What the launcher does once the game client has ended, decided from what
+// the client link and the settings say at that moment.
+struct AfterClientDecision {
+    struct Facts {
+        bool hasLink = false;
+        bool closeRequested = false;
+        int linkState = 0;
+        bool startedBySteam = false;
+        int loadingPercent = 0;
+        bool confirmSeen = false;
+        int problemCount = 0;
+        bool consoleFlag = false;
+        long long consolePersistence = 0;  // the preference, read as hexadecimal; 0 when missing
+    };
+
+    enum class Outcome {
+        GraphicsPrompt,              // graphics text on the console, then the prompt
+        KeepOpenWithGraphicsText,    // console kept open, graphics text shown
+        KeepOpenForConsole,          // console kept open, the console-review text shown
+        ExitLauncher,
+    };
+
+    static Outcome Decide(const Facts& facts);
+};

@@ -1,0 +1,162 @@
+#include "libs/pipes/PipeChannel.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "libs/pipes/PipeConnection.h"
+#include "libs/platform/PipeSocket.h"
+
+PipeChannel::PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer)
+    : owner(owner), name(std::move(name)), server(server), writer(writer) {}
+
+PipeChannel::~PipeChannel() {
+    Join();
+    if (listenFd >= 0) {
+        close(listenFd);
+        unlink(PipePath().c_str());
+    }
+    const int socket = fd.exchange(-1);
+    if (socket >= 0) close(socket);
+}
+
+std::string PipeChannel::PipePath(const std::string& name, bool clientToServer) {
+    const std::string folder = PipeSocket::RuntimeFolder();
+    if (folder.empty()) return {};
+    return folder + "/" + name + (clientToServer ? "_i" : "_o");
+}
+
+std::string PipeChannel::PipePath() const {
+    // The server reads what the client writes on "_i", and the other way round.
+    const bool clientToServer = server ? !writer : writer;
+    return PipePath(name, clientToServer);
+}
+
+void PipeChannel::Start() {
+    const std::string path = PipePath();
+    if (server) {
+        listenFd = path.empty() ? -1 : PipeSocket::Listen(path);
+        openFailed = listenFd < 0;
+    } else {
+        const int socket = path.empty() ? -1 : PipeSocket::Connect(path);
+        fd = socket;
+        openFailed = socket < 0;
+        if (openFailed) stop = true;
+    }
+    holdsHandle = !openFailed;
+    thread = std::thread(&PipeChannel::ThreadBody, this);
+}
+
+void PipeChannel::ThreadBody() {
+    if (openFailed) {
+        if (!owner.closing) owner.OnOpenFailed();
+        return;
+    }
+    if (server) {
+        const int peer = PipeSocket::Accept(listenFd, wake.Descriptor());
+        close(listenFd);
+        listenFd = -1;
+        unlink(PipePath().c_str());
+        if (peer < 0) return;  // stopped, or the wait failed: nothing to report
+        fd = peer;
+        if (!holdsHandle) shutdown(peer, SHUT_RDWR);  // stopped meanwhile
+    }
+    AfterOpen();
+}
+
+void PipeChannel::AfterOpen() {
+    if (!stop && !owner.closing && owner.BothHoldHandles()) owner.OnConnected();
+    if (writer) return;  // frames go out on the writers' own threads
+    ReadLoop();
+    NotifyEnded();
+}
+
+void PipeChannel::ReadLoop() {
+    while (!stop) {
+        std::vector<std::uint8_t> payload;
+        if (!ReadFrame(payload)) break;
+        if (payload.empty()) {
+            // An empty frame carries nothing; pause as the peer expects, but
+            // wake at once when stopped.
+            pollfd wait = {wake.Descriptor(), POLLIN, 0};
+            poll(&wait, 1, 100);
+            continue;
+        }
+        if (!stop && !owner.closing) owner.OnMessage(payload);
+    }
+}
+
+bool PipeChannel::ReadFrame(std::vector<std::uint8_t>& payload) {
+    std::uint8_t header[2];
+    if (!PipeSocket::ReadExact(fd, wake.Descriptor(), header, 2)) {
+        if (!stop) Fail();
+        return false;
+    }
+    if (stop) return false;
+    const std::size_t length = header[0] | (header[1] << 8);
+    payload.resize(length);
+    if (length > 0 && !PipeSocket::ReadExact(fd, wake.Descriptor(), payload.data(), length)) {
+        if (!stop) Fail();
+        return false;
+    }
+    return true;
+}
+
+bool PipeChannel::Write(std::span<const std::uint8_t> message) {
+    if (message.size() > kMaxMessage) return false;
+    if (!holdsHandle || !Other().HoldsHandle() || fd < 0) return false;
+    std::vector<std::uint8_t> block(message.size() + 2);
+    block[0] = static_cast<std::uint8_t>(message.size() & 0xff);
+    block[1] = static_cast<std::uint8_t>(message.size() >> 8);
+    std::copy(message.begin(), message.end(), block.begin() + 2);
+    bool written;
+    {
+        std::lock_guard lock(writeMutex);
+        written = PipeSocket::WriteExact(fd, block.data(), block.size());
+    }
+    if (!written) Fail();
+    return written;
+}
+
+void PipeChannel::Release() {
+    if (!holdsHandle.exchange(false)) return;
+    const int socket = fd.load();
+    if (socket >= 0) shutdown(socket, SHUT_RDWR);
+    wake.Signal();
+}
+
+void PipeChannel::Fail() {
+    if (!holdsHandle) return;  // already released by a stop: not a failure
+    Release();
+    NotifyEnded();
+}
+
+void PipeChannel::Stop(bool requested) {
+    stop = requested;
+    const bool held = holdsHandle.load();
+    Release();
+    wake.Signal();
+    if (held && !requested) NotifyEnded();
+}
+
+void PipeChannel::NotifyEnded() {
+    if (stop) return;
+    if (owner.closing || owner.suppress) return;
+    if (Other().IsStopped()) {
+        stop = true;
+        Release();
+    }
+    owner.OnDisconnected();
+}
+
+PipeChannel& PipeChannel::Other() const {
+    return writer ? owner.reading : owner.writing;
+}
+
+void PipeChannel::Join() {
+    if (!thread.joinable()) return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();  // the owner is torn down from a notification of this very thread
+    else
+        thread.join();
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "libs/platform/WakeEvent.h"
+
+class PipeConnection;
+
+// One direction of a PipeConnection, with its own thread. The server side
+// listens on a socket in the user's runtime folder and takes one peer; the
+// client side connects to the peer's socket. "_i" carries client-to-server
+// frames, "_o" server-to-client frames.
+class PipeChannel {
+public:
+    // Frames carry a 16-bit length: no message may be longer.
+    static constexpr std::size_t kMaxMessage = 65535;
+
+    PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer);
+    virtual ~PipeChannel();
+    PipeChannel(const PipeChannel&) = delete;
+    PipeChannel& operator=(const PipeChannel&) = delete;
+
+    // Opens the channel's socket (a server listens at once, so the peer may
+    // connect as soon as Start returns) and starts its thread. Once only.
+    void Start();
+
+    // Sends message as one frame on the caller's thread. False, with no
+    // notification, when a socket is missing or the message is too long;
+    // false after reporting the failure when the write fails.
+    bool Write(std::span<const std::uint8_t> message);
+
+    // Releases the socket, which ends a blocked wait or read. requested true
+    // is silent; false reports the end as a failure would.
+    void Stop(bool requested);
+
+    bool HoldsHandle() const { return holdsHandle.load(); }
+    bool IsStopped() const { return stop.load(); }
+
+    // The socket path of this channel, by mode and direction.
+    std::string PipePath() const;
+    // The same for a connection name seen from the server's side.
+    static std::string PipePath(const std::string& name, bool clientToServer);
+
+private:
+    friend class PipeConnection;
+
+    void ThreadBody();
+    void AfterOpen();
+    void ReadLoop();
+    bool ReadFrame(std::vector<std::uint8_t>& payload);
+    void Fail();
+    void Release();
+    void NotifyEnded();
+    void Join();
+    PipeChannel& Other() const;
+
+    PipeConnection& owner;
+    const std::string name;
+    const bool server;
+    const bool writer;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> holdsHandle{false};
+    std::atomic<int> fd{-1};        // the connected socket; closed only by the destructor
+    int listenFd = -1;              // server: the listener until a peer is taken
+    std::atomic<bool> openFailed{false};
+    WakeEvent wake;
+    std::mutex writeMutex;          // keeps frames of concurrent writers whole
+};

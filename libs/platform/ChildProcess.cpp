@@ -1,0 +1,137 @@
+#include "libs/platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+extern char** environ;
+
+namespace {
+
+// Start failures by cause, as the Windows codes the launcher's logic knows.
+struct StartErrorRow {
+    int error;
+    int windowsCode;
+};
+constexpr StartErrorRow kStartErrors[] = {
+    {ENOENT, 2},      // ERROR_FILE_NOT_FOUND
+    {EACCES, 5},      // ERROR_ACCESS_DENIED
+    {EPERM, 5},
+    {ENOMEM, 8},      // ERROR_NOT_ENOUGH_MEMORY
+    {E2BIG, 206},     // ERROR_FILENAME_EXCED_RANGE
+    {ENAMETOOLONG, 206},
+    {ENOEXEC, 193},   // ERROR_BAD_EXE_FORMAT
+    {ELIBACC, 1157},  // ERROR_DLL_NOT_FOUND: a needed library cannot be reached
+    {ELIBBAD, 1154},  // ERROR_INVALID_DLL: a needed library is damaged
+    {ELIBSCN, 1154},
+    {ELIBMAX, 1114},  // ERROR_DLL_INIT_FAILED
+    {ELIBEXEC, 1114},
+};
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+}  // namespace
+
+ChildProcess::~ChildProcess() { Close(); }
+
+int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                        bool keepTerminal) {
+    if (pid > 0) return EBUSY;
+    SpawnSetup setup;
+    if (!keepTerminal) {
+        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    // The child starts with no blocked signals and default handlers.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int r = posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (r != 0) return r;
+    const int fd = pidfd_open(child, 0);
+    if (fd < 0) {
+        // Without a pidfd the child could not be watched safely: end it now.
+        const int saved = errno;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return saved;
+    }
+    std::lock_guard lock(mutex);
+    pidfd = fd;
+    pid = child;
+    reaped = false;
+    return 0;
+}
+
+int ChildProcess::Wait() {
+    int fd;
+    {
+        std::lock_guard lock(mutex);
+        if (pidfd < 0 || reaped) return -1;
+        fd = pidfd;
+        waiting = true;
+    }
+    siginfo_t info {};
+    int r;
+    do {
+        r = waitid(P_PIDFD, static_cast<id_t>(fd), &info, WEXITED);
+    } while (r != 0 && errno == EINTR);
+    std::lock_guard lock(mutex);
+    waiting = false;
+    reaped = r == 0;
+    if (r != 0) return -1;
+    if (info.si_code == CLD_EXITED) return info.si_status & 0xff;
+    if (terminated.load() && info.si_status == SIGKILL) return terminateCode.load();
+    return 128 + info.si_status;
+}
+
+bool ChildProcess::Terminate(int code) {
+    std::lock_guard lock(mutex);
+    if (pidfd < 0 || reaped) return false;
+    terminateCode.store(code);
+    terminated.store(true);
+    return pidfd_send_signal(pidfd, SIGKILL, nullptr, 0) == 0;
+}
+
+void ChildProcess::Close() {
+    std::lock_guard lock(mutex);
+    if (pidfd < 0 || waiting) return;
+    close(pidfd);
+    pidfd = -1;
+}
+
+int ChildProcess::WindowsErrorOfStart(int error) {
+    for (const StartErrorRow& row : kStartErrors)
+        if (row.error == error) return row.windowsCode;
+    return error == 0 ? 0 : 31;  // ERROR_GEN_FAILURE
+}

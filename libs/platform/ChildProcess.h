@@ -1,0 +1,50 @@
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A started program watched through a pidfd: it is waited for and ended
+// through that descriptor, so a signal can never reach a reused process id.
+// The child inherits no descriptor but 0 to 2.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts program with the argument vector (arguments[0] is the name the
+    // program sees). keepTerminal: the standard descriptors are the caller's;
+    // otherwise they are /dev/null. 0 on success, else the errno of the failure.
+    int Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal);
+
+    // Blocks until the child has ended and reaps it. Its exit code: the low 8
+    // bits of its status, 128 + signal when a signal killed it, or the code
+    // given to Terminate. -1 when nothing was started or waiting failed.
+    int Wait();
+
+    // Ends a running child; Wait then reports code. False when there is no
+    // child or it was already reaped.
+    bool Terminate(int code);
+
+    // Closes the pidfd (not while a Wait is blocked on it); Terminate does
+    // nothing afterwards.
+    void Close();
+
+    bool Started() const { return pid > 0; }
+    int Pid() const { return pid; }
+
+    // The Windows error code the launcher's logic branches on for a start
+    // failure: library-load failures become 1114/1154/1157 (see the table).
+    static int WindowsErrorOfStart(int error);
+
+private:
+    std::mutex mutex;  // guards pidfd against Close and Terminate racing Wait
+    int pidfd = -1;
+    int pid = 0;
+    bool reaped = false;
+    bool waiting = false;  // a Wait is blocked on pidfd: it must stay open
+    std::atomic<int> terminateCode{0};
+    std::atomic<bool> terminated{false};
+};

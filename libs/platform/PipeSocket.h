@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// The Linux stand-in for a named pipe: a Unix-domain stream socket in the
+// user's own runtime folder. Every descriptor made here is close-on-exec.
+// Blocking waits poll the socket together with a wake descriptor (an eventfd)
+// so that another thread can end them.
+class PipeSocket {
+public:
+    // The per-user folder that holds the sockets ($XDG_RUNTIME_DIR/kelvane,
+    // else /tmp/kelvane-<uid>), created 0700 when missing. Empty when the
+    // folder cannot be made or is not safe (not ours, a link, open to others).
+    static std::string RuntimeFolder();
+
+    // Binds a listening socket at path (a stale socket file is replaced) with
+    // a backlog of 1. -1 on failure, errno set.
+    static int Listen(const std::string& path);
+
+    // Waits for one peer on listenFd until wakeFd becomes readable. Peers of
+    // another user are turned away and the wait goes on. The peer's descriptor,
+    // or -1 when woken or on failure.
+    static int Accept(int listenFd, int wakeFd);
+
+    // Connects to a listening socket at path. -1 on failure, errno set.
+    static int Connect(const std::string& path);
+
+    // Reads exactly n bytes, looping over short reads, until wakeFd becomes
+    // readable. False on end of stream, an error or a wake-up.
+    static bool ReadExact(int fd, int wakeFd, void* buffer, std::size_t n);
+
+    // Writes all n bytes without raising SIGPIPE. False on any failure.
+    static bool WriteExact(int fd, const void* data, std::size_t n);
+
+    // True when the peer of a connected socket runs as our effective user.
+    static bool PeerIsSameUser(int fd);
+};

@@ -1,0 +1,18 @@
+#include "libs/platform/WakeEvent.h"
+
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+WakeEvent::WakeEvent() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeEvent::~WakeEvent() {
+    if (fd >= 0) close(fd);
+}
+
+void WakeEvent::Signal() {
+    const std::uint64_t one = 1;
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t r = write(fd, &one, sizeof one);
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// An eventfd that blocked waits poll next to their descriptor: once signalled
+// it stays readable, so every wait on it ends at once.
+class WakeEvent {
+public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+
+    int Descriptor() const { return fd; }
+    void Signal();
+
+private:
+    int fd;
+};
