@@ -1,8 +1,6 @@
 #include "launcher/DecodeLzmaAlone.h"
 
-#include "libs/text/ByteBuffer.h"
-
-bool DecodeLzmaAlone(const ByteBuffer& input, LzmaExpander& output, int& error)
+bool DecodeLzmaAlone(const uint8_t* body, size_t size, LzmaExpander& output, int& error)
 {
-    return output.Expand(input.Data(), static_cast<size_t>(input.Size()), error);
+    return output.Expand(body, size, error);
 }
