@@ -2,8 +2,10 @@
 
 // GCC 12 warns about the deliberately undefined registers inside its own AVX-512
 // intrinsics; that warning is not about our code.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
@@ -266,7 +268,9 @@ bool Available()
 
 } // namespace vector_unit
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 const bool vectorUnitPresent = vector_unit::Available();
 std::atomic<bool> useVectorUnit{vectorUnitPresent};
