@@ -92,7 +92,8 @@ function(kv_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${KV_SOURCE_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} kv_test_support GTest::gtest GTest::gmock Threads::Threads)
+  # gtest_main gives the programs their main; one that defines its own keeps it.
+  target_link_libraries(${name} PRIVATE ${A_DEPS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   kv_executable_common(${name})
   target_compile_definitions(${name} PRIVATE
     KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

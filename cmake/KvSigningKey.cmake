@@ -1,0 +1,36 @@
+# The launcher's RSA public modulus. A release build passes KV_RSA_MODULUS_HEX
+# (1024 lower-case hex digits); the development build generates its own key pair
+# into the build folder once, compiles its modulus in, and leaves the private key
+# there for the stand-in server. No private key is ever committed.
+set(KV_DEV_SIGNING_KEY "")
+if(KV_RSA_MODULUS_HEX STREQUAL "")
+  set(KV_DEV_SIGNING_KEY ${CMAKE_BINARY_DIR}/dev-signing-key.pem)
+  find_program(KV_OPENSSL openssl REQUIRED)
+  if(NOT EXISTS ${KV_DEV_SIGNING_KEY})
+    execute_process(COMMAND ${KV_OPENSSL} genrsa -out ${KV_DEV_SIGNING_KEY}.tmp 4096
+                    RESULT_VARIABLE result ERROR_QUIET OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "openssl genrsa failed: ${result}")
+    endif()
+    file(CHMOD ${KV_DEV_SIGNING_KEY}.tmp PERMISSIONS OWNER_READ OWNER_WRITE)
+    file(RENAME ${KV_DEV_SIGNING_KEY}.tmp ${KV_DEV_SIGNING_KEY})
+  endif()
+  execute_process(COMMAND ${KV_OPENSSL} rsa -in ${KV_DEV_SIGNING_KEY} -noout -modulus
+                  OUTPUT_VARIABLE modulus RESULT_VARIABLE result ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot read the modulus of ${KV_DEV_SIGNING_KEY}")
+  endif()
+  string(REGEX REPLACE "^Modulus=" "" modulus "${modulus}")
+  string(TOLOWER "${modulus}" KV_RSA_MODULUS)
+else()
+  set(KV_RSA_MODULUS "${KV_RSA_MODULUS_HEX}")
+endif()
+if(NOT KV_RSA_MODULUS MATCHES "^[89a-f][0-9a-f]*$")
+  message(FATAL_ERROR "the RSA modulus must be lower-case hex of a 4096-bit number")
+endif()
+string(LENGTH "${KV_RSA_MODULUS}" modulus_length)
+if(NOT modulus_length EQUAL 1024)
+  message(FATAL_ERROR "the RSA modulus must have 1024 hex digits, not ${modulus_length}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/RsaModulus.h.in ${CMAKE_BINARY_DIR}/generated/RsaModulus.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/DevSigningKey.h.in ${CMAKE_BINARY_DIR}/generated/DevSigningKey.h @ONLY)

@@ -1,0 +1,39 @@
+#pragma once
+#include "libs/text/UrlSplit.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Sub-codes of fatal code 3 (the configuration URI is not usable).
+enum ConfigUriProblem : int32_t {
+    kConfigUriOk = 0,
+    kConfigUriBadScheme = 1,
+    kConfigUriPlaceholderWithoutName = 2,    // "$(" at the end, or no ":" after it
+    kConfigUriPlaceholderWithoutDefault = 3, // nothing after its ":", or no ")"
+    kConfigUriPlaceholderRunaway = 4,        // placeholders keep bringing in placeholders
+};
+
+// Finds a preference by name; false when there is none.
+using PreferenceLookup = std::function<bool(const std::string& name, std::string& value)>;
+
+struct ExpandedConfigUri {
+    int32_t problem = kConfigUriOk;
+    std::string url;        // http or https, placeholders filled
+    QueryPairs queryPairs;  // the query as written, before placeholders are filled
+};
+
+// Turns the configuration URI (our "kv-launch://" and "kv-launchs://" schemes,
+// or plain http and https) into the URL to fetch. "$(name:default)" takes the
+// preference name, or the default. The URI can come from any web page through
+// the URL schemes, so placeholders never reveal the player's folders, and the
+// filling is bounded so a value that brings itself in again cannot loop.
+ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const PreferenceLookup& lookup);
+
+// Appends "?binaryType=N", or "&binaryType=N" when url already has a query.
+void AppendBinaryType(std::string& url, int32_t binaryType);
+
+// The launcher's own version, and whether a configuration's version is newer.
+constexpr int32_t kLauncherVersion = 224;
+constexpr int32_t kLauncherSubVersion = 1;
+bool IsNewerLauncher(int32_t version, int32_t subVersion);

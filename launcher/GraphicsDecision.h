@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The graphics-mode decision as pure functions: the application feeds them the
+// machine's description and the player's preferences and applies what they answer.
+
+// Graphics modes; the launch turns 1 into binary type 2 and 2 into binary type 6.
+inline constexpr uint32_t kGraphicsNormal = 1;
+inline constexpr uint32_t kGraphicsCompatibility = 2;
+inline constexpr uint32_t kGraphicsUnusable = 99;   // fatal error 15 is pending
+
+// The adapter Intel ids that run better in compatibility mode.
+bool IsCompatibilityIntelDevice(uint32_t deviceId);
+
+// The recommendation from the graphics level (0 none, 1 basic, 2 full), the
+// vendor number (0 AMD, 1 Intel, 2 NVIDIA, -1 other) and the adapter's device id:
+// 99 without a usable level; Intel with the basic level or a listed device and
+// NVIDIA with the basic level get 2; everything else 1.
+uint32_t RecommendGraphicsMode(uint32_t level, int32_t vendor, uint32_t deviceId);
+
+// A preference number: base 16 as strtoul reads it, text that is not a number reads 0.
+uint64_t ReadHexPreference(const std::string& text);
+
+// The mode the player forced: 2 for exactly "true", 1 for exactly "false", else 0.
+uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility);
+
+// What GetGraphicsMode returns and which preferences it writes.
+struct GraphicsModeDecision {
+    uint32_t mode = kGraphicsNormal;
+    bool storeAdapter = false;          // write "graphics_device" and "graphics_version"
+    std::string graphicsDevice;         // the device id in lower-case hexadecimal
+    std::string graphicsVersion;        // the driver version
+    bool resetCompatibility = false;    // write "compatibility" := "default"
+};
+
+// The forced mode while the stored adapter and driver are this machine's, else
+// the recommendation, recording the new pair and dropping a forced choice.
+GraphicsModeDecision DecideGraphicsMode(const std::optional<std::string>& compatibility,
+                                        const std::optional<std::string>& graphicsDevice,
+                                        const std::optional<std::string>& graphicsVersion,
+                                        uint32_t recommended, uint32_t deviceId,
+                                        const std::string& driverVersion);
+
+// What ShowGraphicsPrompt does before any window work.
+enum class GraphicsPromptStep {
+    Skip,           // "dont_ask_graphics" is 1: nothing, the launcher stays open
+    ExitLauncher,   // end the launcher instead of asking
+    Prompt,         // show the prompt
+};
+
+struct GraphicsPromptFacts {
+    std::optional<std::string> dontAskGraphics;
+    bool afterClient = false;           // the client ended or failed to start
+    bool killTimerStopped = false;      // the client link's kill timer was stopped
+    bool confirmSeen = false;           // the client entered its confirm-quit period
+    uint32_t problemCount = 0;          // the client link's two problem counters
+    uint32_t problemCount2 = 0;
+};
+
+GraphicsPromptStep DecideGraphicsPrompt(const GraphicsPromptFacts& facts);
+
+// The "compatibility" value the prompt's switch button stores, or none to leave
+// it unchanged.
+std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility,
+                                                 uint32_t recommended);
+
+// True when the prompt names the current mode normal: "compatibility" is
+// exactly "false", or neither "true" nor "false" with a recommendation of 1.
+bool CurrentModeIsNormal(const std::optional<std::string>& compatibility, uint32_t recommended);
+
+// The prompt opens with the "still loading" text when the client stopped at 3-6 %.
+bool UsesInitPromptText(int32_t loadingPercent);
+
+// Whole days since the driver's date; -1 when there is no date (0 or less).
+int64_t DriverAgeDays(int64_t now, int64_t driverDate);
+
+// The prompt names an old driver from 30 days on; the loading window warns from 365.
+inline constexpr int64_t kDriverParagraphDays = 30;
+inline constexpr int64_t kDriverWarningDays = 365;

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "libs/files/ErrorPair.h"
+
+// Tests, folder creation, removal, moves and copies on UTF-8 paths. None of
+// them throws or keeps state; any thread may call them. A symbolic link
+// counts as what it points to. Where a pair is given, a failure reports the
+// system's cause as ErrorPair::SystemFromErrno unless said otherwise.
+
+bool PathExists(const std::string& path);
+// Exists and is not a folder.
+bool IsFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Creates one folder, mode 0755: every user may read and enter it, only its
+// owner may write (no folder of ours is writable by everyone). An existing
+// path counts as success. The pair is cleared on success.
+bool CreateDirectoryForEveryone(const std::string& path, ErrorPair* pair = nullptr);
+// Creates the folder and every missing folder above it (each 0755). True
+// when the path exists afterwards, or already did (whatever it is). Stops at
+// the first folder it cannot make, with that folder's error in the pair.
+bool CreateDirectories(const std::string& path, ErrorPair* pair = nullptr);
+
+// Deletes a file (not a folder: {0, 1006} and nothing deleted). Success
+// leaves the pair as it was.
+bool RemoveFile(const std::string& path, ErrorPair* pair = nullptr);
+// Removes a folder only when it is empty.
+bool RemoveEmptyDirectory(const std::string& path);
+
+// Moves a file or folder; never replaces an existing target ({0, 183}). A
+// file moves across file systems as a copy that is then deleted at the
+// source; a folder does not. The pair is cleared on success.
+bool MovePath(const std::string& source, const std::string& target, ErrorPair* pair = nullptr);
+// Copies a regular file, replacing the target as a whole (it is written next
+// to it and renamed into place); the copy keeps the source's permissions.
+bool CopyPath(const std::string& source, const std::string& target);
+
+// A 32-bit number naming the file system that holds the path's nearest
+// existing ancestor (the working folder's for a relative path with none); 0
+// when none is found. Two paths on one file system give the same number.
+uint32_t VolumeId(const std::string& path);
+// The nearest ancestor of path (path itself included) that exists; "." when
+// a relative path has none.
+std::string NearestExistingPath(const std::string& path);

@@ -1,0 +1,85 @@
+#include "libs/files/TempFile.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+
+namespace {
+
+// Keeps the temporary name within the 255 bytes a name may have.
+constexpr size_t kMaxNameStem = 200;
+
+std::string TempPattern(const std::string& targetPath) {
+    size_t slash = targetPath.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+    return folder + "." + name.substr(0, kMaxNameStem) + ".XXXXXX";
+}
+
+}  // namespace
+
+TempFile::TempFile(std::string targetPath, ErrorPair* pair) : targetPath(std::move(targetPath)) {
+    Report(pair, {});
+    tempPath = TempPattern(this->targetPath);
+    descriptor = mkostemp(tempPath.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        Report(pair, ErrorPair::FromErrno(errno));
+        tempPath.clear();
+    }
+}
+
+TempFile::~TempFile() {
+    Discard();
+}
+
+void TempFile::Discard() {
+    if (descriptor >= 0)
+        close(std::exchange(descriptor, -1));
+    if (!tempPath.empty())
+        unlink(std::exchange(tempPath, std::string()).c_str());
+}
+
+bool TempFile::WriteAll(std::string_view bytes, ErrorPair* pair) {
+    while (!bytes.empty()) {
+        ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            Report(pair, ErrorPair::FromErrno(written < 0 ? errno : EIO));
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool TempFile::Commit(bool replace, ErrorPair* pair) {
+    if (descriptor < 0) {
+        Report(pair, ErrorPair::FromErrno(EBADF));
+        return false;
+    }
+    if (fsync(descriptor) != 0 || close(std::exchange(descriptor, -1)) != 0) {
+        Report(pair, ErrorPair::FromErrno(errno));
+        Discard();
+        return false;
+    }
+    int result = replace ? rename(tempPath.c_str(), targetPath.c_str())
+                         : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE);
+    if (result != 0) {
+        Report(pair, ErrorPair::FromErrno(errno));
+        Discard();
+        return false;
+    }
+    tempPath.clear();
+    return true;
+}
+
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair) {
+    TempFile file(path, pair);
+    return file.IsOpen() && file.WriteAll(bytes, pair) && file.Commit(true, pair);
+}

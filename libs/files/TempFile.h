@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "libs/files/ErrorPair.h"
+
+// A new file next to a target path (same folder, so same file system), that
+// takes the target's place only when Commit succeeds. Until then the target
+// stays as it was; a temporary file not committed is removed when the object
+// goes. The file is created 0600, close-on-exec, and never follows a link.
+class TempFile {
+public:
+    TempFile(std::string targetPath, ErrorPair* pair = nullptr);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    bool IsOpen() const { return descriptor >= 0; }
+    int Descriptor() const { return descriptor; }
+    const std::string& Path() const { return tempPath; }
+
+    // Writes all bytes (a short write is retried); false with {errno, 0}.
+    bool WriteAll(std::string_view bytes, ErrorPair* pair = nullptr);
+    // Flushes the file to disk, closes it and renames it to the target: over
+    // an existing target when replace is set, else only when there is none
+    // (then an existing target fails with EEXIST in the pair).
+    bool Commit(bool replace, ErrorPair* pair = nullptr);
+
+private:
+    void Discard();
+
+    std::string targetPath;
+    std::string tempPath;
+    int descriptor = -1;
+};
+
+// Writes bytes to path through a TempFile, replacing the old file only once
+// the new one is complete on disk; on any failure the old file is untouched.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair = nullptr);

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+// The four registers one CPUID leaf returns.
+struct CpuidRegisters {
+    uint32_t eax = 0;
+    uint32_t ebx = 0;
+    uint32_t ecx = 0;
+    uint32_t edx = 0;
+};
+
+// Executes CPUID for a leaf (sub-leaf 0). All zero where the processor has no
+// CPUID instruction (a build for another architecture).
+CpuidRegisters CpuidLeaf(uint32_t leaf);

@@ -1,0 +1,7 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Bytes free for an unprivileged caller on the file system that holds the
+// existing path; false when the system cannot tell.
+bool FreeBytesForCaller(const std::string& path, uint64_t& bytes);

@@ -1,0 +1,122 @@
+#include "libs/system/SystemInfo.h"
+
+#include "libs/platform/GpuProbe.h"
+#include "libs/platform/HostResources.h"
+#include "libs/platform/MachineId.h"
+#include "libs/platform/OsVersion.h"
+#include "libs/system/SystemTables.h"
+
+#include <atomic>
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+std::atomic<SystemInfo*> instance{nullptr};
+
+// Deletes the instance at process exit.
+struct InstanceReaper {
+    ~InstanceReaper() { delete instance.load(); }
+} reaper;
+
+// 100 ns units between 1601-01-01 and 1970-01-01.
+constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
+
+uint64_t HundredNanoseconds(const timeval& t) {
+    return static_cast<uint64_t>(t.tv_sec) * 10000000u + static_cast<uint64_t>(t.tv_usec) * 10u;
+}
+
+uint64_t NowAsFileTime() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return kFileTimeUnixEpoch + static_cast<uint64_t>(now.tv_sec) * 10000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 100u;
+}
+
+} // namespace
+
+SystemInfo::SystemInfo() {
+    delete instance.exchange(this);
+    Gather();
+}
+
+SystemInfo::~SystemInfo() {
+    // Clears the pointer only while it still names this object, so nothing is
+    // left pointing at a deleted record.
+    SystemInfo* self = this;
+    instance.compare_exchange_strong(self, nullptr);
+}
+
+SystemInfo* SystemInfo::Instance() {
+    return instance.load();
+}
+
+void SystemInfo::Gather() {
+    ReadProcessor();
+    processorCount = processorCount2 = OnlineProcessorCount();
+    platformTag = "ZEL-Linux-64";
+    memoryMiB = static_cast<uint32_t>(TotalPhysicalMemory() >> 20);
+    ReadOs();
+    ReadMachineId(kMachineIdPath, machineId);
+    ReadGraphics();
+    SampleCpuUsage();
+}
+
+void SystemInfo::ReadProcessor() {
+    ProcessorDescription cpu = DescribeProcessor(CpuidLeaf);
+    cpuVendor = cpu.vendor;
+    cpuBrand = cpu.brand;
+    cpuSignature = cpu.signature;
+    cpuFeaturesEcx = cpu.featuresEcx;
+    cpuFeaturesEdx = cpu.featuresEdx;
+    cpuExtFeaturesEdx = cpu.extFeaturesEdx;
+}
+
+void SystemInfo::ReadOs() {
+    OsVersion version;
+    if (!ReadOsVersion(version))
+        return;
+    osVersionValid = 1;
+    osMajor = version.major;
+    osMinor = version.minor;
+    osBuild = version.build;
+    osVersionRead = 1;
+    // The Windows release table does not apply to a Linux kernel's numbers.
+    osRelease = 0;
+}
+
+void SystemInfo::ReadGraphics() {
+    GpuDescription gpu = ProbeGpu();
+    direct3DLevel = GraphicsLevelFromGl(gpu.hasGl, gpu.glMajor, gpu.glMinor);
+    if (direct3DLevel == 0)
+        return;   // like a failed Direct3D 9: no adapter, vendor -1
+    adapter.driver = gpu.driver;
+    adapter.description = gpu.description;
+    adapter.deviceName = gpu.deviceName;
+    adapter.vendorId = gpu.vendorId;
+    adapter.deviceId = gpu.deviceId;
+    adapter.subSysId = gpu.subsysId;
+    adapter.revision = gpu.revision;
+    gpuVendor = GpuVendorFromPciVendor(gpu.vendorId);
+    videoMemoryMiB = gpu.videoMemoryMiB;
+    driverDate = gpu.driverDate;
+    driverDescription = gpu.description;
+    driverVersion = gpu.driverVersion;
+}
+
+void SystemInfo::SampleCpuUsage() {
+    uint64_t now = NowAsFileTime();
+    if (now <= lastSampleTime + 2000000u)
+        return;
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return;
+    uint64_t kernel = HundredNanoseconds(usage.ru_stime);
+    uint64_t user = HundredNanoseconds(usage.ru_utime);
+    uint64_t elapsed = now - lastSampleTime;
+    cpuUsageKernel = static_cast<uint32_t>((kernel - lastKernelTime) * 100u / elapsed);
+    cpuUsage = cpuUsageKernel + static_cast<uint32_t>((user - lastUserTime) * 100u / elapsed);
+    lastSampleTime = now;
+    lastKernelTime = kernel;
+    lastUserTime = user;
+}

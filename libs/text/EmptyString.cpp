@@ -1,0 +1,5 @@
+#include "libs/text/EmptyString.h"
+
+// Priority 101 puts it ahead of every default-priority static initialiser, so
+// other static objects may hand it out from their constructors.
+__attribute__((init_priority(101))) const std::string EmptyString;

@@ -1,0 +1,72 @@
+#include "libs/threads/ThreadRecord.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+thread_local ThreadRecord record;
+
+// Length of name cut to at most limit bytes without splitting a UTF-8 sequence.
+size_t CutLength(const char* name, size_t limit) {
+    size_t length = strnlen(name, limit + 1);
+    if (length <= limit)
+        return length;
+    length = limit;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
+}  // namespace
+
+const uint64_t MainThreadId = CurrentThreadId();
+
+ThreadRecord::~ThreadRecord() {
+    for (auto& [key, entry] : threadExitCallbacks) {
+        entry.first(entry.second);
+        entry.second = 0;
+    }
+    threadExitCallbacks.clear();
+}
+
+ThreadRecord& ThreadRecord::Current() {
+    return record;
+}
+
+uint64_t CurrentThreadId() {
+    if (record.cachedThreadId == 0)
+        record.cachedThreadId = static_cast<uint64_t>(gettid());
+    return record.cachedThreadId;
+}
+
+bool IsMainThread() {
+    return CurrentThreadId() == MainThreadId;
+}
+
+void SetCurrentThreadName(const char* name) {
+    if (name == nullptr || name == record.threadName)
+        return;
+    size_t length = CutLength(name, ThreadRecord::NameCapacity);
+    std::memmove(record.threadName, name, length);
+    record.threadName[length] = '\0';
+
+    // The system keeps 15 bytes and a terminator.
+    char systemName[16];
+    size_t systemLength = CutLength(record.threadName, sizeof systemName - 1);
+    std::memcpy(systemName, record.threadName, systemLength);
+    systemName[systemLength] = '\0';
+    pthread_setname_np(pthread_self(), systemName);
+}
+
+const char* CurrentThreadName() {
+    return record.threadName;
+}
+
+bool AddThreadExitCallback(uint64_t key, ThreadExitFunction function, uint64_t argument) {
+    if (function == nullptr)
+        return false;
+    return record.threadExitCallbacks.emplace(key, std::make_pair(function, argument)).second;
+}

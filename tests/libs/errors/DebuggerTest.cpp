@@ -1,0 +1,10 @@
+#include "libs/errors/Debugger.h"
+
+#include <gtest/gtest.h>
+
+TEST(DebuggerTest, BreakWithoutADebuggerReturns) {
+    if (DebuggerAttached())
+        GTEST_SKIP() << "running under a debugger";
+    BreakIntoDebugger();
+    SUCCEED();
+}

@@ -1,0 +1,94 @@
+#include "libs/files/TempFile.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "support/TempDir.h"
+
+namespace {
+
+int EntryCount(const std::string& folder) {
+    int count = 0;
+    DIR* d = opendir(folder.c_str());
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            ++count;
+    closedir(d);
+    return count;
+}
+
+TEST(TempFileTest, ReplacesWholeFileAndLeavesNothingBehind) {
+    TempDir dir;
+    std::string path = dir / "data.cfg";
+    ASSERT_TRUE(WriteWholeFile(path, "old"));
+    ErrorPair pair;
+    ASSERT_TRUE(WriteFileReplacing(path, "new content", &pair));
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(path, content));
+    EXPECT_EQ(content, "new content");
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+}
+
+TEST(TempFileTest, UncommittedFileIsRemoved) {
+    TempDir dir;
+    {
+        TempFile file(dir / "x");
+        ASSERT_TRUE(file.IsOpen());
+        ASSERT_TRUE(file.WriteAll("partial"));
+        EXPECT_EQ(EntryCount(dir.Path()), 1);
+    }
+    EXPECT_EQ(EntryCount(dir.Path()), 0);
+}
+
+TEST(TempFileTest, CommitWithoutReplaceKeepsExistingTarget) {
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir / "x", "first"));
+    TempFile file(dir / "x");
+    ASSERT_TRUE(file.WriteAll("second"));
+    ErrorPair pair;
+    EXPECT_FALSE(file.Commit(false, &pair));
+    EXPECT_EQ(pair.code, EEXIST);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(dir / "x", content));
+    EXPECT_EQ(content, "first");
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+}
+
+// A full disk while writing (a file-size limit here) keeps the old file.
+TEST(TempFileTest, WriteFailureKeepsOldFile) {
+    TempDir dir;
+    std::string path = dir / "keep.cfg";
+    ASSERT_TRUE(WriteWholeFile(path, "precious"));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ErrorPair pair;
+        bool written = WriteFileReplacing(path, std::string(4096, 'z'), &pair);
+        _exit(!written && pair.code == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(path, content));
+    EXPECT_EQ(content, "precious");
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+}
+
+TEST(TempFileTest, MissingFolderFails) {
+    TempDir dir;
+    ErrorPair pair;
+    EXPECT_FALSE(WriteFileReplacing(dir / "no/such/file", "x", &pair));
+    EXPECT_EQ(pair.code, ENOENT);
+}
+
+}  // namespace

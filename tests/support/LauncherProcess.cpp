@@ -1,0 +1,137 @@
+#include "support/LauncherProcess.h"
+
+#include "support/TempDir.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+int OpenPidDescriptor(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+}  // namespace
+
+LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
+                                 const std::map<std::string, std::string>& environment)
+{
+    std::filesystem::create_directories(DataHome(home));
+    std::filesystem::create_directories(ConfigHome(home));
+    std::filesystem::create_directories(CacheHome(home));
+    fatalTextPath = home + "/fatal-text.txt";
+    std::remove(fatalTextPath.c_str());
+
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    variables["HOME"] = home;
+    variables["XDG_DATA_HOME"] = DataHome(home);
+    variables["XDG_CONFIG_HOME"] = ConfigHome(home);
+    variables["XDG_CACHE_HOME"] = CacheHome(home);
+    variables["KV_TEST_FATAL_TEXT_FILE"] = fatalTextPath;
+    for (const auto& [name, value] : environment)
+        variables[name] = value;
+
+    const std::string program = std::string(KV_BUILD_DIR) + "/kelvane-launcher";
+    std::vector<std::string> argvText{program};
+    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : argvText)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : variables)
+        envText.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envText)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        pid = -1;
+        return;
+    }
+    pidDescriptor = OpenPidDescriptor(pid);
+}
+
+LauncherProcess::~LauncherProcess()
+{
+    if (pid > 0 && !reaped) {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    if (pidDescriptor >= 0)
+        ::close(pidDescriptor);
+}
+
+bool LauncherProcess::WaitForExit(int timeoutMs, int& status)
+{
+    if (pid <= 0)
+        return false;
+    if (!reaped) {
+        pollfd watch{pidDescriptor, POLLIN, 0};
+        if (::poll(&watch, 1, timeoutMs) <= 0)
+            return false;
+        int raw = 0;
+        if (::waitpid(pid, &raw, 0) != pid)
+            return false;
+        reaped = true;
+        exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    status = exitStatus;
+    return true;
+}
+
+bool LauncherProcess::DismissErrorBox(int timeoutMs)
+{
+    const int seconds = (timeoutMs + 999) / 1000;
+    std::string window;
+    const std::string search = "timeout " + std::to_string(seconds) +
+                               " xdotool search --sync --onlyvisible --name '^Error$' 2>/dev/null | head -1";
+    if (RunCommand(search, &window) != 0 || window.empty())
+        return false;
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    return RunCommand("timeout 5 xdotool windowfocus --sync " + window + " key Return") == 0;
+}
+
+std::string LauncherProcess::FatalText() const
+{
+    std::string text;
+    ReadWholeFile(fatalTextPath, text);
+    return text;
+}
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    std::array<char, 256> buffer{};
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        if (output != nullptr)
+            output->append(buffer.data(), got);
+    }
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
