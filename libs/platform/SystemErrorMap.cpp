@@ -9,7 +9,9 @@ struct ErrnoMapping {
     uint32_t systemError;
 };
 
-// The one table from Linux causes to Windows codes.
+// Linux causes of file and folder failures and the Windows codes that stand
+// for them; only codes FormatSystemError has a text for, so every other cause
+// keeps its own errno text.
 constexpr ErrnoMapping kMappings[] = {
     {ENOENT, kErrorFileNotFound},
     {ENOTDIR, kErrorPathNotFound},
@@ -25,14 +27,8 @@ constexpr ErrnoMapping kMappings[] = {
     {EINVAL, 87},           // ERROR_INVALID_PARAMETER
     {ENOSPC, 112},          // ERROR_DISK_FULL
     {ENOTEMPTY, kErrorDirNotEmpty},
-    {EBUSY, 170},           // ERROR_BUSY
     {EEXIST, kErrorAlreadyExists},
-    {ENOEXEC, 193},         // ERROR_BAD_EXE_FORMAT
     {ENAMETOOLONG, 206},    // ERROR_FILENAME_EXCED_RANGE
-    {EFBIG, 223},           // ERROR_FILE_TOO_LARGE
-    {EIO, 1117},            // ERROR_IO_DEVICE
-    {EDQUOT, 1295},         // ERROR_DISK_QUOTA_EXCEEDED
-    {ELOOP, 1921},          // ERROR_CANT_RESOLVE_FILENAME
 };
 
 }  // namespace

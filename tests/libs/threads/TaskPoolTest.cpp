@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -184,9 +185,9 @@ TEST(TaskPoolTest, OwnerTakesOldestAndThiefTakesNewest) {
     for (int task = 0; task < 5; ++task)
         futures.push_back(pool.Submit([&log, task] { log.Add(task); }));
 
-    // Worker 1 alone runs: its own task first, then it steals the newest of
-    // queue 0 (task 4, where the owner would have taken task 0), then the
-    // others in cursor order, and task 0 last.
+    // Worker 1 alone runs: its own task first, then it steals from the other
+    // queues (where its steal cursor happens to stand), always from the back:
+    // task 4 of queue 0 before task 0, which the owner would have taken first.
     gate.Release("TPSingleton-1");
     for (auto& future : futures)
         ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
@@ -195,7 +196,10 @@ TEST(TaskPoolTest, OwnerTakesOldestAndThiefTakesNewest) {
         order.push_back(task);
         EXPECT_EQ(worker, "TPSingleton-1");
     }
-    EXPECT_EQ(order, (std::vector<int>{1, 4, 2, 3, 0}));
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order[0], 1);
+    auto position = [&](int task) { return std::find(order.begin(), order.end(), task) - order.begin(); };
+    EXPECT_LT(position(4), position(0));
 }
 
 TEST(TaskPoolTest, OwnerServesItsQueueInSubmissionOrder) {
@@ -213,7 +217,8 @@ TEST(TaskPoolTest, OwnerServesItsQueueInSubmissionOrder) {
     std::vector<int> order;
     for (auto& run : log.runs)
         order.push_back(run.first);
-    // Its own 0, 2, 4 from the front, then 5, 3, 1 stolen from the back.
+    // Its own 0, 2, 4 from the front, then 5, 3, 1 stolen from the back
+    // (with two workers the only queue to steal from is the other one).
     EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 5, 3, 1}));
 }
 
