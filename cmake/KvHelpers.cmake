@@ -22,6 +22,11 @@ set(KV_RUN_UNDER_X ${CMAKE_SOURCE_DIR}/scripts/run-under-xvfb)
 # Warnings as errors on our own code only.
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC's uninitialised-use analysis gives false alarms on instrumented code
+  # (std::regex, std::function); the plain build keeps the warning.
+  if((KV_SANITIZE OR KV_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # kv_add_subdirectories(dir): adds every direct subfolder of dir that has a CMakeLists.txt.

@@ -33,6 +33,12 @@ constexpr ErrnoMapping kMappings[] = {
     {EIO, 1117},            // ERROR_IO_DEVICE
     {EDQUOT, 1295},         // ERROR_DISK_QUOTA_EXCEEDED
     {ELOOP, 1921},          // ERROR_CANT_RESOLVE_FILENAME
+    {E2BIG, 206},           // an argument list too long to start a program
+    {ELIBMAX, 1114},        // ERROR_DLL_INIT_FAILED: a program's libraries cannot be loaded
+    {ELIBEXEC, 1114},
+    {ELIBBAD, 1154},        // ERROR_INVALID_DLL: a library of the program is damaged
+    {ELIBSCN, 1154},
+    {ELIBACC, 1157},        // ERROR_DLL_NOT_FOUND: a library of the program cannot be reached
 };
 
 }  // namespace
