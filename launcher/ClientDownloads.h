@@ -55,8 +55,8 @@ public:
 
     const std::string& InstallFolder() const { return installFolder; }
     int32_t BinaryType() const { return binaryType; }
-    bool StopRequested() const { return stopRequested.load(); }
-    const std::atomic<bool>& StopFlag() const { return stopRequested; }
+    // Set by RequestStop, or by the launch itself.
+    bool StopRequested() const { return stopRequested.load() || host.StopRequested(); }
     ClientFileHost& Host() { return host; }
 
     // Called by a job that has just set done and ok; and by one that has ended.

@@ -19,6 +19,9 @@ public:
     // 17, then LauncherApp::SetFatalError records the error with these values.
     virtual void RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode,
                                  const ErrorPair& pair, const std::string& detailPath) = 0;
+    // The launch's own stop flag (set when the launcher ends); the jobs end on it
+    // without errors.
+    virtual bool StopRequested() const { return false; }
     // Every client file is in place and verified: the launch moves to state 9.
     // Called once, from the thread that made the last file ready.
     virtual void OnClientFilesReady() = 0;

@@ -143,7 +143,7 @@ bool FileDownloadJob::OpenExpectedHash(const std::string& hashText)
 
 FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc)
 {
-    switch (check.Check(path, expectedCrc, SignedDigest(expected), owner.StopFlag())) {
+    switch (check.Check(path, expectedCrc, SignedDigest(expected), [this] { return owner.StopRequested(); })) {
     case LocalFileCheck::Outcome::Match:
         if (executable) {
             // A client program kept from an earlier run may lack its execute bit.

@@ -231,25 +231,36 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-// A stop while a transfer hangs ends every job at once, without an error.
+// A stop while a transfer hangs ends every job soon, without an error: asked of
+// the downloads (which cancels the transfers) or set by the launch itself.
 TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
 {
     StartServer({"--fault-match", "data.pak", "--stall-after", "1000"});
-    {
-        ClientDownloads downloads(host);
-        ASSERT_TRUE(downloads.Start(Settings()));
-        ASSERT_TRUE(server.WaitForLogLines(4)); // the document and three files
-        EXPECT_FALSE(downloads.WaitAllDone(200ms));
-        uint64_t doneKiB = 0, totalKiB = 0;
-        EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
-        EXPECT_GT(totalKiB, 0u);
-        EXPECT_LT(doneKiB, totalKiB);
-        downloads.RequestStop();
-        EXPECT_TRUE(downloads.WaitAllDone(5s));
+    for (const bool byLaunch : {false, true}) {
+        SCOPED_TRACE(byLaunch ? "launch's stop flag" : "RequestStop");
+        ASSERT_EQ(system(("rm -rf '" + launcherFolder + "'").c_str()), 0);
+        RecordingHost runHost;
+        runHost.config.Parse(configText);
+        {
+            ClientDownloads downloads(runHost);
+            const size_t logged = server.LogLines().size();
+            ASSERT_TRUE(downloads.Start(Settings()));
+            ASSERT_TRUE(server.WaitForLogLines(logged + 3)); // three files asked for
+            EXPECT_FALSE(downloads.WaitAllDone(200ms));
+            uint64_t doneKiB = 0, totalKiB = 0;
+            EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
+            EXPECT_GT(totalKiB, 0u);
+            EXPECT_LT(doneKiB, totalKiB);
+            if (byLaunch)
+                runHost.stop = true;
+            else
+                downloads.RequestStop();
+            EXPECT_TRUE(downloads.WaitAllDone(5s));
+        }
+        EXPECT_TRUE(runHost.Errors().empty());
+        EXPECT_EQ(runHost.ReadyCalls(), 0);
+        EXPECT_FALSE(IsReadable(Installed("data.pak")));
     }
-    EXPECT_TRUE(host.Errors().empty());
-    EXPECT_EQ(host.ReadyCalls(), 0);
-    EXPECT_FALSE(IsReadable(Installed("data.pak")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "launcher/ClientFileHost.h"
 #include "launcher/ConfigStore.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +30,8 @@ public:
         changed.notify_all();
     }
 
+    bool StopRequested() const override { return stop.load(); }
+
     void OnClientFilesReady() override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -55,6 +58,7 @@ public:
     }
 
     ConfigStore config;
+    std::atomic<bool> stop{false};
 
 private:
     std::mutex mutex;
