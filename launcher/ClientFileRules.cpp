@@ -1,21 +1,30 @@
 #include "launcher/ClientFileRules.h"
 
 #include <cstdlib>
-#include <regex>
 
 namespace {
 
 constexpr size_t kLongestName = 1024;
 
-std::string EscapeForRegex(const std::string& text)
+bool IsLabelCharacter(char c)
 {
-    std::string escaped;
-    for (char c : text) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos)
-            escaped += '\\';
-        escaped += c;
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// The domain, literally, at `at`, then an optional ":digits" and a "/".
+bool DomainEndsHostAt(const std::string& codebase, size_t at, const std::string& domain)
+{
+    if (codebase.compare(at, domain.size(), domain) != 0)
+        return false;
+    size_t position = at + domain.size();
+    if (position < codebase.size() && codebase[position] == ':') {
+        const size_t digits = ++position;
+        while (position < codebase.size() && codebase[position] >= '0' && codebase[position] <= '9')
+            ++position;
+        if (position == digits)
+            return false;
     }
-    return escaped;
+    return position < codebase.size() && codebase[position] == '/';
 }
 
 bool IsUnreserved(unsigned char c)
@@ -51,9 +60,21 @@ bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain)
 {
     if (domain.empty())
         return false;
-    const std::regex pattern("^https?://([a-z0-9-]+\\.)?" + EscapeForRegex(domain) + "(:[0-9]+)?/",
-                             std::regex::extended);
-    return std::regex_search(codebase, pattern, std::regex_constants::match_continuous);
+    size_t host;
+    if (codebase.rfind("http://", 0) == 0)
+        host = 7;
+    else if (codebase.rfind("https://", 0) == 0)
+        host = 8;
+    else
+        return false;
+    if (DomainEndsHostAt(codebase, host, domain))
+        return true;
+    // One label under the domain: "[a-z0-9-]+." in front of it.
+    size_t label = host;
+    while (label < codebase.size() && IsLabelCharacter(codebase[label]))
+        ++label;
+    return label > host && label < codebase.size() && codebase[label] == '.' &&
+           DomainEndsHostAt(codebase, label + 1, domain);
 }
 
 bool IsSafeClientFileName(const std::string& name)

@@ -10,8 +10,9 @@
 uint32_t ParseExpectedCrc(const std::string& text);
 
 // The codebase must be an http or https URL whose host is the maker's domain or
-// one label under it, with an optional port, followed by a path. The domain is
-// matched literally (its dots escaped) and on a label boundary.
+// one label under it ("[a-z0-9-]+."), with an optional port, followed by a path:
+// "^https?://([a-z0-9-]+\.)?DOMAIN(:[0-9]+)?/" with the domain's dots escaped, so
+// it matches only on a label boundary.
 bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain);
 
 // "download_name_%u" comes from the server: it must name a file inside the install

@@ -60,7 +60,7 @@ bool CopyFileInto(const std::string& source, const std::string& target, bool rep
     ErrorPair pair;
     TempFile output(target, &pair);
     if (!output.IsOpen() || !CopyContents(input.descriptor, output) ||
-        fchmod(output.Descriptor(), info.st_mode & 07777) != 0) {
+        fchmod(output.Descriptor(), info.st_mode & 0777) != 0) {
         if (pair.code != 0)
             errno = pair.code;
         return false;

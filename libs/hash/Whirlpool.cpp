@@ -1,7 +1,16 @@
 #include "libs/hash/Whirlpool.h"
 
+// GCC 12 warns about the deliberately undefined registers inside its own AVX-512
+// intrinsics; that warning is not about our code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -144,6 +153,138 @@ void CompressBlock(uint64_t* hash, const uint8_t* blockBytes)
 
 #undef KV_COLUMN
 
+// The same compression on a machine with AVX-512 VBMI and GFNI: the whole 8x8
+// byte state is one register (byte 8i + j is row i, column j, which is how the
+// block's bytes already lie in memory). Per round: the column shift is one byte
+// permutation, the S-box two 128-entry permutations and a blend, and the diffusion
+// is multiplication by constants (one affine instruction each) with the
+// circulant's byte rotations done as 64-bit rotations of the rows.
+namespace vector_unit {
+
+#define KV_VECTOR_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
+
+// The 8x8 bit matrix of multiplication by c, in the layout GF2P8AFFINEQB takes:
+// byte 7 - i holds the input bits that form output bit i.
+constexpr uint64_t MultiplyMatrix(uint8_t c)
+{
+    uint64_t matrix = 0;
+    for (int i = 0; i < 8; ++i) {
+        uint64_t row = 0;
+        for (int k = 0; k < 8; ++k)
+            row |= static_cast<uint64_t>((Multiply(c, static_cast<uint8_t>(1 << k)) >> i) & 1) << k;
+        matrix |= row << (8 * (7 - i));
+    }
+    return matrix;
+}
+
+struct alignas(64) Constants {
+    uint8_t sBox[256];
+    uint8_t columnShift[64];
+    uint8_t roundConstants[kRounds + 1][64];
+};
+
+constexpr Constants MakeConstants()
+{
+    Constants c = {};
+    for (int x = 0; x < 256; ++x)
+        c.sBox[x] = kSBox[x];
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            c.columnShift[8 * i + j] = static_cast<uint8_t>(8 * ((i - j) & 7) + j);
+    for (int r = 1; r <= kRounds; ++r)
+        for (int j = 0; j < 8; ++j)
+            c.roundConstants[r][j] = kSBox[8 * (r - 1) + j];
+    return c;
+}
+
+constexpr Constants kConstants = MakeConstants();
+
+struct Registers {
+    __m512i sBox0, sBox1, sBox2, sBox3, columnShift;
+    __m512i times2, times4, times8, times5, times9;
+};
+
+KV_VECTOR_TARGET inline __m512i RoundFunction(__m512i a, const Registers& k)
+{
+    const __m512i shifted = _mm512_permutexvar_epi8(k.columnShift, a);
+    const __m512i low = _mm512_permutex2var_epi8(k.sBox0, shifted, k.sBox1);
+    const __m512i high = _mm512_permutex2var_epi8(k.sBox2, shifted, k.sBox3);
+    const __m512i x = _mm512_mask_blend_epi8(_mm512_movepi8_mask(shifted), low, high);
+    // Row times the circulant (1, 1, 4, 1, 8, 5, 2, 9): coefficient s moves a byte
+    // s columns on, which in a little-endian row is a left rotation by 8s bits.
+    const __m512i x2 = _mm512_gf2p8affine_epi64_epi8(x, k.times2, 0);
+    const __m512i x4 = _mm512_gf2p8affine_epi64_epi8(x, k.times4, 0);
+    const __m512i x8 = _mm512_gf2p8affine_epi64_epi8(x, k.times8, 0);
+    const __m512i x5 = _mm512_gf2p8affine_epi64_epi8(x, k.times5, 0);
+    const __m512i x9 = _mm512_gf2p8affine_epi64_epi8(x, k.times9, 0);
+    const __m512i a1 = _mm512_ternarylogic_epi64(x, _mm512_rol_epi64(x, 8), _mm512_rol_epi64(x4, 16), 0x96);
+    const __m512i a2 = _mm512_ternarylogic_epi64(_mm512_rol_epi64(x, 24), _mm512_rol_epi64(x8, 32),
+                                                 _mm512_rol_epi64(x5, 40), 0x96);
+    return _mm512_ternarylogic_epi64(a1, a2, _mm512_xor_si512(_mm512_rol_epi64(x2, 48), _mm512_rol_epi64(x9, 56)),
+                                     0x96);
+}
+
+KV_VECTOR_TARGET void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count)
+{
+    Registers k;
+    k.sBox0 = _mm512_load_si512(kConstants.sBox);
+    k.sBox1 = _mm512_load_si512(kConstants.sBox + 64);
+    k.sBox2 = _mm512_load_si512(kConstants.sBox + 128);
+    k.sBox3 = _mm512_load_si512(kConstants.sBox + 192);
+    k.columnShift = _mm512_load_si512(kConstants.columnShift);
+    k.times2 = _mm512_set1_epi64(static_cast<long long>(MultiplyMatrix(2)));
+    k.times4 = _mm512_set1_epi64(static_cast<long long>(MultiplyMatrix(4)));
+    k.times8 = _mm512_set1_epi64(static_cast<long long>(MultiplyMatrix(8)));
+    k.times5 = _mm512_set1_epi64(static_cast<long long>(MultiplyMatrix(5)));
+    k.times9 = _mm512_set1_epi64(static_cast<long long>(MultiplyMatrix(9)));
+
+    alignas(64) uint8_t hashBytes[64];
+    for (int i = 0; i < 8; ++i)
+        StoreBigEndian(hash[i], hashBytes + 8 * i);
+    __m512i h = _mm512_load_si512(hashBytes);
+    for (size_t b = 0; b < count; ++b) {
+        const __m512i block = _mm512_loadu_si512(blocks + 64 * b);
+        __m512i key = h;
+        __m512i state = _mm512_xor_si512(block, key);
+        for (int r = 1; r <= kRounds; ++r) {
+            key = _mm512_xor_si512(RoundFunction(key, k), _mm512_load_si512(kConstants.roundConstants[r]));
+            state = _mm512_xor_si512(RoundFunction(state, k), key);
+        }
+        h = _mm512_ternarylogic_epi64(h, state, block, 0x96);
+    }
+    _mm512_store_si512(hashBytes, h);
+    for (int i = 0; i < 8; ++i)
+        hash[i] = LoadBigEndian(hashBytes + 8 * i);
+}
+
+#undef KV_VECTOR_TARGET
+
+bool Available()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
+}
+
+} // namespace vector_unit
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+const bool vectorUnitPresent = vector_unit::Available();
+std::atomic<bool> useVectorUnit{vectorUnitPresent};
+
+void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count)
+{
+    if (useVectorUnit.load(std::memory_order_relaxed)) {
+        vector_unit::CompressBlocks(hash, blocks, count);
+        return;
+    }
+    for (size_t b = 0; b < count; ++b)
+        CompressBlock(hash, blocks + 64 * b);
+}
+
 void AddToBitLength(WhirlpoolState* state, uint32_t bitCount)
 {
     uint64_t value = bitCount;
@@ -202,8 +343,10 @@ void AddAlignedBytes(const uint8_t* source, size_t size, WhirlpoolState* state)
             return;
         CompressAndClear(state);
     }
-    for (; size >= kBlockBytes; size -= kBlockBytes, source += kBlockBytes)
-        CompressBlock(state->hash, source);
+    const size_t wholeBlocks = size / kBlockBytes;
+    CompressBlocks(state->hash, source, wholeBlocks);
+    source += wholeBlocks * kBlockBytes;
+    size -= wholeBlocks * kBlockBytes;
     std::memcpy(state->buffer, source, size);
     state->bufferBits = static_cast<int32_t>(size * 8);
     state->bufferPosition = static_cast<int32_t>(size);
@@ -218,7 +361,7 @@ void WhirlpoolInit(WhirlpoolState* state)
 
 void WhirlpoolProcessBuffer(WhirlpoolState* state)
 {
-    CompressBlock(state->hash, state->buffer);
+    CompressBlocks(state->hash, state->buffer, 1);
 }
 
 void WhirlpoolAdd(const uint8_t* source, uint32_t bitCount, WhirlpoolState* state)
@@ -271,4 +414,10 @@ void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest)
     WhirlpoolInit(&state);
     WhirlpoolAddBytes(source, size, &state);
     WhirlpoolFinalize(&state, digest);
+}
+
+bool WhirlpoolSelectVectorUnit(bool wanted)
+{
+    useVectorUnit = wanted && vectorUnitPresent;
+    return useVectorUnit;
 }

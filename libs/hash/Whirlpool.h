@@ -27,3 +27,8 @@ void WhirlpoolProcessBuffer(WhirlpoolState* state);
 void WhirlpoolAddBytes(const void* source, size_t size, WhirlpoolState* state);
 // Digest of one message.
 void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest);
+
+// The compression runs on the vector unit (AVX-512 VBMI with GFNI) when the
+// processor has one, else on 64-bit tables. Tests and benchmarks switch to the
+// tables with false; returns whether the vector unit is now in use.
+bool WhirlpoolSelectVectorUnit(bool wanted);

@@ -1,15 +1,16 @@
 #include "libs/lzma/LzmaExpander.h"
 
 #include <lzma/LzmaDec.h>
-
 #include <unistd.h>
 
-#include <cstdlib>
 #include <algorithm>
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The first block of output; it doubles as the stream produces more.
+constexpr size_t kFirstCapacity = 1 << 20;
 
 // The decoder's probability tables come from the C heap (16-byte aligned on this
 // platform); a failed allocation is reported by the SDK as its memory error.
@@ -33,6 +34,15 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int count)
     return value;
 }
 
+class Decoder {
+public:
+    Decoder() { LzmaDec_Construct(&state); }
+    ~Decoder() { LzmaDec_FreeProbs(&state, &lzmaAllocator); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    CLzmaDec state;
+};
+
 } // namespace
 
 bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header)
@@ -44,69 +54,98 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
     return true;
 }
 
-int CheckLzmaProperties(const uint8_t* properties)
-{
-    CLzmaProps decoded;
-    return LzmaProps_Decode(&decoded, properties, kLzmaPropertiesSize) == SZ_OK ? kLzmaOk : kLzmaUnsupported;
-}
-
-int LzmaExpand(const uint8_t* properties, const uint8_t* stream, size_t streamSize, uint8_t* output,
-               size_t outputSize, size_t& produced)
-{
-    produced = 0;
-    SizeT outLength = outputSize;
-    SizeT inLength = streamSize;
-    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes result = LzmaDecode(output, &outLength, stream, &inLength, properties, kLzmaPropertiesSize,
-                                   LZMA_FINISH_ANY, &status, &lzmaAllocator);
-    produced = outLength;
-    // Running out of input only means fewer bytes than stated; the digest check
-    // that follows catches it.
-    if (result == SZ_ERROR_INPUT_EOF)
-        return kLzmaOk;
-    return result;
-}
-
 uint64_t LzmaLargestUnpackedSize()
 {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
-    const uint64_t physical = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
-                                                        : UINT64_MAX;
+    const uint64_t physical = pages > 0 && pageSize > 0
+                                  ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
+                                  : UINT64_MAX;
     return std::min<uint64_t>(physical, PTRDIFF_MAX);
 }
 
-bool ExpandLzmaAlone(const uint8_t* input, size_t size, const std::function<uint8_t*(size_t)>& makeOutput,
-                     size_t& produced, int& error)
+void LzmaExpander::FreeStorage::operator()(uint8_t* block) const
 {
-    produced = 0;
+    std::free(block);
+}
+
+void LzmaExpander::Release()
+{
+    storage.reset();
+    capacity = 0;
+    size = 0;
+    statedSize = 0;
+}
+
+bool LzmaExpander::Grow(size_t wanted)
+{
+    void* larger = std::realloc(storage.get(), wanted);
+    if (larger == nullptr)
+        return false;
+    (void)storage.release();
+    storage.reset(static_cast<uint8_t*>(larger));
+    capacity = wanted;
+    return true;
+}
+
+bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error)
+{
+    Release();
     LzmaAloneHeader header;
-    if (!ReadLzmaAloneHeader(input, size, header)) {
+    if (!ReadLzmaAloneHeader(input, inputSize, header)) {
         error = kLzmaDataError;
         return false;
     }
-    error = CheckLzmaProperties(header.properties);
-    if (error != kLzmaOk)
+    Decoder decoder;
+    error = LzmaDec_AllocateProbs(&decoder.state, header.properties, kLzmaPropertiesSize, &lzmaAllocator);
+    if (error != SZ_OK)
         return false;
-    if (header.unpackedSize == kLzmaSizeNotStated) {
-        error = 0;
-        return false;
-    }
-    // The stated size comes from the server: refuse what cannot fit instead of
-    // dying on the allocation.
+    if (header.unpackedSize == kLzmaSizeNotStated)
+        return false; // error stays 0: such streams are not supported
     if (header.unpackedSize > LzmaLargestUnpackedSize()) {
         error = kLzmaMemoryError;
         return false;
     }
-    const size_t outputSize = static_cast<size_t>(header.unpackedSize);
-    uint8_t* output = makeOutput(outputSize);
-    if (output == nullptr && outputSize != 0) {
+    statedSize = header.unpackedSize;
+    const size_t stated = static_cast<size_t>(header.unpackedSize);
+    if (stated == 0)
+        return true;
+    if (!Grow(std::min(stated, kFirstCapacity))) {
         error = kLzmaMemoryError;
         return false;
     }
-    uint8_t none = 0;
-    error = LzmaExpand(header.properties, input + kLzmaAloneHeaderSize, size - kLzmaAloneHeaderSize,
-                       output != nullptr ? output : &none,
-                       outputSize, produced);
-    return error == kLzmaOk;
+
+    LzmaDec_Init(&decoder.state);
+    const uint8_t* stream = input + kLzmaAloneHeaderSize;
+    size_t streamLeft = inputSize - kLzmaAloneHeaderSize;
+    while (true) {
+        if (decoder.state.dicPos == capacity) {
+            if (capacity == stated)
+                break;
+            if (!Grow(capacity > stated / 2 ? stated : capacity * 2)) {
+                error = kLzmaMemoryError;
+                return false;
+            }
+        }
+        // The output is the window: it never wraps, so moving it between calls
+        // is safe.
+        decoder.state.dic = storage.get();
+        decoder.state.dicBufSize = capacity;
+        const size_t before = decoder.state.dicPos;
+        SizeT consumed = streamLeft;
+        ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+        const SRes result =
+            LzmaDec_DecodeToDic(&decoder.state, capacity, stream, &consumed, LZMA_FINISH_ANY, &status);
+        stream += consumed;
+        streamLeft -= consumed;
+        size = decoder.state.dicPos;
+        if (result != SZ_OK) {
+            error = result;
+            return false;
+        }
+        if (status == LZMA_STATUS_FINISHED_WITH_MARK || (consumed == 0 && decoder.state.dicPos == before))
+            break;
+    }
+    error = kLzmaOk;
+    return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 
 // The LZMA SDK decoder behind a header of ours: the SDK's Types.h clashes with
 // X11 headers, so no SDK header is included here.
@@ -30,25 +30,38 @@ struct LzmaAloneHeader {
 // False when fewer than 13 bytes are given.
 bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header);
 
-// kLzmaOk, or kLzmaUnsupported for properties the decoder cannot take.
-int CheckLzmaProperties(const uint8_t* properties);
-
-// Expands an LZMA stream into output, at most outputSize bytes, and sets produced.
-// The output itself is the decoder's window, so the stated dictionary size never
-// drives an allocation. A stream that ends early (truncated, or an end mark before
-// outputSize) is not an error here: produced is then below outputSize. Errors:
-// kLzmaDataError, kLzmaUnsupported, kLzmaMemoryError, kLzmaFailure.
-int LzmaExpand(const uint8_t* properties, const uint8_t* stream, size_t streamSize, uint8_t* output,
-               size_t outputSize, size_t& produced);
-
 // The largest unpacked size this machine can hold: its physical memory.
 uint64_t LzmaLargestUnpackedSize();
 
-// Expands a whole LZMA-alone buffer. makeOutput is asked once for storage of the
-// stated size (nullptr when it cannot give it). On success produced is the number
-// of bytes written, which is below the stated size when the stream ends early.
-// On failure error holds the sub-code: kLzmaDataError for input shorter than the
-// header or a corrupt stream, 0 for a size that is not stated, kLzmaUnsupported
-// for bad properties, kLzmaMemoryError for a size the machine cannot hold.
-bool ExpandLzmaAlone(const uint8_t* input, size_t size, const std::function<uint8_t*(size_t)>& makeOutput,
-                     size_t& produced, int& error);
+// Expands LZMA-alone data and holds the result.
+//
+// The header's sizes come from outside, so neither drives an allocation: the
+// output itself is the decoder's window (the dictionary size is never allocated),
+// and it grows with what the stream really produces, up to the stated size. A
+// stated size beyond the machine's memory is refused at once.
+class LzmaExpander {
+public:
+    // On failure error is the sub-code: kLzmaDataError for input shorter than the
+    // header or a corrupt stream, 0 for a size that is not stated, kLzmaUnsupported
+    // for bad properties, kLzmaMemoryError for a size the machine cannot hold.
+    // A stream that ends early (truncated, or an end mark before the stated size)
+    // succeeds with fewer bytes than stated; the digest check after it refuses it.
+    bool Expand(const uint8_t* input, size_t size, int& error);
+
+    const uint8_t* Data() const { return storage.get(); }
+    // Bytes produced.
+    size_t Size() const { return size; }
+    uint64_t StatedSize() const { return statedSize; }
+    void Release();
+
+private:
+    struct FreeStorage {
+        void operator()(uint8_t* block) const;
+    };
+    bool Grow(size_t wanted);
+
+    std::unique_ptr<uint8_t, FreeStorage> storage;
+    size_t capacity = 0;
+    size_t size = 0;
+    uint64_t statedSize = 0;
+};

@@ -6,6 +6,17 @@
 #include <dlfcn.h>
 #include <mutex>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef KV_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // The few EGL and GL names used, declared here so no EGL headers are needed.
@@ -46,6 +57,19 @@ struct Egl {
     EGLBoolean (*releaseThread)() = nullptr;
     EGLDisplay (*getPlatformDisplay)(EGLenum, void*, const EGLint*) = nullptr;
     const unsigned char* (*getString)(GLenum) = nullptr;
+};
+
+// The drivers keep a few blocks for the life of the process; under the leak
+// checker they are not counted as our leaks.
+class DriverAllocations {
+public:
+#ifdef KV_LEAK_CHECKER
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+#else
+    DriverAllocations() {}
+    ~DriverAllocations() {}
+#endif
 };
 
 template <typename F>
@@ -183,6 +207,7 @@ GlProbeResult ProbeOpenGl() {
     std::lock_guard<std::mutex> lock(probeMutex);
     GlProbeResult result;
     SignalHandlerGuard keepHandlers;
+    DriverAllocations driverAllocations;
     Egl egl;
     if (!LoadEgl(egl))
         return result;

@@ -42,5 +42,7 @@ std::string GetSystemFolder(SystemFolder folder) {
     std::string home = HomeFolder();
     if (home.empty())
         return {};
-    return WithoutTrailingSlashes(home) + (data ? "/.local/share" : "/.config");
+    while (!home.empty() && home.back() == '/')
+        home.pop_back();  // so a home of "/" gives "/.config"
+    return home + (data ? "/.local/share" : "/.config");
 }

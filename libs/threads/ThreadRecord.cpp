@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "libs/errors/LogPrefix.h"
+
 namespace {
 
 thread_local ThreadRecord record;
@@ -19,6 +21,13 @@ size_t CutLength(const char* name, size_t limit) {
         --length;
     return length;
 }
+
+LogThreadIdentity RecordIdentity() {
+    return {record.threadName, CurrentThreadId()};
+}
+
+// Log lines name their thread from its record.
+const bool logIdentityInstalled = (SetLogThreadIdentitySource(RecordIdentity), true);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,18 @@
 namespace {
 
 using Entries = PreferencesStore::Entries;
+
+// Runs body in a forked child and gives the status it exits with (-1 when
+// the child did not exit normally).
+int ExitStatusInChild(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 class PreferencesStoreTest : public ::testing::Test {
 protected:
@@ -268,30 +281,25 @@ TEST_F(PreferencesStoreTest, UnreadableFileIsReportedAsFatal18) {
     ASSERT_EQ(chmod(home.PreferencesPath().c_str(), 0600), 0);
     for (const std::string& folder : {home.dir.Path(), home.dir / "data", home.CacheFolder(), home.LauncherFolder()})
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    int status = ExitStatusInChild([&] {
         if (geteuid() == 0) {
             if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-                _exit(10);
+                return 10;
         } else if (chmod(home.PreferencesPath().c_str(), 0) != 0) {
-            _exit(11);
+            return 11;
         }
         PreferencesStore childStore;
         std::vector<PreferencesFailure> seen;
         childStore.SetFailureHandler([&](const PreferencesFailure& f) { seen.push_back(f); });
         childStore.Load();
         if (seen.size() != 1)
-            _exit(12);
+            return 12;
         const PreferencesFailure& f = seen[0];
         bool right = f.code == 18 && f.pair.code == EACCES && f.path == home.PreferencesPath() &&
                      f.message == "Loading configuration" && childStore.CurrentLanguage().index == 0;
-        _exit(right ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return right ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(FileContent(), "Language=1\n");
 }
 
@@ -318,18 +326,14 @@ TEST_F(PreferencesStoreTest, LauncherFolderThatCannotBeCreatedIsReported) {
 TEST_F(PreferencesStoreTest, FailedSaveKeepsOldFile) {
     WritePreferences("Language=1\nkeep=me\n");
     MakeStore().Load();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    int status = ExitStatusInChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{8, 8};
         setrlimit(RLIMIT_FSIZE, &limit);
         bool stored = store.Set("big", std::string(4096, 'b'));
-        _exit(stored && store.Get("big") && !store.Save() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return stored && store.Get("big") && !store.Save() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(FileContent(), "Language=1\nkeep=me\n");
 }
 

@@ -60,7 +60,24 @@ const Vector kIsoVectors[] = {
     {std::string(1000000, 'a'), "0c99005beb57eff50a7cf005560ddf5d29057fd86b20bfd62deca0f1ccea4af51fc15490eddc47af32bb2b66c34ff9ad8c6008ad677f77126953b226e4ed8b01"},
 };
 
-TEST(WhirlpoolTest, IsoVectors)
+// Every test runs on both compression paths: the 64-bit tables and, where the
+// processor has it, the vector unit.
+class WhirlpoolTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (WhirlpoolSelectVectorUnit(GetParam()) != GetParam())
+            GTEST_SKIP() << "no AVX-512 VBMI and GFNI here";
+    }
+    void TearDown() override { WhirlpoolSelectVectorUnit(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WhirlpoolTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "VectorUnit" : "Tables";
+                         });
+
+TEST_P(WhirlpoolTest, IsoVectors)
 {
     for (const Vector& v : kIsoVectors) {
         std::string message = v.message;
@@ -75,7 +92,7 @@ TEST(WhirlpoolTest, IsoVectors)
     }
 }
 
-TEST(WhirlpoolTest, EveryLengthUpTo130MatchesOracle)
+TEST_P(WhirlpoolTest, EveryLengthUpTo130MatchesOracle)
 {
     std::mt19937 random(1);
     for (size_t length = 0; length <= 130; ++length) {
@@ -87,7 +104,7 @@ TEST(WhirlpoolTest, EveryLengthUpTo130MatchesOracle)
 
 // Lengths 31 and 32 past a block boundary sit on both sides of the second padding
 // block; any split into byte pieces must give the one-call digest.
-TEST(WhirlpoolTest, RandomSplitsMatchOneCall)
+TEST_P(WhirlpoolTest, RandomSplitsMatchOneCall)
 {
     std::mt19937 random(2);
     for (size_t length : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 127u, 128u, 129u, 1000u, 70000u}) {
@@ -111,7 +128,7 @@ TEST(WhirlpoolTest, RandomSplitsMatchOneCall)
 
 // The bit interface: a message fed at arbitrary bit boundaries, each piece's bits
 // left-justified in its first byte, hashes as the whole message does.
-TEST(WhirlpoolTest, BitPiecesMatchWholeBytes)
+TEST_P(WhirlpoolTest, BitPiecesMatchWholeBytes)
 {
     std::mt19937 random(3);
     for (size_t length : {1u, 7u, 32u, 64u, 100u, 300u}) {
@@ -145,7 +162,7 @@ TEST(WhirlpoolTest, BitPiecesMatchWholeBytes)
 
 // The 256-bit count carries through every byte: a file of several GiB never
 // wraps it.
-TEST(WhirlpoolTest, BitLengthCarriesAcrossBytes)
+TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes)
 {
     WhirlpoolState state;
     WhirlpoolInit(&state);

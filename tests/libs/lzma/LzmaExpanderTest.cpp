@@ -44,16 +44,10 @@ struct Expansion {
 Expansion Expand(const std::vector<uint8_t>& input)
 {
     Expansion e;
-    size_t produced = 0;
+    LzmaExpander expander;
     e.error = -1;
-    e.ok = ExpandLzmaAlone(
-        input.data(), input.size(),
-        [&](size_t size) {
-            e.output.resize(size);
-            return e.output.data();
-        },
-        produced, e.error);
-    e.output.resize(std::min(produced, e.output.size()));
+    e.ok = expander.Expand(input.data(), input.size(), e.error);
+    e.output.assign(expander.Data(), expander.Data() + expander.Size());
     return e;
 }
 
@@ -130,14 +124,18 @@ TEST(LzmaExpanderTest, RefusedInputs)
     }
 }
 
-TEST(LzmaExpanderTest, StorageRefusedIsMemoryError)
+// Output grows with what the stream produces: a stated size far beyond the
+// stream (but within memory) costs no more than the bytes really there.
+TEST(LzmaExpanderTest, StatedSizeAboveTheStreamDoesNotAllocateIt)
 {
-    const auto packed = Pack(SampleData(1000));
-    size_t produced = 0;
+    const auto data = SampleData(3 << 20);
+    auto packed = Pack(data);
+    SetStatedSize(packed, std::min<uint64_t>(LzmaLargestUnpackedSize(), 64ull << 30));
+    LzmaExpander expander;
     int error = -1;
-    EXPECT_FALSE(ExpandLzmaAlone(
-        packed.data(), packed.size(), [](size_t) -> uint8_t* { return nullptr; }, produced, error));
-    EXPECT_EQ(error, kLzmaMemoryError);
+    ASSERT_TRUE(expander.Expand(packed.data(), packed.size(), error));
+    EXPECT_EQ(expander.Size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), expander.Data()));
 }
 
 // A cut stream, or one claiming more than it holds, yields fewer bytes; the

@@ -17,6 +17,8 @@ struct FolderCase {
 const FolderCase kCases[] = {
     {"/home/p", nullptr, nullptr, "/home/p/.local/share", "/home/p/.config"},
     {"/home/p/", nullptr, nullptr, "/home/p/.local/share", "/home/p/.config"},
+    {"/", nullptr, nullptr, "/.local/share", "/.config"},
+    {"/home/p", "/", "/", "/", "/"},
     {"/home/p", "/xdg/data", "/xdg/config/", "/xdg/data", "/xdg/config"},
     {"/home/p", "", "", "/home/p/.local/share", "/home/p/.config"},
     // A relative XDG folder is invalid and ignored.

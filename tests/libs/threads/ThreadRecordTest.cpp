@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "libs/errors/LogPrefix.h"
 #include "libs/threads/SleepPumpingMessages.h"
 
 namespace {
@@ -129,4 +131,18 @@ TEST(ThreadRecordTest, SleepWaitsOnTheWallClock) {
     auto start = std::chrono::steady_clock::now();
     SleepPumpingMessages(30);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(ThreadRecordTest, LogPrefixNamesTheThreadFromItsRecord) {
+    OnNewThread([] {
+        std::string unnamed;
+        FormatLogPrefix(unnamed);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "[%04llX]", static_cast<unsigned long long>(CurrentThreadId()));
+        EXPECT_EQ(unnamed, expected);
+        SetCurrentThreadName("Download");
+        std::string named;
+        FormatLogPrefix(named);
+        EXPECT_EQ(named, "[Download]");
+    });
 }

@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+
+#include <wx/dialog.h>
+
+class GraphicsPromptHost;
+class wxCheckBox;
+class wxHtmlLinkEvent;
+
+// The graphics-mode prompt: shown after the client failed to start, ended early
+// or reported problems. It explains the situation, names an old display driver
+// with a link to the vendor's drivers, and offers to switch the graphics mode.
+// Every answer but the check box and a link ends the launcher. At most one is open.
+class GraphicsPromptDialog : public wxDialog {
+public:
+    // Window ids of the prompt's controls.
+    static constexpr int kSwitchId = 5103;      // yes
+    static constexpr int kNoId = 5104;          // no, also Escape
+    static constexpr int kUseDefaultId = 5111;  // use the client's default settings
+    static constexpr int kNeverAskId = 5114;    // check box
+    static constexpr int kHtmlId = 1009;
+
+    GraphicsPromptDialog(wxWindow* parent, wxWindowID id, GraphicsPromptHost& host);
+    ~GraphicsPromptDialog() override;
+
+    // The open prompt, or null.
+    static GraphicsPromptDialog* OpenPrompt();
+
+    uint32_t RecommendedMode() const { return recommendedMode; }
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnButton(wxCommandEvent& event);
+    void OnNeverAsk(wxCommandEvent& event);
+    void OnLinkClicked(wxHtmlLinkEvent& event);
+
+    void AddMessageHtml(wxSizer& outer);
+    void AddButtons(wxSizer& outer, bool clientAskedForDefaults);
+
+    GraphicsPromptHost& host;
+    uint32_t recommendedMode = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// The prompt as the launcher asks for it (LauncherApp::ShowGraphicsPrompt), from
+// any thread: skipped when the player asked never to be asked, the launcher ended
+// instead when the client had got far or quit without problems, else the prompt
+// is opened on the UI thread (once).
+void ShowGraphicsPrompt(GraphicsPromptHost& host, bool afterClient);

@@ -1,0 +1,527 @@
+#include "launcher/ui/LauncherWindow.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/persist.h>
+#include <wx/settings.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include "launcher/ui/OverlayFrame.h"
+#include "launcher/ui/SkinFontFile.h"
+#include "launcher/ui/SplashPositionPersistence.h"
+#include "launcher/ui/TermsText.h"
+#include "libs/threads/ThreadRecord.h"
+
+namespace {
+
+// The one window. Only the UI thread sets or clears it; other threads read it under
+// gWindowMutex, which the destructor also takes to clear it, so a window in use by
+// another thread is never freed under its feet.
+std::atomic<LauncherWindow*> gWindow{nullptr};
+std::mutex gWindowMutex;
+// One deferred rendering at a time for all updates from other threads.
+std::atomic<bool> gRenderPosted{false};
+
+// Text metrics of the window's font through a memory device context.
+class DcMeasurer : public TextMeasurer {
+public:
+    explicit DcMeasurer(const wxFont& font) : bitmap(1, 1), dc(bitmap) {
+        dc.SetFont(font);
+        metrics = dc.GetFontMetrics();
+    }
+    wxSize Measure(const wxString& text) const override {
+        return const_cast<wxMemoryDC&>(dc).GetTextExtent(text);
+    }
+    int Ascent() const override { return metrics.ascent; }
+    int Height() const override { return metrics.height; }
+
+private:
+    wxBitmap bitmap;
+    wxMemoryDC dc;
+    wxFontMetrics metrics;
+};
+
+// A copy that can be drawn on without touching the original's pixels.
+wxBitmap DeepCopy(const wxBitmap& bitmap) {
+    if (!bitmap.IsOk())
+        return wxBitmap();
+    return bitmap.GetSubBitmap(wxRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+}
+
+void DrawImage(wxDC& dc, SkinImage& image, int x, int y) {
+    const wxBitmap bitmap = image.Bitmap();
+    if (bitmap.IsOk())
+        dc.DrawBitmap(bitmap, x, y, true);
+}
+
+}  // namespace
+
+LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layout)
+    : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxDefaultSize,
+              wxBORDER_NONE | wxWANTS_CHARS, "frame"),
+      host(host),
+      skin(layout),
+      pointer(skin.closeButton, skin.settingsButton,
+              [](SkinButton& button) {
+                  const wxBitmap up = button.up.Bitmap();
+                  return up.IsOk() ? up.GetSize() : wxSize(0, 0);
+              }) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    {
+        std::lock_guard<std::mutex> lock(gWindowMutex);
+        gWindow = this;
+    }
+    SetWindowIcons();
+    LoadSkinFont();
+    statusText = wxString::FromUTF8(host.LoadingText());
+    CreateOverlay();
+    skin.closeButton.onClick = [&host] { host.RequestQuit(); };
+    skin.settingsButton.onClick = [&host] { host.ShowOptionsDialog(); };
+    const wxSize size = composedBackground.IsOk() ? composedBackground.GetSize() : wxSize(1, 1);
+    SetMinClientSize(size);
+    SetMaxClientSize(size);
+    SetClientSize(size);
+    SetName("Splash");
+    Bind(wxEVT_SIZE, &LauncherWindow::OnMoveOverlay, this);
+    Bind(wxEVT_MOVE, &LauncherWindow::OnMoveOverlay, this);
+    Bind(wxEVT_SHOW, &LauncherWindow::OnShowOverlay, this);
+    Bind(wxEVT_LEFT_DOWN, &LauncherWindow::OnLeftDown, this);
+    Bind(wxEVT_LEFT_UP, &LauncherWindow::OnLeftUp, this);
+    Bind(wxEVT_MOTION, &LauncherWindow::OnMotion, this);
+    Bind(wxEVT_KEY_DOWN, &LauncherWindow::OnKey, this);
+    Bind(wxEVT_CHAR_HOOK, &LauncherWindow::OnKey, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &LauncherWindow::OnCaptureLost, this);
+    Bind(wxEVT_PAINT, &LauncherWindow::OnPaint, this);
+    wxPersistenceManager& persistence = wxPersistenceManager::Get();
+    persistence.Register(this, new SplashPositionPersistence(this));
+    if (!persistence.Restore(this))
+        CentreOnScreen(wxBOTH);
+    constructed = true;
+    if (overlay)
+        overlay->Move(GetPosition() - overlayOffset);
+    ComposeBackground();
+    Render();
+    if (overlay)
+        overlay->Show();
+    Raise();
+}
+
+LauncherWindow::~LauncherWindow() {
+    wxPersistenceManager::Get().SaveAndUnregister(this);
+    if (overlay) {
+        OverlayFrame* old = overlay;
+        overlay = nullptr;
+        old->Hide();
+        old->Destroy();
+    }
+    std::lock_guard<std::mutex> lock(gWindowMutex);
+    gWindow = nullptr;
+}
+
+LauncherWindow* LauncherWindow::Get() {
+    return gWindow.load();
+}
+
+wxWindow* LauncherWindow::DialogParent() {
+    LauncherWindow* window = gWindow.load();
+    if (!window)
+        return nullptr;
+    if (window->overlay)
+        return window->overlay;
+    return window;
+}
+
+void LauncherWindow::SetWindowIcons() {
+    const wxImage image = LoadPngResourceImage("IDR_MAINFRAME");
+    if (!image.IsOk())
+        return;
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(image));
+    SetIcon(icon);
+}
+
+void LauncherWindow::LoadSkinFont() {
+    if (!SkinFontFile::Register(skin.font.name)) {
+        font = GetFont();
+    } else {
+        const double dpi = wxGetDisplayPPI().GetHeight() > 0 ? wxGetDisplayPPI().GetHeight() : 96.0;
+        const int pixels = std::max(1, SkinFontFile::CellHeightToPixels(skin.font.size, dpi));
+        font = wxFont(wxFontInfo(wxSize(0, pixels)).FaceName(skin.font.face).Light());
+        if (!font.IsOk())
+            font = GetFont();
+    }
+    SetFont(font);
+}
+
+bool LauncherWindow::CreateOverlay() {
+    const wxBitmap background = skin.background.Bitmap();
+    const wxSize windowSize = background.IsOk() ? background.GetSize() : wxSize(0, 0);
+    std::vector<wxRect> rects;
+    std::vector<OverlayFrame::Layer> layers;
+    for (SkinImage& image : skin.overlayImages) {
+        const wxImage picture = image.LoadImage();
+        const wxSize size = picture.IsOk() ? picture.GetSize() : wxSize(0, 0);
+        rects.emplace_back(image.x, image.y, size.GetWidth(), size.GetHeight());
+        layers.push_back({picture, wxPoint(image.x, image.y)});
+    }
+    const wxRect bounds = OverlayFrame::Bounds(windowSize, rects);
+    overlayOffset = wxPoint(-bounds.x, -bounds.y);
+    for (OverlayFrame::Layer& layer : layers)
+        layer.position += overlayOffset;
+    SetClientSize(windowSize);
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        composedBackground = background;
+    }
+    const wxImage picture = OverlayFrame::ComposePicture(bounds.GetSize(), layers);
+    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture);
+    return overlay != nullptr;
+}
+
+void LauncherWindow::DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const {
+    // The UI library would read "&" as a mnemonic marker; the skin's texts mean it literally.
+    wxString literal = text;
+    literal.Replace("&", "&&");
+    dc.DrawLabel(literal, rect, alignment);
+}
+
+void LauncherWindow::ComposeBackground() {
+    wxBitmap copy;
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        copy = DeepCopy(composedBackground);
+    }
+    if (!copy.IsOk())
+        return;
+    {
+        wxMemoryDC dc(copy);
+        for (SkinImage& image : skin.contentImages)
+            DrawImage(dc, image, image.x, image.y);
+        DrawImage(dc, skin.progressBack, skin.progressBack.x, skin.progressBack.y);
+        dc.SetFont(font);
+        const wxFontMetrics metrics = dc.GetFontMetrics();
+        SkinTextBox& box = skin.version;
+        if (box.alignment & SkinTextBox::Bottom)
+            box.y += metrics.descent;
+        else if (!(box.alignment & SkinTextBox::CentreVertical))
+            box.y += metrics.ascent - metrics.height;
+        if (box.colour.IsOk())
+            dc.SetTextForeground(box.colour);
+        DrawLabel(dc, VersionText(kLauncherVersion), wxRect(box.x, box.y, box.width, box.height), box.alignment);
+    }
+    std::lock_guard<std::mutex> lock(backgroundMutex);
+    composedBackground = copy;
+}
+
+wxString LauncherWindow::VersionText(unsigned version) {
+    return wxString::Format("%u.%u.%u", version / 100, (version % 100) / 10, version % 10);
+}
+
+int LauncherWindow::BarFillWidth(int barWidth, int64_t numerator, int64_t denominator) {
+    if (barWidth <= 0)
+        return 0;
+    if (denominator == 0)
+        return numerator < 0 ? 0 : barWidth;
+    // Signs as in a plain division (-1 over -1 is 1); wide arithmetic so that large
+    // totals cannot overflow.
+    const __int128 width = static_cast<__int128>(barWidth) * numerator / denominator;
+    if (width <= 0)
+        return 0;
+    return width >= barWidth ? barWidth : static_cast<int>(width);
+}
+
+void LauncherWindow::Render() {
+    if (!IsMainThread()) {
+        // Drawing belongs to the UI thread; never touch GTK from here.
+        wxFAIL_MSG("LauncherWindow::Render called off the UI thread");
+        RequestRender();
+        return;
+    }
+    wxBitmap copy;
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        copy = DeepCopy(composedBackground);
+    }
+    if (!copy.IsOk())
+        return;
+    Drawn now;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        now.status = statusText;
+        now.numerator = progressNumerator;
+        now.denominator = progressDenominator;
+    }
+    {
+        wxMemoryDC dc(copy);
+        DrawImage(dc, skin.closeButton.ImageForState(), skin.closeButton.x, skin.closeButton.y);
+        if (skin.settingsButton.shown)
+            DrawImage(dc, skin.settingsButton.ImageForState(), skin.settingsButton.x, skin.settingsButton.y);
+        dc.SetFont(font);
+        dc.SetTextForeground(skin.message.colour.IsOk() ? skin.message.colour : *wxWHITE);
+        const SkinTextBox& box = skin.message;
+        DrawLabel(dc, now.status, wxRect(box.x, box.y, box.width, box.height), box.alignment);
+        const wxBitmap bar = skin.progressBar.Bitmap();
+        if (bar.IsOk()) {
+            now.barWidth = BarFillWidth(bar.GetWidth(), now.numerator, now.denominator);
+            if (now.barWidth > 0) {
+                dc.SetClippingRegion(skin.progressBar.x, skin.progressBar.y, now.barWidth, bar.GetHeight());
+                dc.DrawBitmap(bar, skin.progressBar.x, skin.progressBar.y, true);
+                dc.DestroyClippingRegion();
+            }
+        }
+        if (PrepareTerms()) {
+            // Once prepared the runs never change, so they are read without the lock.
+            for (const TextItem& item : textItems) {
+                dc.SetTextForeground(item.colour.IsOk() ? item.colour : *wxWHITE);
+                DrawLabel(dc, item.text, item.rect, wxALIGN_LEFT | wxALIGN_TOP);
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex);
+        picture = copy;
+        now.renderCount = drawn.renderCount + 1;
+        drawn = now;
+    }
+    Refresh(false);
+}
+
+void LauncherWindow::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    if (picture.IsOk())
+        dc.DrawBitmap(picture, 0, 0, false);
+    ++paintCount;
+}
+
+LauncherWindow::Drawn LauncherWindow::LastDrawn() const {
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    return drawn;
+}
+
+wxBitmap LauncherWindow::Picture() const {
+    std::lock_guard<std::mutex> lock(pictureMutex);
+    return picture;
+}
+
+wxString LauncherWindow::StatusText() const {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return statusText;
+}
+
+std::vector<TextItem> LauncherWindow::TermsRuns() const {
+    std::lock_guard<std::mutex> lock(textItemsMutex);
+    return textItems;
+}
+
+bool LauncherWindow::StoreStatus(const wxString& text) {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    if (text == statusText)
+        return false;
+    statusText = text;
+    return true;
+}
+
+bool LauncherWindow::StoreProgress(int64_t numerator, int64_t denominator) {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    if (numerator == progressNumerator && denominator == progressDenominator)
+        return false;
+    progressNumerator = numerator;
+    progressDenominator = denominator;
+    return true;
+}
+
+void LauncherWindow::RequestRender() {
+    if (IsMainThread()) {
+        Render();
+        return;
+    }
+    if (gRenderPosted.exchange(true))
+        return;
+    if (wxTheApp)
+        wxTheApp->CallAfter(&LauncherWindow::RunPostedRender);
+    else
+        gRenderPosted = false;
+}
+
+void LauncherWindow::RunPostedRender() {
+    gRenderPosted = false;
+    if (LauncherWindow* window = gWindow.load())
+        window->Render();
+}
+
+void LauncherWindow::SetStatusText(const std::string& text) {
+    const wxString wide = wxString::FromUTF8(text);
+    if (IsMainThread()) {
+        LauncherWindow* window = gWindow.load();
+        if (window && window->StoreStatus(wide))
+            window->Render();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gWindowMutex);
+    LauncherWindow* window = gWindow.load();
+    if (window && window->StoreStatus(wide))
+        window->RequestRender();
+}
+
+void LauncherWindow::SetStatusKey(const std::string& key) {
+    LauncherWindowHost* host = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gWindowMutex);
+        if (LauncherWindow* window = gWindow.load())
+            host = &window->host;
+    }
+    // The application outlives its window, so its host may be asked without our lock.
+    if (!host)
+        return;
+    const std::optional<std::string> text = host->FindMessage(key);
+    if (text)
+        SetStatusText(*text);
+}
+
+void LauncherWindow::ReportProgress(int64_t numerator, int64_t denominator) {
+    if (IsMainThread()) {
+        if (LauncherWindow* window = gWindow.load())
+            window->SetProgress(numerator, denominator);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gWindowMutex);
+    if (LauncherWindow* window = gWindow.load())
+        window->SetProgress(numerator, denominator);
+}
+
+void LauncherWindow::SetProgress(int64_t numerator, int64_t denominator) {
+    if (StoreProgress(numerator, denominator))
+        RequestRender();
+}
+
+void LauncherWindow::ShowFromAnyThread(bool show) {
+    auto apply = [show] {
+        LauncherWindow* window = gWindow.load();
+        if (!window)
+            return;
+        window->Show(show);
+        if (show)
+            window->Raise();
+    };
+    if (IsMainThread())
+        apply();
+    else if (wxTheApp)
+        wxTheApp->CallAfter(apply);
+}
+
+bool LauncherWindow::PrepareTerms() {
+    std::lock_guard<std::mutex> lock(textItemsMutex);
+    if (!textItems.empty())
+        return true;
+    if (host.LaunchState() <= 3)
+        return false;
+    const std::optional<std::string> markup = host.FindMessage("tandc");
+    if (!markup)
+        return false;
+    TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(*markup), skin.terms.colour, skin.linkColour);
+    // The driver-age warning appends its runs here once the graphics check provides it.
+    const DcMeasurer measurer(font);
+    TermsText::LayoutTerms(textItems, skin.terms, measurer);
+    return !textItems.empty();
+}
+
+TextItem& LauncherWindow::AddTextItem() {
+    return textItems.emplace_back();
+}
+
+bool LauncherWindow::OpenLinkAt(const wxPoint& p) {
+    wxString link;
+    {
+        std::lock_guard<std::mutex> lock(textItemsMutex);
+        const TextItem* item = TermsText::LinkAt(textItems, p);
+        if (!item)
+            return false;
+        link = item->link;
+    }
+    if (TermsText::IsWebLink(link))
+        wxLaunchDefaultBrowser(link);
+    return true;
+}
+
+void LauncherWindow::Apply(const SplashPointer::Outcome& outcome) {
+    if (outcome.captureMouse && !HasCapture())
+        CaptureMouse();
+    if (outcome.moveWindowTo)
+        Move(*outcome.moveWindowTo);
+    if (outcome.releaseCapture && HasCapture())
+        ReleaseMouse();
+    if (outcome.render)
+        Render();
+    if (outcome.click)
+        outcome.click();  // last: it may end the launcher
+}
+
+void LauncherWindow::OnLeftDown(wxMouseEvent& event) {
+    const wxPoint p = event.GetPosition();
+    if (OpenLinkAt(p))
+        return;
+    Apply(pointer.LeftDown(p, ClientToScreen(p), GetPosition(), StopPending()));
+}
+
+void LauncherWindow::OnMotion(wxMouseEvent& event) {
+    const wxPoint p = event.GetPosition();
+    Apply(pointer.Motion(p, ClientToScreen(p), StopPending()));
+}
+
+void LauncherWindow::OnLeftUp(wxMouseEvent& event) {
+    const wxPoint p = event.GetPosition();
+    Apply(pointer.LeftUp(p, ClientToScreen(p), StopPending()));
+}
+
+void LauncherWindow::OnKey(wxKeyEvent& event) {
+    const SplashPointer::Outcome outcome = pointer.Key(event.GetKeyCode());
+    if (!outcome.moveWindowTo) {
+        event.Skip();
+        return;
+    }
+    Apply(outcome);
+}
+
+void LauncherWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    // Another window took the pointer: the drag ends where it is.
+    pointer.EndDrag();
+}
+
+void LauncherWindow::OnShowOverlay(wxShowEvent& event) {
+    if (overlay)
+        overlay->Show(event.IsShown());
+    event.Skip();
+}
+
+void LauncherWindow::OnMoveOverlay(wxEvent& event) {
+    if (overlay && constructed)
+        overlay->Move(GetPosition() - overlayOffset);
+    event.Skip();
+}
+
+LauncherWindow* CreateLauncherWindow(LauncherWindowHost& host) {
+    if (LauncherWindow::Get())
+        return nullptr;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    const std::optional<std::string_view> bytes = LoadSkinDocument();
+    if (!bytes)
+        return nullptr;
+    SkinLayout layout;
+    {
+        wxXmlDocument document;
+        if (!ParseSkinDocument(*bytes, document) || !layout.Read(document))
+            return nullptr;
+    }
+    if (host.StartedBySteam())
+        layout.settingsButton.shown = false;
+    auto* window = new LauncherWindow(host, layout);
+    window->Show();
+    return window;
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <wx/string.h>
+
+// The skin font, registered once per process as a private font of the UI library from
+// its embedded resource. The font file is written to a private temporary file that
+// stays until the process ends (the font system reads it lazily).
+class SkinFontFile {
+public:
+    // Registers the resource once; later calls return the first call's outcome. False
+    // when the resource is missing or the font system refuses it.
+    static bool Register(const wxString& resourceName);
+    // Pixel size for a font size given as a character-cell height in points:
+    // trunc(size x dpi / 72 - 0.5), so 11 at 96 dpi is 14 pixels.
+    static int CellHeightToPixels(int size, double dpi);
+};

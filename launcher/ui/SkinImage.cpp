@@ -1,0 +1,77 @@
+#include "launcher/ui/SkinImage.h"
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include "resources/EmbeddedResources.h"
+
+wxImage LoadPngResourceImage(const wxString& name) {
+    const EmbeddedResource* resource = FindEmbeddedResource(name.utf8_string());
+    if (!resource)
+        return wxImage();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxLogNull quiet;
+    wxMemoryInputStream stream(resource->data, resource->size);
+    wxImage image;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return image;
+}
+
+wxBitmap LoadPngResource(const SkinImage& image) {
+    wxImage whole = LoadPngResourceImage(image.name);
+    return whole.IsOk() ? wxBitmap(whole) : wxBitmap();
+}
+
+wxRect SkinImage::ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY,
+                                 int32_t width, int32_t height) {
+    const int64_t imageWidth = whole.GetWidth();
+    const int64_t imageHeight = whole.GetHeight();
+    if (width == 0 || height == 0)
+        return wxRect(0, 0, whole.GetWidth(), whole.GetHeight());
+    int64_t w = width;
+    int64_t h = height;
+    if (w > imageWidth)
+        w = imageWidth;
+    if (w < 0)
+        w = imageWidth - subX + w;
+    if (h > imageHeight)
+        h = imageHeight;
+    if (h < 0)
+        h = imageHeight - subY + h;
+    // A part reaching outside the image yields nothing rather than a UI-library
+    // assertion in the sub-image copy.
+    const bool inside = subX >= 0 && subY >= 0 && w > 0 && h > 0 &&
+                        subX + w <= imageWidth && subY + h <= imageHeight;
+    if (!inside)
+        return wxRect();
+    return wxRect(subX, subY, static_cast<int>(w), static_cast<int>(h));
+}
+
+wxImage SkinImage::LoadImage() const {
+    wxImage whole = LoadPngResourceImage(name);
+    if (!whole.IsOk())
+        return wxImage();
+    const wxRect part = ResolveSubRect(whole.GetSize(), subImageX, subImageY, subImageWidth, subImageHeight);
+    if (part.IsEmpty())
+        return wxImage();
+    wxImage image = part.GetSize() == whole.GetSize() ? whole : whole.GetSubImage(part);
+    if (alphaOff && image.HasAlpha())
+        image.ClearAlpha();
+    return image;
+}
+
+wxBitmap SkinImage::Bitmap() {
+    if (bitmap.IsOk())
+        return bitmap;
+    const wxImage image = LoadImage();
+    if (image.IsOk())
+        bitmap = wxBitmap(image);
+    return bitmap;
+}
+
+wxRect SkinImage::Rect() {
+    const wxBitmap picture = Bitmap();
+    return wxRect(x, y, picture.IsOk() ? picture.GetWidth() : 0, picture.IsOk() ? picture.GetHeight() : 0);
+}

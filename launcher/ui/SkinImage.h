@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/string.h>
+
+// A reference to an embedded PNG image, or to a part of one. The background and the
+// button images use the plain form; the progress images and the images of the two
+// image lists also carry a position (x, y), relative to the window's top-left corner.
+struct SkinImage {
+    wxString name;
+    int32_t subImageX = 0;
+    int32_t subImageY = 0;
+    // 0 in either: the whole image; negative: counted from the far edge.
+    int32_t subImageWidth = 0;
+    int32_t subImageHeight = 0;
+    bool alphaOff = false;
+    wxBitmap bitmap;
+    int32_t x = 0;
+    int32_t y = 0;
+
+    // The image as a bitmap, loaded on first use and then kept. Empty when the
+    // resource is missing or the part lies outside the image; an empty result is not
+    // kept, so the next call tries again. Needs the UI library's display.
+    wxBitmap Bitmap();
+    // The same picture as an image, loaded every time (no display needed).
+    wxImage LoadImage() const;
+    // Where the image sits in window coordinates, with the size of its picture.
+    wxRect Rect();
+
+    // The part of an image of the given size that the sub-rectangle selects, after the
+    // rules for 0, negative and too large sizes; an empty rectangle when it does not
+    // lie wholly inside the image.
+    static wxRect ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY,
+                                 int32_t width, int32_t height);
+};
+
+// The whole PNG resource of that name (letter case ignored); an invalid image when
+// there is none or it does not decode. Logs nothing.
+wxImage LoadPngResourceImage(const wxString& name);
+// The same as a bitmap.
+wxBitmap LoadPngResource(const SkinImage& image);

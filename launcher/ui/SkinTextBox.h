@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+#include <wx/colour.h>
+
+// A rectangle of the loading window in which a text is drawn.
+struct SkinTextBox {
+    // The UI library's alignment flag values.
+    enum : int32_t { CentreHorizontal = 0x100, Right = 0x200, Bottom = 0x400, CentreVertical = 0x800 };
+
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    wxColour colour;
+    // 0 means left and top.
+    int32_t alignment = 0;
+};

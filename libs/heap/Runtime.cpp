@@ -1,0 +1,58 @@
+#include "libs/heap/Runtime.h"
+
+#include "libs/heap/AllocatorStack.h"
+#include "libs/heap/MallocAllocator.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+// Written while the process has one thread: at start-up and at exit.
+constinit std::atomic<bool> started{false};
+constinit std::atomic<RuntimeHook> installCrashHandling{nullptr};
+constinit std::atomic<RuntimeHook> removeCrashHandling{nullptr};
+
+void Run(const std::atomic<RuntimeHook>& hook) {
+    if (RuntimeHook function = hook.load())
+        function();
+}
+
+// Takes every allocator but the C heap's off the context, as the process ends.
+void RemovePushedAllocators() {
+    AllocatorStack& context = AllocatorStack::Instance();
+    Allocator* current = context.allocators.Top();
+    if (current->HasOutstandingAllocations())
+        current->ReportOutstandingAllocations();
+    while (context.allocators.Top() != &MallocAllocator::Instance()) {
+        Allocator* pushed = context.allocators.Top();
+        pushed->BeforeRemove();
+        context.allocators.Pop();
+        delete pushed;
+    }
+}
+} // namespace
+
+void InitRuntime() {
+    if (started.exchange(true))
+        return;
+    std::atexit(ShutdownRuntime);
+    Run(installCrashHandling);
+}
+
+void ShutdownRuntime() {
+    if (!started.exchange(false))
+        return;
+    Run(removeCrashHandling);
+    RemovePushedAllocators();
+}
+
+bool RuntimeStarted() {
+    return started.load();
+}
+
+void SetCrashHandling(RuntimeHook install, RuntimeHook remove) {
+    installCrashHandling.store(install);
+    removeCrashHandling.store(remove);
+    if (started.load())
+        Run(installCrashHandling);
+}

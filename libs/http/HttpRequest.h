@@ -1,0 +1,103 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One asynchronous HTTP or HTTPS transfer, run by a TaskPool worker through
+// libcurl. The owner sets the settings, calls Start, then polls State (or
+// blocks in Wait) until the request is Done or Failed, and only then reads the
+// results. Destroying a request cancels a running transfer and waits for it.
+class HttpRequest {
+public:
+    enum : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
+
+    HttpRequest() = default;
+    ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // Settings, written before Start.
+    std::string proxyUser;      // with a user the system's proxy is used with these credentials;
+    std::string proxyPassword;  // without one no proxy is used at all
+    std::string userAgent;      // sent when not empty
+    std::vector<std::string> headerLines;  // extra request headers
+    uint64_t extraZeroBytes = 0;  // zero bytes appended after a 2xx answer with a content type
+    uint32_t stallTimeout = 0;    // seconds without progress that cancel; 0: off
+    uint32_t totalTimeout = 10;   // seconds for the whole transfer; 0: none
+    // Without a total time-out, a transfer that receives nothing for this many
+    // seconds still fails with the time-out code, so no download hangs for ever.
+    uint32_t lowSpeedTime = 60;
+    bool followRedirects = true;  // http and https only; never from https to http
+    bool requestFileTime = false;
+    bool headOnly = false;
+    std::string caFile;  // extra trusted certificates (a PEM file); empty: the system's
+
+    // Starts the transfer on the TaskPool (created when there is none). A null
+    // or empty body makes a GET, any other a POST. Refused (false) while the
+    // request is still running.
+    bool Start(const char* url, const char* body);
+    // Asks a running transfer to stop; it fails with libcurl's abort code.
+    void Cancel();
+
+    int32_t State() const { return state.load(); }
+    // Blocks until the request is Done or Failed or the time is up; true when
+    // it has ended. Costs no CPU while it waits.
+    bool Wait(std::chrono::milliseconds timeout);
+
+    // Progress, readable at any time.
+    uint64_t BytesReceived() const { return bytesReceived.load(); }
+    uint64_t BytesExpected() const { return bytesExpected.load(); }
+
+    // Results, valid once State() is Done or Failed.
+    const std::string& Url() const { return url; }
+    const std::vector<uint8_t>& Body() const { return bodyBytes; }
+    const std::string& HeaderBytes() const { return headerBytes; }
+    const std::string& ContentType() const { return contentType; }
+    const std::string& RedirectUrl() const { return redirectUrl; }
+    const std::string& ErrorText() const { return errorText; }
+    int32_t ResponseCode() const { return responseCode; }
+    int32_t ResultCode() const { return resultCode; }
+    bool TimedOut() const { return timedOut; }
+    int32_t FileTime() const { return fileTime; }
+
+private:
+    void Perform();
+    int32_t Transfer(void* easy);
+    int32_t ReadAnswer(void* easy);
+    void Publish(int32_t newState);
+    void ResetResults();
+    int OnProgress(uint64_t downloadTotal, uint64_t downloaded);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static int OnTransferInfo(void* self, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t);
+
+    std::atomic<int32_t> state{Idle};
+    std::string url;
+    std::string requestBody;
+    std::vector<uint8_t> bodyBytes;
+    std::string headerBytes;
+    std::string contentType;
+    std::string redirectUrl;
+    std::string errorText;
+    std::atomic<uint64_t> bytesReceived{0};
+    std::atomic<uint64_t> bytesExpected{0};
+    bool timedOut = false;
+    int32_t fileTime = -1;
+    int64_t progressClockMs = 0;  // steady clock at the last growth of bytes received
+    std::atomic<bool> cancel{false};
+    int32_t responseCode = 0;
+    int32_t resultCode = 0;
+    std::future<void> future;
+
+    // Lets Cancel wake the worker out of its wait for the network at once.
+    std::mutex wakeMutex;
+    void* multi = nullptr;
+    // Lets Wait sleep until the state is published.
+    std::mutex endMutex;
+    std::condition_variable ended;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+// A file compiled into the program (see resources/CMakeLists.txt for the names).
+struct EmbeddedResource {
+    const char* name;
+    const unsigned char* data;
+    std::size_t size;
+};
+
+// The resource of that name, letter case ignored ("client_loading_app_background" finds
+// "CLIENT_LOADING_APP_BACKGROUND"); nullptr when there is none.
+const EmbeddedResource* FindEmbeddedResource(std::string_view name);

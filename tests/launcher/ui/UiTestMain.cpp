@@ -1,0 +1,108 @@
+// main() of every test program of this folder: GoogleTest with the UI library set up,
+// and the UI library's assertions turned into test failures.
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include "UiTestSupport.h"
+#include "launcher/ui/AssertionLog.h"
+#include "support/TempDir.h"
+
+// Under LeakSanitizer: GTK's font, desktop-bus and type-system caches live until the
+// process ends by design; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+}
+
+__attribute__((weak)) bool UiTestNeedsDisplay() {
+    return false;
+}
+
+namespace {
+
+class UiTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+void FailOnAssertion(const std::string& text) {
+    ADD_FAILURE() << text;
+}
+
+int RunWithDisplay(int argc, char** argv) {
+    wxApp::SetInstance(new UiTestApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot open the X display (run under scripts/run-under-xvfb)\n");
+        return 1;
+    }
+    AssertionLog::Install(FailOnAssertion);
+    wxTheApp->CallOnInit();
+    int rc = 0;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        rc = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        if (wxTheApp) {
+            wxTheApp->ProcessPendingEvents();
+            if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+                while (loop->Pending())
+                    loop->Dispatch();
+            }
+            wxTheApp->ProcessIdle();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+wxImage CaptureScreen() {
+    TempDir dir;
+    const std::string path = dir / "screen.png";
+    const std::string command = "import -window root '" + path + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return wxImage();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image;
+    image.LoadFile(path, wxBITMAP_TYPE_PNG);
+    return image;
+}
+
+std::string PixelHex(const wxImage& image, int x, int y) {
+    if (!image.IsOk() || x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight())
+        return "outside";
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x%02x%02x", image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    return text;
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (UiTestNeedsDisplay())
+        return RunWithDisplay(argc, argv);
+    wxInitializer base;
+    if (!base.IsOk())
+        return 1;
+    AssertionLog::Install(FailOnAssertion);
+    return RUN_ALL_TESTS();
+}

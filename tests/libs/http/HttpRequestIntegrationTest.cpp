@@ -1,0 +1,360 @@
+#include "libs/http/HttpRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string ConfigText = "binary_name=client\nbinary_count=1\nmsg=title=caf\xE9\n";
+const char ConfigType[] = "text/plain; charset=ISO-8859-1";
+const char ConfigPath[] = "/k=5/l=0/game_config.ws?binaryType=2";
+
+// libcurl's results the tests expect by number.
+enum : int32_t { CurlUnsupportedProtocol = 1, CurlPartialFile = 18, CurlTimedOut = 28, CurlAborted = 42, CurlGotNothing = 52 };
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class HttpRequestTest : public ::testing::Test {
+protected:
+    // Starts the stand-in with the configuration document and extra flags.
+    void Serve(std::vector<std::string> flags = {}, StandinServer::Tls tls = StandinServer::WithoutTls) {
+        std::string config = server.Folder() + "/config.txt";
+        ASSERT_TRUE(WriteWholeFile(config, ConfigText));
+        flags.insert(flags.begin(), {"--config", config});
+        ASSERT_TRUE(server.Start(flags, tls)) << server.Error();
+    }
+
+    // Runs a request to its end (bounded) and gives the time it took.
+    Clock::duration Run(HttpRequest& request, const std::string& url, const char* body = "") {
+        auto start = Clock::now();
+        EXPECT_TRUE(request.Start(url.c_str(), body));
+        EXPECT_TRUE(request.Wait(20s)) << url;
+        return Clock::now() - start;
+    }
+
+    StandinServer server;
+};
+
+}  // namespace
+
+TEST_F(HttpRequestTest, GetsDocumentWithItsContentType) {
+    Serve();
+    HttpRequest request;
+    EXPECT_EQ(request.State(), HttpRequest::Idle);
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.ResponseCode(), 200);
+    EXPECT_EQ(request.ResultCode(), 0);
+    EXPECT_EQ(request.ContentType(), ConfigType);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+    EXPECT_EQ(request.BytesReceived(), ConfigText.size());
+    EXPECT_EQ(request.BytesExpected(), ConfigText.size());
+    EXPECT_NE(request.HeaderBytes().find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_EQ(request.ErrorText(), "");
+    EXPECT_EQ(server.LogLines(), std::vector<std::string>{std::string("GET ") + ConfigPath + " 200"});
+}
+
+TEST_F(HttpRequestTest, BodyMakesAPost) {
+    Serve();
+    HttpRequest request;
+    Run(request, server.HttpUrl("/game_config.ws"), "a=1");
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(server.LogLines(), std::vector<std::string>{"POST /game_config.ws 200"});
+}
+
+TEST_F(HttpRequestTest, ExtraZeroBytesFollowABodyWithContentType) {
+    Serve();
+    HttpRequest request;
+    request.extraZeroBytes = 3;
+    Run(request, server.HttpUrl("/game_config.ws"));
+    EXPECT_EQ(Text(request.Body()), ConfigText + std::string(3, '\0'));
+}
+
+TEST_F(HttpRequestTest, NotFoundFailsAndKeepsTheErrorPage) {
+    Serve();
+    HttpRequest request;
+    Run(request, server.HttpUrl("/missing"));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResponseCode(), 404);
+    EXPECT_EQ(request.ResultCode(), 0);
+    EXPECT_NE(Text(request.Body()).find("404"), std::string::npos);
+    EXPECT_EQ(request.ContentType(), "");
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> flags;
+    int32_t state;
+    int32_t responseCode;
+    int32_t resultCode;
+    const char* contentType;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HttpRequestFaultTest : public HttpRequestTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(HttpRequestFaultTest, EndsAsTheServerAnswers) {
+    const FaultCase& c = GetParam();
+    Serve(c.flags);
+    HttpRequest request;
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), c.state);
+    EXPECT_EQ(request.ResponseCode(), c.responseCode);
+    EXPECT_EQ(request.ResultCode(), c.resultCode);
+    EXPECT_EQ(request.ContentType(), c.contentType);
+    EXPECT_EQ(request.ErrorText(), c.resultCode ? "Error" : "");
+    EXPECT_FALSE(request.TimedOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HttpRequestFaultTest,
+    ::testing::Values(FaultCase{"ServerError", {"--status", "503"}, HttpRequest::Failed, 503, 0, ""},
+                      FaultCase{"OtherContentType", {"--content-type", "text/html"}, HttpRequest::Done, 200, 0, "text/html"},
+                      FaultCase{"ClosedConnection", {"--close"}, HttpRequest::Failed, 0, CurlGotNothing, ""},
+                      FaultCase{"TruncatedBody", {"--truncate", "7"}, HttpRequest::Failed, 0, CurlPartialFile, ""},
+                      FaultCase{"FaultForOthersOnly", {"--status", "500", "--fault-match", "nothing"}, HttpRequest::Done,
+                                200, 0, ConfigType}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+TEST_F(HttpRequestTest, StallEndsWithTheTimeOutCodeAfterTheTotalTimeOut) {
+    Serve({"--stall"});
+    HttpRequest request;
+    request.totalTimeout = 1;
+    auto took = Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), CurlTimedOut);
+    EXPECT_TRUE(request.TimedOut());
+    EXPECT_EQ(request.ErrorText(), "Error");
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 6s);
+}
+
+TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledBodyStillFails) {
+    // Headers only, then silence (bytes already received would keep libcurl's
+    // averaged speed up for a few more seconds).
+    Serve({"--stall-after", "0"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    request.lowSpeedTime = 1;  // the launcher keeps 60 s
+    auto took = Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), CurlTimedOut);
+    EXPECT_TRUE(request.TimedOut());
+    EXPECT_EQ(request.BytesExpected(), ConfigText.size());
+    EXPECT_LT(took, 6s);
+}
+
+TEST_F(HttpRequestTest, StallTimeOutCancelsATransferWithoutProgress) {
+    Serve({"--stall-after", "5"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    request.stallTimeout = 1;
+    auto took = Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), CurlAborted);
+    EXPECT_FALSE(request.TimedOut());
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 6s);
+}
+
+TEST_F(HttpRequestTest, DestroyingARunningRequestReturnsPromptly) {
+    for (const char* fault : {"--stall", "--stall-after"}) {
+        StandinServer stalling;
+        std::vector<std::string> flags = {"--file", "/big=" + server.Folder() + "/big.bin", fault};
+        if (std::string(fault) == "--stall-after")
+            flags.push_back("1000");
+        ASSERT_TRUE(WriteWholeFile(server.Folder() + "/big.bin", std::string(100000, 'x')));
+        ASSERT_TRUE(stalling.Start(flags)) << stalling.Error();
+
+        auto request = std::make_unique<HttpRequest>();
+        request->totalTimeout = 0;
+        ASSERT_TRUE(request->Start(stalling.HttpUrl("/big").c_str(), ""));
+        ASSERT_TRUE(stalling.WaitForLogLines(1)) << fault;
+        EXPECT_EQ(request->State(), HttpRequest::Running);
+        auto start = Clock::now();
+        request.reset();
+        EXPECT_LT(Clock::now() - start, 500ms) << fault;
+    }
+}
+
+TEST_F(HttpRequestTest, CancelFailsTheTransferWithTheAbortCode) {
+    Serve({"--stall"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    request.Cancel();
+    ASSERT_TRUE(request.Wait(5s));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), CurlAborted);
+}
+
+TEST_F(HttpRequestTest, SecondStartWhileRunningIsRefused) {
+    Serve({"--stall", "--fault-count", "1"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    EXPECT_FALSE(request.Start(server.HttpUrl("/other").c_str(), ""));
+    EXPECT_EQ(request.State(), HttpRequest::Running);
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    request.Cancel();
+    ASSERT_TRUE(request.Wait(5s));
+    // Once it has ended it may start again, with fresh results.
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+}
+
+TEST_F(HttpRequestTest, WaitEndsAtItsTimeOutWhileTheTransferRuns) {
+    Serve({"--stall"});
+    HttpRequest request;
+    EXPECT_FALSE(request.Wait(0ms));  // not started
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    auto start = Clock::now();
+    EXPECT_FALSE(request.Wait(200ms));
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_EQ(request.State(), HttpRequest::Running);
+}
+
+TEST_F(HttpRequestTest, WaitingForAStalledTransferCostsNoProcessorTime) {
+    Serve({"--stall"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    auto before = cpuNow();
+    EXPECT_FALSE(request.Wait(500ms));
+    // Both the waiting thread and the worker sleep: a spinning one would
+    // have used about the whole half second.
+    EXPECT_LT(cpuNow() - before, 100ms);
+}
+
+TEST_F(HttpRequestTest, WaitingThreadsWakeWhenTheRequestEnds) {
+    Serve({"--stall-after", "5"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] { woken += request.Wait(20s); });
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    request.Cancel();
+    for (auto& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(woken, 3);
+}
+
+TEST_F(HttpRequestTest, RedirectIsFollowed) {
+    Serve({"--redirect", "/old=/k=5/l=0/game_config.ws"});
+    HttpRequest request;
+    Run(request, server.HttpUrl("/old"));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.ResponseCode(), 200);
+    EXPECT_EQ(request.ContentType(), ConfigType);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+    EXPECT_EQ(server.LogLines(), (std::vector<std::string>{"GET /old 302", "GET /k=5/l=0/game_config.ws 200"}));
+}
+
+TEST_F(HttpRequestTest, RedirectNotFollowedKeepsItsTarget) {
+    Serve({"--redirect", "/old={http}/new"});
+    HttpRequest request;
+    request.followRedirects = false;
+    Run(request, server.HttpUrl("/old"));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.ResponseCode(), 302);
+    EXPECT_EQ(request.RedirectUrl(), server.HttpUrl("/new"));
+}
+
+TEST_F(HttpRequestTest, HttpsWithTheTestCertificate) {
+    Serve({}, StandinServer::WithTls);
+    HttpRequest request;
+    request.caFile = server.CertificateFile();
+    Run(request, server.HttpsUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.ContentType(), ConfigType);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+}
+
+TEST_F(HttpRequestTest, HttpsRefusesAnUntrustedCertificate) {
+    Serve({}, StandinServer::WithTls);
+    HttpRequest request;
+    Run(request, server.HttpsUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_NE(request.ResultCode(), 0);
+    EXPECT_TRUE(server.LogLines().empty());
+}
+
+TEST_F(HttpRequestTest, HttpsIsNeverRedirectedToPlainHttp) {
+    Serve({"--redirect", "/down={http}/game_config.ws", "--redirect", "/up={https}/game_config.ws"},
+          StandinServer::WithTls);
+    HttpRequest secure;
+    secure.caFile = server.CertificateFile();
+    Run(secure, server.HttpsUrl("/down"));
+    EXPECT_EQ(secure.State(), HttpRequest::Failed);
+    EXPECT_EQ(secure.ResultCode(), CurlUnsupportedProtocol);
+
+    HttpRequest upgraded;
+    upgraded.caFile = server.CertificateFile();
+    Run(upgraded, server.HttpUrl("/up"));
+    EXPECT_EQ(upgraded.State(), HttpRequest::Done);
+    EXPECT_EQ(server.LogLines(),
+              (std::vector<std::string>{"GET /down 302", "GET /up 302", "GET /game_config.ws 200"}));
+}
+
+TEST_F(HttpRequestTest, OtherSchemesAreRefused) {
+    TempDir folder;
+    ASSERT_TRUE(WriteWholeFile(folder / "secret", "x"));
+    HttpRequest request;
+    Run(request, "file://" + folder / "secret");
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), CurlUnsupportedProtocol);
+    EXPECT_TRUE(request.Body().empty());
+}
+
+TEST_F(HttpRequestTest, EmptyUrlFailsAtOnce) {
+    HttpRequest request;
+    auto took = Run(request, "");
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.ResultCode(), 0);
+    EXPECT_EQ(request.ResponseCode(), 0);
+    EXPECT_EQ(request.ErrorText(), "");
+    EXPECT_LT(took, 1s);
+}
+
+TEST_F(HttpRequestTest, SystemProxyIsIgnored) {
+    Serve();
+    StandinServer proxy;
+    ASSERT_TRUE(proxy.Start({})) << proxy.Error();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        setenv(name, proxy.HttpUrl("").c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    HttpRequest request;
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(server.LogLines().size(), 1u);
+    EXPECT_TRUE(proxy.LogLines().empty());
+}

@@ -1,0 +1,149 @@
+// The stand-in server as the tests of other areas use it: its flags, its
+// answers, its faults and its log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "libs/http/HttpRequest.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the program with arguments; gives its exit status and standard output.
+int RunProgram(const std::string& arguments, std::string& output) {
+    std::string command = "'" + StandinServer::ProgramPath() + "' " + arguments + " 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    output.clear();
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Answer {
+    int32_t state;
+    int32_t code;
+    std::string type;
+    std::string body;
+};
+
+Answer Fetch(const std::string& url, const std::string& caFile = "") {
+    HttpRequest request;
+    request.caFile = caFile;
+    request.followRedirects = false;
+    request.Start(url.c_str(), "");
+    request.Wait(20s);
+    return {request.State(), request.ResponseCode(), request.ContentType(),
+            std::string(request.Body().begin(), request.Body().end())};
+}
+
+}  // namespace
+
+TEST(StandinServerTest, HelpListsEveryFlag) {
+    std::string output;
+    ASSERT_EQ(RunProgram("--help", output), 0);
+    for (const char* flag : {"--config", "--config-utf8", "--config-type", "--file", "--redirect", "--http-port",
+                             "--https-port", "--cert", "--key", "--make-cert", "--log", "--ignore-stdin",
+                             "--fault-match", "--fault-count", "--status", "--content-type", "--stall",
+                             "--stall-after", "--close", "--truncate", "--help"})
+        EXPECT_NE(output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
+}
+
+TEST(StandinServerTest, BadArgumentsAreNamed) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--bogus", "unknown flag \"--bogus\""},
+        {"--status", "--status needs a value"},
+        {"--status 99", "bad value \"99\" for --status"},
+        {"--file nofile", "bad value \"nofile\" for --file"},
+        {"--cert a.pem", "--cert and --key go together"},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        EXPECT_EQ(RunProgram(c.arguments, output), 2) << c.arguments;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
+TEST(StandinServerTest, MissingDocumentStopsTheStart) {
+    StandinServer server;
+    EXPECT_FALSE(server.Start({"--config", server.Folder() + "/absent.txt"}));
+}
+
+TEST(StandinServerTest, ServesTheDocumentInWindows1252) {
+    StandinServer server;
+    std::string config = server.Folder() + "/config.txt";
+    ASSERT_TRUE(WriteWholeFile(config, "msg=price=5 \xE2\x82\xAC caf\xC3\xA9\n"));
+    ASSERT_TRUE(server.Start({"--config", config, "--config-utf8"})) << server.Error();
+    Answer answer = Fetch(server.HttpUrl("/k=5/l=$(Language:0)/game_config.ws?binaryType=2"));
+    EXPECT_EQ(answer.code, 200);
+    EXPECT_EQ(answer.type, "text/plain; charset=ISO-8859-1");
+    EXPECT_EQ(answer.body, "msg=price=5 \x80 caf\xE9\n");
+    EXPECT_EQ(server.Stop(), 0);  // closing its input ends it cleanly
+}
+
+TEST(StandinServerTest, DocumentWithoutWindows1252FormIsRefused) {
+    StandinServer server;
+    std::string config = server.Folder() + "/config.txt";
+    ASSERT_TRUE(WriteWholeFile(config, "title=\xE6\x97\xA5\n"));
+    EXPECT_FALSE(server.Start({"--config", config, "--config-utf8"}));
+}
+
+TEST(StandinServerTest, FaultsHitOnlyTheSelectedRequests) {
+    StandinServer server;
+    std::string config = server.Folder() + "/config.txt";
+    ASSERT_TRUE(WriteWholeFile(config, "binary_name=a\n"));
+    ASSERT_TRUE(server.Start({"--config", config, "--status", "503", "--fault-count", "2", "--fault-match", "game"}))
+        << server.Error();
+    EXPECT_EQ(Fetch(server.HttpUrl("/other")).code, 404);  // not matched, not counted
+    EXPECT_EQ(Fetch(server.HttpUrl("/game_config.ws")).code, 503);
+    EXPECT_EQ(Fetch(server.HttpUrl("/game_config.ws?x=1")).code, 503);
+    EXPECT_EQ(Fetch(server.HttpUrl("/game_config.ws")).code, 200);
+    EXPECT_EQ(server.LogLines(), (std::vector<std::string>{"GET /other 404", "GET /game_config.ws 503",
+                                                           "GET /game_config.ws?x=1 503", "GET /game_config.ws 200"}));
+}
+
+TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
+    StandinServer server;
+    ASSERT_TRUE(WriteWholeFile(server.Folder() + "/blob", std::string("\0\1\2", 3)));
+    ASSERT_TRUE(server.Start({"--file", "/files/blob=" + server.Folder() + "/blob", "--redirect",
+                              "/moved={https}/files/blob"},
+                             StandinServer::WithTls))
+        << server.Error();
+    Answer file = Fetch(server.HttpsUrl("/files/blob"), server.CertificateFile());
+    EXPECT_EQ(file.code, 200);
+    EXPECT_EQ(file.type, "application/octet-stream");
+    EXPECT_EQ(file.body, std::string("\0\1\2", 3));
+
+    HttpRequest request;
+    request.followRedirects = false;
+    request.Start(server.HttpUrl("/moved").c_str(), "");
+    ASSERT_TRUE(request.Wait(20s));
+    EXPECT_EQ(request.ResponseCode(), 302);
+    EXPECT_EQ(request.RedirectUrl(), server.HttpsUrl("/files/blob"));
+}
+
+TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
+    StandinServer server;
+    ASSERT_TRUE(server.Start({"--stall"})) << server.Error();
+    HttpRequest request;
+    request.totalTimeout = 0;
+    request.Start(server.HttpUrl("/held").c_str(), "");
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    EXPECT_EQ(server.LogLines(), std::vector<std::string>{"GET /held stall"});
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    ASSERT_TRUE(request.Wait(10s));
+    EXPECT_EQ(request.State(), HttpRequest::Failed);
+}

@@ -1,0 +1,164 @@
+#include "tools/standin-server/MakerSite.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "tools/standin-server/ConnectionSocket.h"
+#include "tools/standin-server/Windows1252.h"
+
+namespace {
+
+const char ConfigName[] = "game_config.ws";
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string ErrorPage(int status) {
+    return "<html><body><h1>" + std::to_string(status) + "</h1></body></html>\n";
+}
+
+}  // namespace
+
+MakerSite::MakerSite(const ServerOptions& options) : options(options) {}
+
+bool MakerSite::Load(std::string& error) {
+    if (!options.logFile.empty() && !log.Open(options.logFile, error))
+        return false;
+    if (!options.configFile.empty()) {
+        std::string bytes;
+        if (!ReadFile(options.configFile, bytes, error))
+            return false;
+        if (options.configFromUtf8 && !Utf8ToWindows1252(bytes, configDocument, error)) {
+            error = options.configFile + ": " + error;
+            return false;
+        }
+        if (!options.configFromUtf8)
+            configDocument = std::move(bytes);
+    }
+    for (const auto& [path, file] : options.files) {
+        if (!ReadFile(file, fileBodies[path], error))
+            return false;
+    }
+    return true;
+}
+
+void MakerSite::SetBaseUrls(const std::string& http, const std::string& https) {
+    httpBase = http;
+    httpsBase = https;
+}
+
+void MakerSite::Stop() {
+    std::lock_guard<std::mutex> lock(stopMutex);
+    stopping = true;
+    stopChanged.notify_all();
+}
+
+MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
+    Resource resource;
+    for (const auto& [from, to] : options.redirects) {
+        if (from == path) {
+            resource.status = 302;
+            resource.location = to;
+            ReplaceAll(resource.location, "{http}", httpBase);
+            ReplaceAll(resource.location, "{https}", httpsBase);
+            resource.contentType = "text/html";
+            resource.body = ErrorPage(302);
+            return resource;
+        }
+    }
+    if (auto file = fileBodies.find(path); file != fileBodies.end()) {
+        resource.contentType = "application/octet-stream";
+        resource.body = file->second;
+        return resource;
+    }
+    if (!options.configFile.empty() && (path == ConfigName || EndsWith(path, std::string("/") + ConfigName))) {
+        resource.contentType = options.configType;
+        resource.body = configDocument;
+        return resource;
+    }
+    resource.status = 404;
+    resource.contentType = "text/html";
+    resource.body = ErrorPage(404);
+    return resource;
+}
+
+bool MakerSite::SelectsFault(const std::string& target) {
+    if (!options.faultMatch.empty() && target.find(options.faultMatch) == std::string::npos)
+        return false;
+    long number = ++faultCandidates;
+    return options.faultCount < 0 || number <= options.faultCount;
+}
+
+void MakerSite::Handle(const httplib::Request& request, httplib::Response& response) {
+    const std::string& target = request.target.empty() ? request.path : request.target;
+    Resource resource = Resolve(request.path);
+    bool faulty = SelectsFault(target);
+    if (faulty && (options.faultClose || options.faultStall)) {
+        int socket = FindConnectionSocket(request.local_port, request.remote_port);
+        log.Add(request.method, target, options.faultClose ? "close" : "stall");
+        if (options.faultStall)
+            Hold(socket);
+        if (socket >= 0)
+            DropConnection(socket);
+        response.status = 500;  // never reaches the peer: the connection is down
+        return;
+    }
+    if (faulty && options.faultStatus != 0) {
+        resource.status = options.faultStatus;
+        resource.contentType = "text/html";
+        resource.body = ErrorPage(options.faultStatus);
+        resource.location.clear();
+    }
+    if (faulty && !options.faultContentType.empty())
+        resource.contentType = options.faultContentType;
+    log.Add(request.method, target, std::to_string(resource.status));
+    Answer(request, response, std::move(resource), faulty);
+}
+
+void MakerSite::Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty) {
+    response.status = resource.status;
+    if (!resource.location.empty())
+        response.set_header("Location", resource.location);
+    long partial = !faulty ? -1 : options.stallAfterBytes >= 0 ? options.stallAfterBytes : options.truncateAt;
+    if (partial < 0 || static_cast<size_t>(partial) >= resource.body.size()) {
+        response.set_content(resource.body, resource.contentType);
+        return;
+    }
+    bool hold = options.stallAfterBytes >= 0;
+    int socket = hold ? FindConnectionSocket(request.local_port, request.remote_port) : -1;
+    auto shared = std::make_shared<Resource>(std::move(resource));
+    size_t sent = static_cast<size_t>(partial);
+    response.set_content_provider(shared->body.size(), shared->contentType,
+                                  [this, shared, sent, hold, socket](size_t, size_t, httplib::DataSink& sink) {
+                                      sink.write(shared->body.data(), sent);
+                                      if (hold)
+                                          Hold(socket);
+                                      return false;  // the library drops the connection
+                                  });
+}
+
+void MakerSite::Hold(int socket) {
+    std::unique_lock<std::mutex> lock(stopMutex);
+    while (!stopping) {
+        if (socket >= 0 && PeerHasLeft(socket))
+            return;
+        stopChanged.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}

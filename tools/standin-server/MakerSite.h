@@ -1,0 +1,55 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <httplib.h>
+
+#include "tools/standin-server/RequestLog.h"
+#include "tools/standin-server/ServerOptions.h"
+
+// What the maker's servers answer, with the faults the options ask for. One
+// site serves both the http and the https listener.
+class MakerSite {
+public:
+    explicit MakerSite(const ServerOptions& options);
+    MakerSite(const MakerSite&) = delete;
+    MakerSite& operator=(const MakerSite&) = delete;
+
+    // Reads the documents and files and opens the log.
+    bool Load(std::string& error);
+    // The base URLs that {http} and {https} in redirect targets stand for.
+    void SetBaseUrls(const std::string& http, const std::string& https);
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    // Ends every held connection; handlers return soon after.
+    void Stop();
+
+private:
+    struct Resource {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+        std::string location;
+    };
+
+    Resource Resolve(const std::string& path) const;
+    bool SelectsFault(const std::string& target);
+    void Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty);
+    // Waits until the server stops or the peer has left.
+    void Hold(int socket);
+
+    const ServerOptions& options;
+    RequestLog log;
+    std::string configDocument;
+    std::map<std::string, std::string> fileBodies;
+    std::string httpBase;
+    std::string httpsBase;
+    std::atomic<long> faultCandidates{0};
+
+    std::mutex stopMutex;
+    std::condition_variable stopChanged;
+    bool stopping = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// Everything the command line of the stand-in server sets. All flags are read
+// in ParseServerOptions; ServerUsage lists them.
+struct ServerOptions {
+    bool help = false;
+
+    // Content.
+    std::string configFile;     // served at every path ending in "/game_config.ws"
+    bool configFromUtf8 = false;  // the file is UTF-8: convert it to Windows-1252
+    std::string configType = "text/plain; charset=ISO-8859-1";
+    std::vector<std::pair<std::string, std::string>> files;      // URL path, file
+    std::vector<std::pair<std::string, std::string>> redirects;  // URL path, target
+
+    // Listening and TLS.
+    int httpPort = 0;   // 0: an ephemeral port
+    int httpsPort = 0;
+    std::string certFile;
+    std::string keyFile;
+    std::string makeCertDir;  // make a self-signed pair here and use it
+
+    // Running.
+    std::string logFile;
+    bool ignoreStdin = false;
+
+    // Faults, applied to the first faultCount requests whose target holds faultMatch.
+    std::string faultMatch;
+    long faultCount = -1;  // -1: every matching request
+    int faultStatus = 0;
+    std::string faultContentType;
+    bool faultStall = false;
+    long stallAfterBytes = -1;
+    bool faultClose = false;
+    long truncateAt = -1;
+
+    bool ServesHttps() const { return !certFile.empty() || !makeCertDir.empty(); }
+};
+
+// Fills options from the arguments; on a bad argument returns false with a
+// message for the person who typed it.
+bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& error);
+const char* ServerUsage();
