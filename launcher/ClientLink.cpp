@@ -101,7 +101,9 @@ void ClientLink::OnMessage(std::span<const std::uint8_t> message) {
 
 void ClientLink::HandleMessage(std::span<const std::uint8_t> message) {
     const int state = LinkState();
-    if (state == kNotConnected) return;
+    // Nothing before a connection, nothing after the link was closed (messages
+    // may still wait in the UI queue), and an empty frame carries no message.
+    if (state == kNotConnected || ReadingChannel().IsStopped() || message.empty()) return;
     ByteBuffer buffer;
     buffer.Reserve(message.size());
     buffer.Append(message.data(), message.size());

@@ -134,8 +134,8 @@ bool PipeChannel::WaitForPeer() {
     return fd >= 0 && holdsHandle;
 }
 
-void PipeChannel::Release() {
-    if (!holdsHandle.exchange(false)) return;
+bool PipeChannel::Release() {
+    if (!holdsHandle.exchange(false)) return false;
     const int socket = fd.load();
     if (socket >= 0) shutdown(socket, SHUT_RDWR);
     wake.Signal();
@@ -143,18 +143,17 @@ void PipeChannel::Release() {
         std::lock_guard lock(acceptMutex);  // a writer waiting for the peer gives up
     }
     accepted.notify_all();
+    return true;
 }
 
 void PipeChannel::Fail() {
-    if (!holdsHandle) return;  // already released by a stop: not a failure
-    Release();
+    if (!Release()) return;  // already released by a stop: not a failure
     NotifyEnded();
 }
 
 void PipeChannel::Stop(bool requested) {
     stop = requested;
-    const bool held = holdsHandle.load();
-    Release();
+    const bool held = Release();
     wake.Signal();
     if (held && !requested) NotifyEnded();
 }

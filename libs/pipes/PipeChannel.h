@@ -55,7 +55,7 @@ private:
     void ReadLoop();
     bool ReadFrame(std::vector<std::uint8_t>& payload);
     void Fail();
-    void Release();
+    bool Release();  // true when the channel held its socket until now
     void NotifyEnded();
     void Join();
     bool WaitForPeer();
