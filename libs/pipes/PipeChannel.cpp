@@ -15,7 +15,7 @@ PipeChannel::~PipeChannel() {
     Join();
     if (listenFd >= 0) {
         close(listenFd);
-        unlink(PipePath().c_str());
+        unlink(socketPath.c_str());
     }
     const int socket = fd.exchange(-1);
     if (socket >= 0) close(socket);
@@ -34,7 +34,8 @@ std::string PipeChannel::PipePath() const {
 }
 
 void PipeChannel::Start() {
-    const std::string path = PipePath();
+    socketPath = PipePath();
+    const std::string& path = socketPath;
     if (server) {
         listenFd = path.empty() ? -1 : PipeSocket::Listen(path);
         openFailed = listenFd < 0;
@@ -57,7 +58,7 @@ void PipeChannel::ThreadBody() {
         const int peer = PipeSocket::Accept(listenFd, wake.Descriptor());
         close(listenFd);
         listenFd = -1;
-        unlink(PipePath().c_str());
+        unlink(socketPath.c_str());  // no second peer can find it now
         if (peer < 0) return;  // stopped, or the wait failed: nothing to report
         {
             std::lock_guard lock(acceptMutex);
