@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
 #include "launcher/ClientHost.h"
 #include "launcher/ClientMessages.h"
 #include "launcher/ClientProcess.h"
+#include "libs/text/ConfigTextFormat.h"
+#include "libs/text/SystemErrorText.h"
 
 namespace {
 
@@ -216,8 +217,10 @@ void ClientLink::OnMoveError(MessageReader& reader) {
         const int error = reader.U16();
         const std::string source = reader.String();
         const std::string target = reader.String();
-        text = Substitute(host.ConfigMessage("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
-               std::generic_category().message(error);
+        std::string errorText;
+        FormatErrno(error, errorText);
+        text = FormatConfigText(host.ConfigMessage("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
+               errorText;
     }
     host.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }
@@ -235,23 +238,6 @@ void ClientLink::OnPosition(MessageReader& reader) {
 void ClientLink::OpenConfiguredLink(const std::string& key) {
     const std::string url = host.ConfigString(key);
     if (HasHttpScheme(url)) host.OpenUrl(url);
-}
-
-std::string ClientLink::Substitute(const std::string& format, std::initializer_list<std::string> arguments) {
-    std::string text;
-    auto next = arguments.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-            if (next != arguments.end()) text += *next++;
-            ++i;
-        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
-            text += '%';
-            ++i;
-        } else {
-            text += format[i];
-        }
-    }
-    return text;
 }
 
 void ClientLink::RequestQuit() {

@@ -66,10 +66,6 @@ public:
     // The header value last received with the id (0 for the handshake's).
     std::uint16_t HeaderValue(std::uint16_t id) const;
 
-    // Replaces each "%s" of a configuration text by the next argument and
-    // "%%" by "%": such texts are never used as printf formats.
-    static std::string Substitute(const std::string& format, std::initializer_list<std::string> arguments);
-
 protected:
     void OnConnected() override;
     void OnDisconnected() override;

@@ -7,6 +7,7 @@
 
 #include "launcher/ClientHost.h"
 #include "launcher/ClientLink.h"
+#include "libs/threads/ThreadRecord.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int ClientProcess::Launch(const std::string& executable, const std::vector<std::
 }
 
 void ClientProcess::WaitForClient() {
+    SetCurrentThreadName("WaitForClient");
     const int exitCode = child.Wait();
     running = false;
     StopKillTimer();

@@ -1,5 +1,6 @@
 #include "libs/pipes/PipeChannel.h"
 
+#include <chrono>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,7 +59,11 @@ void PipeChannel::ThreadBody() {
         listenFd = -1;
         unlink(PipePath().c_str());
         if (peer < 0) return;  // stopped, or the wait failed: nothing to report
-        fd = peer;
+        {
+            std::lock_guard lock(acceptMutex);
+            fd = peer;
+        }
+        accepted.notify_all();
         if (!holdsHandle) shutdown(peer, SHUT_RDWR);  // stopped meanwhile
     }
     AfterOpen();
@@ -104,7 +109,7 @@ bool PipeChannel::ReadFrame(std::vector<std::uint8_t>& payload) {
 
 bool PipeChannel::Write(std::span<const std::uint8_t> message) {
     if (message.size() > kMaxMessage) return false;
-    if (!holdsHandle || !Other().HoldsHandle() || fd < 0) return false;
+    if (!holdsHandle || !Other().HoldsHandle() || !WaitForPeer()) return false;
     std::vector<std::uint8_t> block(message.size() + 2);
     block[0] = static_cast<std::uint8_t>(message.size() & 0xff);
     block[1] = static_cast<std::uint8_t>(message.size() >> 8);
@@ -118,11 +123,26 @@ bool PipeChannel::Write(std::span<const std::uint8_t> message) {
     return written;
 }
 
+bool PipeChannel::WaitForPeer() {
+    if (fd >= 0) return true;
+    // The client opens the two sockets one after the other: once it is on the
+    // other one, this one's peer is a moment away. With no client at all, a
+    // write fails at once.
+    if (!server || Other().fd < 0) return false;
+    std::unique_lock lock(acceptMutex);
+    accepted.wait_for(lock, std::chrono::seconds(2), [&] { return fd >= 0 || !holdsHandle; });
+    return fd >= 0 && holdsHandle;
+}
+
 void PipeChannel::Release() {
     if (!holdsHandle.exchange(false)) return;
     const int socket = fd.load();
     if (socket >= 0) shutdown(socket, SHUT_RDWR);
     wake.Signal();
+    {
+        std::lock_guard lock(acceptMutex);  // a writer waiting for the peer gives up
+    }
+    accepted.notify_all();
 }
 
 void PipeChannel::Fail() {

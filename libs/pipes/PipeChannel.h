@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -57,6 +58,7 @@ private:
     void Release();
     void NotifyEnded();
     void Join();
+    bool WaitForPeer();
     PipeChannel& Other() const;
 
     PipeConnection& owner;
@@ -71,4 +73,6 @@ private:
     std::atomic<bool> openFailed{false};
     WakeEvent wake;
     std::mutex writeMutex;          // keeps frames of concurrent writers whole
+    std::mutex acceptMutex;         // with accepted: a server's peer has been taken
+    std::condition_variable accepted;
 };

@@ -1,5 +1,7 @@
 #include "libs/platform/ChildProcess.h"
 
+#include "libs/platform/SystemErrorMap.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -14,26 +16,6 @@ extern "C" {
 extern char** environ;
 
 namespace {
-
-// Start failures by cause, as the Windows codes the launcher's logic knows.
-struct StartErrorRow {
-    int error;
-    int windowsCode;
-};
-constexpr StartErrorRow kStartErrors[] = {
-    {ENOENT, 2},      // ERROR_FILE_NOT_FOUND
-    {EACCES, 5},      // ERROR_ACCESS_DENIED
-    {EPERM, 5},
-    {ENOMEM, 8},      // ERROR_NOT_ENOUGH_MEMORY
-    {E2BIG, 206},     // ERROR_FILENAME_EXCED_RANGE
-    {ENAMETOOLONG, 206},
-    {ENOEXEC, 193},   // ERROR_BAD_EXE_FORMAT
-    {ELIBACC, 1157},  // ERROR_DLL_NOT_FOUND: a needed library cannot be reached
-    {ELIBBAD, 1154},  // ERROR_INVALID_DLL: a needed library is damaged
-    {ELIBSCN, 1154},
-    {ELIBMAX, 1114},  // ERROR_DLL_INIT_FAILED
-    {ELIBEXEC, 1114},
-};
 
 class SpawnSetup {
 public:
@@ -131,7 +113,7 @@ void ChildProcess::Close() {
 }
 
 int ChildProcess::WindowsErrorOfStart(int error) {
-    for (const StartErrorRow& row : kStartErrors)
-        if (row.error == error) return row.windowsCode;
-    return error == 0 ? 0 : 31;  // ERROR_GEN_FAILURE
+    if (error == 0) return 0;
+    const uint32_t code = SystemErrorFromErrno(error);
+    return code != 0 ? static_cast<int>(code) : 31;  // ERROR_GEN_FAILURE
 }

@@ -36,7 +36,7 @@ public:
     int Pid() const { return pid; }
 
     // The Windows error code the launcher's logic branches on for a start
-    // failure: library-load failures become 1114/1154/1157 (see the table).
+    // failure (library-load failures are 1114, 1154 and 1157).
     static int WindowsErrorOfStart(int error);
 
 private:

@@ -2,12 +2,18 @@
 
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 #include "ClientLinkTestSupport.h"
 #include "FakeClientHost.h"
+#include "libs/text/SystemErrorText.h"
 
 namespace {
+
+std::string ErrnoText(int error) {
+    std::string text;
+    FormatErrno(error, text);
+    return text;
+}
 
 // A link whose handshake is done, driven message by message on this thread.
 class ClientLinkTest : public ::testing::Test {
@@ -155,7 +161,7 @@ TEST_F(ClientLinkTest, MoveErrorTextsSubstituteWithoutPrintf) {
     Handle(Message(15, {9}));
     EXPECT_EQ(host.Log(), (std::vector<std::string>{
                               "ShowError Error: disk full",
-                              "ShowError Cannot move /a to /b (%d%n 100%)\n\n" + std::generic_category().message(2),
+                              "ShowError Cannot move /a to /b (%d%n 100%)\n\n" + ErrnoText(2),
                               "ShowError "}));
 }
 
@@ -188,11 +194,6 @@ TEST_F(ClientLinkTest, EveryPrefixOfEveryMessageIsSafe) {
     for (const Bytes& message : full)
         for (std::size_t n = 1; n <= message.size(); ++n) Handle(Bytes(message.begin(), message.begin() + n));
     EXPECT_EQ(link.LinkState(), ClientLink::kReady);
-}
-
-TEST(ClientLinkSubstituteTest, OnlyPercentSAndDoublePercentAreReplaced) {
-    EXPECT_EQ(ClientLink::Substitute("%s-%s-%s", {"a", "b"}), "a-b-");
-    EXPECT_EQ(ClientLink::Substitute("%x %n %%s %", {"a"}), "%x %n %s %");
 }
 
 }  // namespace

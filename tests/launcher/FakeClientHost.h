@@ -26,23 +26,28 @@ public:
     bool RunUiUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         const auto end = Clock::now() + limit;
         for (;;) {
+            if (done()) return true;
             std::function<void()> call;
             {
                 std::unique_lock lock(mutex);
-                if (done()) return true;
-                changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty() || done(); });
-                if (queue.empty()) {
-                    if (done()) return true;
-                    if (Clock::now() >= end) return false;
-                    continue;
+                changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty(); });
+                if (!queue.empty()) {
+                    call = std::move(queue.front());
+                    queue.pop_front();
                 }
-                call = std::move(queue.front());
-                queue.pop_front();
             }
-            call();
+            if (call)
+                call();
+            else if (Clock::now() >= end)
+                return done();
         }
     }
-    void RunUi() { RunUiUntil([&] { return queue.empty(); }, std::chrono::milliseconds(0)); }
+    bool Logged(const std::string& call, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return RunUiUntil([&] { return Count(call) > 0; }, limit);
+    }
+    void RunUi() {
+        RunUiUntil([&] { std::lock_guard lock(mutex); return queue.empty(); }, std::chrono::milliseconds(0));
+    }
 
     // Calls of the given name in the log (guarded by the host's mutex).
     int Count(const std::string& call) {

@@ -154,6 +154,19 @@ TEST_F(PipeConnectionTest, WriteBeforeThePeerConnectsIsFalse) {
     EXPECT_EQ(server.Disconnected(), 0);
 }
 
+TEST_F(PipeConnectionTest, WriteWaitsForAPeerThatIsOnTheOtherSocketAlready) {
+    RecordingConnection server(kName, true);
+    server.ReadingChannel().Start();
+    server.WritingChannel().Start();
+    RawPeer peer;
+    peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
+    ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    std::thread late([&] { peer.fromServer = PipeSocket::Connect(PipeChannel::PipePath(kName, false)); });
+    EXPECT_TRUE(server.WritingChannel().Write(BytesOf("hi")));
+    late.join();
+    EXPECT_EQ(peer.Receive(4), (Bytes{2, 0, 'h', 'i'}));
+}
+
 TEST_F(PipeConnectionTest, ClosingPeerIsReportedTwiceByTheReadingChannel) {
     auto server = std::make_unique<RecordingConnection>(kName, true);
     {

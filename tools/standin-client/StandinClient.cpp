@@ -1,0 +1,285 @@
+#include "tools/standin-client/StandinClient.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutU16(Bytes& b, unsigned value) {
+    b.push_back(static_cast<std::uint8_t>(value >> 8));
+    b.push_back(static_cast<std::uint8_t>(value));
+}
+
+void PutU64(Bytes& b, std::uint64_t value) {
+    for (int shift = 56; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutText(Bytes& b, const std::string& text) {
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+}
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    char pair[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+// The NUL-terminated text at offset, moving offset past it.
+std::string TextAt(const Bytes& body, std::size_t& offset) {
+    std::string text;
+    while (offset < body.size() && body[offset] != 0) text += static_cast<char>(body[offset++]);
+    if (offset < body.size()) ++offset;
+    return text;
+}
+
+std::uint64_t FolderBytes(const std::string& folder) {
+    std::error_code error;
+    std::uint64_t total = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error)) total += it->file_size(error);
+    return total;
+}
+
+void SleepMs(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+StandinClient::StandinClient(const std::vector<std::string>& arguments)
+    : PipeConnection(NameFromArguments(arguments), false), arguments(arguments) {
+    for (std::size_t i = 1; i + 1 < arguments.size(); i += 2) parameters[arguments[i]] = arguments[i + 1];
+    scenario = Parameter("scenario", "normal");
+}
+
+StandinClient::~StandinClient() { Shutdown(); }
+
+std::string StandinClient::NameFromArguments(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i + 1 < arguments.size(); i += 2)
+        if (arguments[i] == "launcher") return "KV2LauncherConnection_" + arguments[i + 1];
+    return {};
+}
+
+std::string StandinClient::Parameter(const std::string& key, const std::string& fallback) const {
+    const auto found = parameters.find(key);
+    return found == parameters.end() ? fallback : found->second;
+}
+
+long long StandinClient::Number(const std::string& key, long long fallback) const {
+    const std::string value = Parameter(key);
+    return value.empty() ? fallback : std::strtoll(value.c_str(), nullptr, 10);
+}
+
+void StandinClient::RecordLine(const std::string& line) {
+    const std::string file = Parameter("record");
+    if (file.empty()) return;
+    std::lock_guard lock(mutex);
+    recorded.push_back(line);
+    const std::string temporary = file + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const std::string& l : recorded) out << l << '\n';
+    }
+    std::rename(temporary.c_str(), file.c_str());
+}
+
+void StandinClient::OnDisconnected() {
+    {
+        std::lock_guard lock(mutex);
+        disconnected = true;
+    }
+    changed.notify_all();
+}
+
+void StandinClient::OnMessage(std::span<const std::uint8_t> message) {
+    Received received;
+    const bool old = Parameter("oldframing") == "1";
+    const std::size_t header = old ? 1 : 4;
+    if (message.size() < header) return;
+    received.id = old ? message[0] : static_cast<std::uint16_t>(message[0] << 8 | message[1]);
+    received.body.assign(message.begin() + static_cast<std::ptrdiff_t>(header), message.end());
+    RecordLine("recv " + std::to_string(received.id) + " " + Hex(Bytes(message.begin(), message.end())));
+    {
+        std::lock_guard lock(mutex);
+        inbox.push_back(received);
+    }
+    changed.notify_all();
+}
+
+bool StandinClient::Send(std::uint16_t id, const Bytes& body) {
+    Bytes message;
+    if (Parameter("oldframing") == "1")
+        message.push_back(static_cast<std::uint8_t>(id));
+    else {
+        PutU16(message, id);
+        PutU16(message, 1);
+    }
+    message.insert(message.end(), body.begin(), body.end());
+    return WritingChannel().Write(message);
+}
+
+void StandinClient::SendHandshake() {
+    if (Parameter("oldframing") == "1") {
+        WritingChannel().Write(Bytes{0});
+        return;
+    }
+    Bytes message;
+    PutU16(message, 0);
+    PutU16(message, static_cast<unsigned>(Number("header", 4)));
+    if (Parameter("noversion") != "1")
+        PutU16(message, static_cast<unsigned>(Number("version", scenario == "badversion" ? 5 : 4)));
+    WritingChannel().Write(message);
+}
+
+void StandinClient::SendProgress(float percent) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &percent, 4);
+    Send(13, {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+              static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)});
+}
+
+bool StandinClient::WaitFor(std::uint16_t id, int limitMs, Received* found) {
+    std::unique_lock lock(mutex);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        for (auto it = inbox.begin(); it != inbox.end(); ++it) {
+            if (it->id != id) continue;
+            if (found) *found = *it;
+            inbox.erase(it);
+            return true;
+        }
+        if (disconnected) return false;
+        if (changed.wait_until(lock, end) == std::cv_status::timeout) return false;
+    }
+}
+
+int StandinClient::Run() {
+    if (NameFromArguments(arguments).empty()) return 2;
+    std::string line = "args";
+    for (std::size_t i = 1; i < arguments.size(); ++i) line += " [" + arguments[i] + "]";
+    RecordLine(line);
+    ReadingChannel().Start();
+    WritingChannel().Start();
+    if (!WritingChannel().HoldsHandle() || !ReadingChannel().HoldsHandle()) return 3;
+    if (scenario == "crash") {
+        const rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // a crash on purpose leaves no core file
+        std::abort();
+    }
+
+    const int exitCode = static_cast<int>(Number("exitcode", 0));
+    SendHandshake();
+    if (scenario == "badversion") {
+        WaitFor(1, static_cast<int>(Number("linger", 2000)));
+        return exitCode;
+    }
+    Received reply;
+    if (!WaitFor(1, 5000, &reply)) return 4;
+    std::size_t offset = 8;
+    cacheFolder = TextAt(reply.body, offset);
+    userFolder = TextAt(reply.body, offset);
+    WaitFor(28, 2000);
+
+    const float progress = static_cast<float>(Number("progress", scenario == "early" ? 10 : 100));
+    if (scenario == "malformed") SendMalformed();
+    if (scenario == "problems") Send(24, {0});
+    SendProgress(progress / 2);
+    SendProgress(progress);
+    if (scenario == "early") return exitCode;
+    Send(3);
+    WaitFor(31, 2000);
+    if (scenario == "quit") Send(32);
+    const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed";
+    if (endsAlone && Parameter("wait") != "1") return exitCode;
+    return Serve();
+}
+
+int StandinClient::Serve() {
+    const int exitCode = static_cast<int>(Number("exitcode", 0));
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [&] { return !inbox.empty() || disconnected; });
+        if (inbox.empty()) {
+            if (scenario != "ignoreclose") return exitCode;
+            lock.unlock();
+            for (;;) pause();  // a hung client: only the launcher's kill ends it
+        }
+        const Received message = inbox.front();
+        inbox.pop_front();
+        lock.unlock();
+        if (message.id == 11 && scenario != "ignoreclose") return OnCloseRequest();
+        if (message.id == 20) SendFolderSizes();
+        if (message.id == 14) MoveFolders(message);
+        lock.lock();
+    }
+}
+
+int StandinClient::OnCloseRequest() {
+    const int exitCode = static_cast<int>(Number("exitcode", 0));
+    const long long linger = Number("linger", 4000);
+    if (scenario == "stopkill") {
+        Send(12);
+        SleepMs(linger);
+    } else if (scenario == "restartkill") {
+        for (long long waited = 0; waited < linger; waited += 1000) {
+            Send(22, {0});
+            SleepMs(1000);
+        }
+    }
+    return exitCode;
+}
+
+void StandinClient::SendFolderSizes() {
+    Bytes body;
+    PutU64(body, FolderBytes(cacheFolder));
+    PutU64(body, FolderBytes(userFolder));
+    Send(21, body);
+}
+
+void StandinClient::MoveFolders(const Received& message) {
+    std::size_t offset = 0;
+    const std::string newCache = TextAt(message.body, offset);
+    const std::string newUser = TextAt(message.body, offset);
+    Send(16);
+    const std::pair<std::string, std::string> moves[] = {{cacheFolder, newCache}, {userFolder, newUser}};
+    for (const auto& [source, target] : moves) {
+        if (source == target || access(source.c_str(), F_OK) != 0) continue;
+        Bytes queued;
+        PutText(queued, source);
+        PutText(queued, target);
+        Send(17, queued);
+        const int error = std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+        Bytes result;
+        PutU16(result, static_cast<unsigned>(error));
+        PutU16(result, 0);
+        PutText(result, source);
+        PutText(result, target);
+        Send(18, result);
+    }
+    Send(19);
+    cacheFolder = newCache;
+    userFolder = newUser;
+}
+
+void StandinClient::SendMalformed() {
+    WritingChannel().Write(Bytes{});                    // an empty frame
+    WritingChannel().Write(Bytes{0x01});                // shorter than a header
+    WritingChannel().Write(Bytes{0, 13, 0, 1, 0x41});   // a float cut short
+    WritingChannel().Write(Bytes{0, 17, 0, 1, 'a'});    // a text without its end
+    WritingChannel().Write(Bytes{0, 26, 0, 1, 0, 1});   // a position cut short
+    WritingChannel().Write(Bytes{0, 99, 0, 1, 1, 2, 3}); // an id nobody knows
+}

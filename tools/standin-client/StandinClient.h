@@ -1,0 +1,71 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "libs/pipes/PipeConnection.h"
+
+// A stand-in for the game client: it speaks the launcher's pipe protocol in
+// client mode and acts out the scenario its parameters name.
+//
+// Parameters come in pairs, as the launcher passes them: "launcher <hex pid>"
+// (required), "scenario <name>", "exitcode <n>", "progress <percent>",
+// "version <n>", "header <n>", "record <file>" (the arguments, one per line,
+// then every message received), "linger <ms>", "oldframing 1".
+//
+// Scenarios: normal (progress, window up, then the exit code; closes on 11),
+// early (exit below 25 %), problems (reports a problem), badversion (version 5),
+// ignoreclose (never ends on 11), stopkill (answers 11 with 12 and ends after
+// linger), restartkill (sends 22 every second until linger passes), sizes
+// (answers 20 with 21), moves (moves its folders on 14 and reports 16-19),
+// malformed (empty, short and unknown frames), quit (asks to quit with 32),
+// crash (aborts).
+class StandinClient : public PipeConnection {
+public:
+    StandinClient(const std::vector<std::string>& arguments);
+    ~StandinClient() override;
+
+    int Run();
+
+protected:
+    void OnConnected() override {}
+    void OnDisconnected() override;
+    void OnMessage(std::span<const std::uint8_t> message) override;
+
+private:
+    struct Received {
+        std::uint16_t id = 0;
+        std::vector<std::uint8_t> body;
+    };
+
+    static std::string NameFromArguments(const std::vector<std::string>& arguments);
+    std::string Parameter(const std::string& key, const std::string& fallback = "") const;
+    long long Number(const std::string& key, long long fallback) const;
+
+    void RecordLine(const std::string& line);
+    bool Send(std::uint16_t id, const std::vector<std::uint8_t>& body = {});
+    void SendHandshake();
+    void SendProgress(float percent);
+    // Waits for a message with the id for at most limitMs; true when it came.
+    bool WaitFor(std::uint16_t id, int limitMs, Received* found = nullptr);
+    // Handles messages until the scenario says the client ends; the exit code.
+    int Serve();
+    int OnCloseRequest();
+    void MoveFolders(const Received& message);
+    void SendFolderSizes();
+    void SendMalformed();
+
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> parameters;
+    std::string scenario;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Received> inbox;
+    std::vector<std::string> recorded;  // the record file's lines
+    bool disconnected = false;
+    std::string cacheFolder, userFolder;
+};
