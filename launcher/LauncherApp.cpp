@@ -2,7 +2,12 @@
 
 #include "launcher/BuiltinText.h"
 #include "launcher/DefaultFolders.h"
+#include "launcher/GraphicsCheck.h"
+#include "launcher/GraphicsDecision.h"
 #include "launcher/InstanceLock.h"
+#include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/LauncherWindow.h"
+#include "launcher/ui/SkinLayout.h"
 #include "libs/text/Base64Codec.h"
 #include "libs/text/ByteBuffer.h"
 #include "libs/text/UrlSplit.h"
@@ -19,6 +24,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/xml/xml.h>
 
 #include <unistd.h>
 
@@ -132,8 +138,11 @@ bool LauncherApp::OnInit()
     preferences.SetFailureHandler([this](const PreferencesFailure& failure) {
         task.RaiseFatal(failure.message, failure.code, failure.subCode, failure.pair, failure.path);
     });
-    // SEAM (ui): create the launcher window here. Without one the launch
-    // cannot run, so the launcher must end with a clear error, not hang.
+    if (!CreateLauncherWindow()) {
+        // Without the window the launch cannot run: end with a clear error
+        // instead of an invisible launcher that never ends.
+        task.RaiseFatal(kNoWindowText, kNoWindowFatalCode, 0);
+    }
     task.StartThread();
     clientLink = std::make_unique<ClientLink>(*this, static_cast<uint64_t>(::getpid()));
     linkPointer = clientLink.get();
@@ -141,10 +150,23 @@ bool LauncherApp::OnInit()
     return true;
 }
 
+bool LauncherApp::CreateLauncherWindow()
+{
+    const std::optional<std::string_view> bytes = LoadSkinDocument();
+    wxXmlDocument document;
+    SkinLayout layout;
+    if (!bytes || !ParseSkinDocument(*bytes, document) || !layout.Read(document))
+        return false;
+    LauncherWindow* window = new LauncherWindow(*this, layout);
+    window->Show();
+    windowAlive = true;
+    return true;
+}
+
 int LauncherApp::OnRun()
 {
     wxAppBase::OnRun();
-    mainLoopEnded = true;
+    windowAlive = false;
     return exitCode.load();  // later changes do not count
 }
 
@@ -164,8 +186,7 @@ int LauncherApp::OnExit()
 
 wxWindow* LauncherApp::DialogParent() const
 {
-    // SEAM (ui): the overlay frame when there is one, else the launcher window.
-    return nullptr;
+    return LauncherWindow::DialogParent();
 }
 
 void LauncherApp::PlaceDialog(wxDialog* dialog)
@@ -280,8 +301,12 @@ void LauncherApp::ExitLauncher()
 
 void LauncherApp::ExitNow()
 {
-    // SEAM (ui and dialogs): destroy the launcher window, the moving-files,
-    // options and update dialogs and the graphics prompt, each when open.
+    windowAlive = false;  // the launch thread stops stepping at its next look
+    if (LauncherWindow* window = LauncherWindow::Get())
+        window->Destroy();
+    // SEAM (dialogs): the moving-files, options and update dialogs go here too.
+    if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
+        prompt->Destroy();
     ExitMainLoop();
 }
 
@@ -295,23 +320,22 @@ void LauncherApp::SendQuitAnswer(uint8_t answer)
 
 bool LauncherApp::LauncherWindowExists() const
 {
-    // SEAM (ui): the launcher window's pointer.
-    return !mainLoopEnded;
+    return windowAlive;
 }
 
-void LauncherApp::SetStatusText(const std::string&)
+void LauncherApp::SetStatusText(const std::string& text)
 {
-    // SEAM (ui)
+    LauncherWindow::SetStatusText(text);
 }
 
-void LauncherApp::SetStatusKey(const std::string&)
+void LauncherApp::SetStatusKey(const std::string& key)
 {
-    // SEAM (ui)
+    LauncherWindow::SetStatusKey(key);
 }
 
-void LauncherApp::SetProgress(int64_t, int64_t)
+void LauncherApp::SetProgress(int64_t done, int64_t total)
 {
-    // SEAM (ui)
+    LauncherWindow::ReportProgress(done, total);
 }
 
 std::string LauncherApp::BuiltinText(int index) const
@@ -351,12 +375,20 @@ std::string LauncherApp::DefaultUserFolder()
     return ::DefaultUserFolder();
 }
 
+uint32_t LauncherApp::CheckGpu()
+{
+    return RunGraphicsCheck(graphicsMode, [this] { task.RaiseFatal(BuiltinText(kTextNoGraphicsCard), 15, 0); });
+}
+
 uint32_t LauncherApp::GetGraphicsMode()
 {
-    // SEAM (graphics): the graphics check on first use; normal mode until it lands.
-    uint32_t expected = 0;
-    graphicsMode.compare_exchange_strong(expected, 1);
-    return graphicsMode;
+    const uint32_t recommended = CheckGpu();
+    if (recommended == kGraphicsUnusable)
+        return recommended;
+    PreferenceAccess access;
+    access.get = [this](const std::string& key) { return preferences.Get(key); };
+    access.set = [this](const std::string& key, const std::string& value) { preferences.Set(key, value); };
+    return RunGetGraphicsMode(recommended, SharedSystemInfo(), access);
 }
 
 bool LauncherApp::ClientCloseRequested() const
@@ -473,9 +505,7 @@ void LauncherApp::RaiseFatalError(const std::string& messageKey, unsigned code)
 
 void LauncherApp::ShowGraphicsPrompt(bool afterClient)
 {
-    // SEAM (graphics prompt): without the prompt, the end of the client ends the launcher.
-    if (afterClient)
-        ExitLauncher();
+    ::ShowGraphicsPrompt(static_cast<GraphicsPromptHost&>(*this), afterClient);
 }
 
 void LauncherApp::ShowOptionsDialog()
@@ -502,7 +532,7 @@ void LauncherApp::OpenUrl(const std::string& url)
 
 void LauncherApp::HideLauncherWindow()
 {
-    // SEAM (ui)
+    LauncherWindow::ShowFromAnyThread(false);
 }
 
 void LauncherApp::SetLauncherProgress(int numerator, int denominator)
@@ -512,14 +542,20 @@ void LauncherApp::SetLauncherProgress(int numerator, int denominator)
 
 void LauncherApp::ShowLauncherMessage(const std::string& text)
 {
-    // SEAM (ui): shows and raises the window with the text and progress 0 over 100.
     SetProgress(0, 100);
     SetStatusText(text);
+    LauncherWindow::ShowFromAnyThread(true);
 }
 
 void LauncherApp::CloseLauncherWindow()
 {
-    // SEAM (ui)
+    if (!IsMainThread()) {
+        CallAfter([this] { CloseLauncherWindow(); });
+        return;
+    }
+    windowAlive = false;
+    if (LauncherWindow* window = LauncherWindow::Get())
+        window->Destroy();
 }
 
 bool LauncherApp::ConfirmQuitDialogOpen()
@@ -557,4 +593,75 @@ bool LauncherApp::FileMovesRunning()
 {
     // SEAM (file moves)
     return false;
+}
+
+// ---- LauncherWindowHost ----
+
+std::optional<std::string> LauncherApp::FindMessage(const std::string& key) const
+{
+    std::string text;
+    if (!task.config.FindMessage(key, text))
+        return std::nullopt;
+    return text;
+}
+
+void LauncherApp::RequestQuit()
+{
+    if (ClientLink* link = linkPointer.load())
+        link->RequestQuit();
+    else
+        ExitLauncher();
+}
+
+// ---- GraphicsPromptHost ----
+
+std::optional<std::string> LauncherApp::GpuDriversUrlFormat() const
+{
+    std::string value;
+    if (!task.config.FindValue("zel_gpu_drivers_url", value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> LauncherApp::GetPreference(const std::string& key) const
+{
+    return preferences.Get(key);
+}
+
+int32_t LauncherApp::ClientLoadingPercent() const
+{
+    const ClientLink* link = linkPointer.load();
+    return link != nullptr ? link->LoadingPercent() : 0;
+}
+
+uint32_t LauncherApp::ClientProblemCount() const
+{
+    const ClientLink* link = linkPointer.load();
+    return link != nullptr ? static_cast<uint32_t>(link->ProblemsOtherFlag()) : 0;
+}
+
+uint32_t LauncherApp::ClientProblemCount2() const
+{
+    const ClientLink* link = linkPointer.load();
+    return link != nullptr ? static_cast<uint32_t>(link->ProblemsFlagOne()) : 0;
+}
+
+bool LauncherApp::ClientConfirmSeen() const
+{
+    const ClientLink* link = linkPointer.load();
+    return link != nullptr && link->ConfirmSeen();
+}
+
+bool LauncherApp::ClientKillTimerStopped() const
+{
+    const ClientLink* link = linkPointer.load();
+    return link != nullptr && link->KillTimerStopped();
+}
+
+std::optional<uint16_t> LauncherApp::ClientHandshakeHeader() const
+{
+    const ClientLink* link = linkPointer.load();
+    if (link == nullptr || link->LinkState() != ClientLink::kReady)
+        return std::nullopt;
+    return link->HeaderValue(0);
 }

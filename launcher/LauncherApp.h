@@ -1,12 +1,15 @@
 #pragma once
+#include "launcher/BuiltinText.h"
 #include "launcher/ClientHost.h"
 #include "launcher/ClientLink.h"
 #include "launcher/ClientProcess.h"
+#include "launcher/GraphicsPromptHost.h"
 #include "launcher/CommandLineOptions.h"
 #include "launcher/LaunchHost.h"
 #include "launcher/LauncherTask.h"
 #include "launcher/PendingError.h"
 #include "launcher/PreferencesStore.h"
+#include "launcher/ui/LauncherWindowHost.h"
 
 #include <wx/app.h>
 
@@ -23,7 +26,11 @@ class wxWindow;
 // the launch thread and the client link, and ends the launcher. Every fatal
 // error ends up here as a PendingError, shown once on the UI thread, after
 // which the launcher exits with the error's code.
-class LauncherApp : public wxApp, public LaunchHost, public ClientHost {
+class LauncherApp : public wxApp,
+                    public LaunchHost,
+                    public ClientHost,
+                    public LauncherWindowHost,
+                    public GraphicsPromptHost {
 public:
     LauncherApp();
     ~LauncherApp() override;
@@ -37,6 +44,8 @@ public:
 
     // Requests of the windows and the other threads.
     void PlaceDialog(wxDialog* dialog);
+    void PlaceDialog(wxDialog& dialog) override { PlaceDialog(&dialog); }
+    wxWindow* DialogParent() const override;
     void ShowError(const std::string& key) override;
     void ShowInfo(const std::string& key);
     void SetFatalError(const std::string& message, uint32_t code, int32_t subCode,
@@ -52,6 +61,10 @@ public:
     // Where the fatal message box's text is also written when the environment
     // variable of this name is set (tests read it; it changes nothing else).
     static constexpr const char* kFatalTextFileVariable = "KV_TEST_FATAL_TEXT_FILE";
+    // The fatal error of a launcher whose loading window cannot be made (its skin
+    // is missing or broken): without the window the launch would never run.
+    static constexpr uint32_t kNoWindowFatalCode = 20;
+    static constexpr const char* kNoWindowText = "Error: the launcher window could not be created.";
     // How long the end of the launcher waits for a client that still runs.
     static constexpr int kClientExitWaitMs = 3000;
 
@@ -113,6 +126,26 @@ public:
     void EndFileMoves() override;
     bool FileMovesRunning() override;
 
+    // LauncherWindowHost
+    bool StopPending() const override { return task.requestedState == kStateFinished; }
+    int LaunchState() const override { return task.CurrentState(); }
+    std::optional<std::string> FindMessage(const std::string& key) const override;
+    std::string LoadingText() const override { return BuiltinText(kTextLoading); }
+    void RequestQuit() override;
+
+    // GraphicsPromptHost
+    std::string Message(const std::string& key) const override { return task.config.Message(key); }
+    std::optional<std::string> GpuDriversUrlFormat() const override;
+    std::optional<std::string> GetPreference(const std::string& key) const override;
+    uint32_t CheckGpu() override;
+    int32_t ClientLoadingPercent() const override;
+    uint32_t ClientProblemCount() const override;
+    uint32_t ClientProblemCount2() const override;
+    bool ClientConfirmSeen() const override;
+    bool ClientKillTimerStopped() const override;
+    std::optional<uint16_t> ClientHandshakeHeader() const override;
+    void OpenBrowser(const std::string& url) override { OpenUrl(url); }
+
     std::unique_ptr<PendingError> pendingError;
     int32_t instanceSlot = -1;
     LauncherTask task;
@@ -128,7 +161,7 @@ public:
     std::atomic<uint32_t> graphicsMode{0};
 
 private:
-    wxWindow* DialogParent() const;
+    bool CreateLauncherWindow();
     int ShowModalBox(wxDialog& dialog);
     void ShowFatalBox(std::unique_ptr<PendingError> record);
     void ExitNow();
@@ -137,7 +170,7 @@ private:
     std::mutex pendingMutex;          // replacing and taking pendingError
     int modalBoxesOpen = 0;           // UI thread only
     bool exitWhenBoxesClose = false;  // UI thread only
-    std::atomic<bool> mainLoopEnded{false};
+    std::atomic<bool> windowAlive{false};  // the launcher window exists and is not being destroyed
 };
 
 // The application, set by OnInit for the windows and dialogs; null before.

@@ -1,5 +1,6 @@
 #include "launcher/LauncherTask.h"
 
+#include "launcher/BuiltinText.h"
 #include "launcher/ConfigUrl.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
@@ -15,14 +16,6 @@
 #include <cstring>
 
 namespace {
-
-// Built-in texts the launch shows.
-constexpr int kTextConfigLoadError = 15;
-constexpr int kTextLoadingConfiguration = 16;
-constexpr int kTextInvalidConfigUri = 17;
-constexpr int kTextMissingConfigUri = 18;
-constexpr int kTextLoading = 14;
-constexpr int kTextError = 29;
 
 constexpr const char* kConfigContentType = "text/plain; charset=ISO-8859-1";
 constexpr const char* kAllowedNameCharacters =
@@ -212,7 +205,7 @@ void LauncherTask::PollConfigDownload()
     if (state == HttpRequest::Done && request.ContentType() != kConfigContentType) {
         if (lastAttempt) {
             const int32_t sub = request.ResultCode() != 0 ? request.ResultCode() : request.ResponseCode();
-            RaiseFatal(app.BuiltinText(kTextConfigLoadError), 6, sub);
+            RaiseFatal(app.BuiltinText(kTextConfigurationLoadError), 6, sub);
         } else {
             launchState = kStateStartConfigRequest;
         }
@@ -226,7 +219,7 @@ void LauncherTask::PollConfigDownload()
     if (lastAttempt) {
         ShowProgress(100, 100);
         const int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
-        RaiseFatal(app.BuiltinText(kTextConfigLoadError), 7, sub);
+        RaiseFatal(app.BuiltinText(kTextConfigurationLoadError), 7, sub);
     } else {
         launchState = kStateStartConfigRequest;
     }
