@@ -205,13 +205,10 @@ void LauncherApp::PlaceDialog(wxDialog* dialog)
 
 int LauncherApp::ShowModalBox(wxDialog& dialog)
 {
-    ++modalBoxesOpen;
+    exitGate.BoxOpened();
     const int answer = dialog.ShowModal();
-    --modalBoxesOpen;
-    if (modalBoxesOpen == 0 && exitWhenBoxesClose) {
-        exitWhenBoxesClose = false;
+    if (exitGate.BoxClosed())
         ExitNow();
-    }
     return answer;
 }
 
@@ -290,13 +287,9 @@ void LauncherApp::ExitLauncher()
         CallAfter([this] { ExitLauncher(); });
         return;
     }
-    // A deferred exit that arrives while a message box is open waits for it:
-    // destroying its parent under it would pull the box away from the player.
-    if (modalBoxesOpen > 0) {
-        exitWhenBoxesClose = true;
-        return;
-    }
-    ExitNow();
+    // A deferred exit that arrives while a message box is open waits for it.
+    if (exitGate.ExitRequested())
+        ExitNow();
 }
 
 void LauncherApp::ExitNow()

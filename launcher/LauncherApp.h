@@ -7,6 +7,7 @@
 #include "launcher/CommandLineOptions.h"
 #include "launcher/LaunchHost.h"
 #include "launcher/LauncherTask.h"
+#include "launcher/ModalExitGate.h"
 #include "launcher/PendingError.h"
 #include "launcher/PreferencesStore.h"
 #include "launcher/ui/LauncherWindowHost.h"
@@ -168,8 +169,7 @@ private:
 
     std::atomic<ClientLink*> linkPointer{nullptr};  // what other threads read of clientLink
     std::mutex pendingMutex;          // replacing and taking pendingError
-    int modalBoxesOpen = 0;           // UI thread only
-    bool exitWhenBoxesClose = false;  // UI thread only
+    ModalExitGate exitGate;  // UI thread only
     std::atomic<bool> windowAlive{false};  // the launcher window exists and is not being destroyed
 };
 

@@ -195,9 +195,9 @@ void LauncherTask::PollConfigDownload()
     HttpRequest& request = *configRequest;
     const int32_t state = request.State();
     if (state == HttpRequest::Running) {
-        const int32_t timeoutMs = static_cast<int32_t>(request.totalTimeout) * 1000;
-        const int32_t elapsed = static_cast<int32_t>(SteadyMs() - requestStartMs);
-        ShowProgress(static_cast<int32_t>(attempts - 1) * timeoutMs + elapsed, 5 * timeoutMs);
+        const auto [done, total] = ConfigFetchProgress(
+            attempts, static_cast<int32_t>(SteadyMs() - requestStartMs), request.totalTimeout);
+        ShowProgress(done, total);
         request.Wait(std::chrono::milliseconds(1));  // ends early when the answer arrives
         return;
     }
@@ -223,6 +223,14 @@ void LauncherTask::PollConfigDownload()
     } else {
         launchState = kStateStartConfigRequest;
     }
+}
+
+std::pair<int32_t, int32_t> LauncherTask::ConfigFetchProgress(uint64_t attempts, int32_t elapsedMs,
+                                                             uint32_t timeoutSeconds)
+{
+    const int32_t timeoutMs = static_cast<int32_t>(timeoutSeconds) * 1000;
+    const int32_t earlier = static_cast<int32_t>(attempts > 0 ? attempts - 1 : 0) * timeoutMs;
+    return {earlier + elapsedMs, static_cast<int32_t>(kMaxConfigAttempts) * timeoutMs};
 }
 
 void LauncherTask::CheckConfigDocument()

@@ -75,6 +75,11 @@ public:
 
     static void DownloadThreadMain(LauncherTask* task);
 
+    // The progress of the configuration fetch: every earlier attempt counts as
+    // a whole time-out, so the bar moves on over all five.
+    static std::pair<int32_t, int32_t> ConfigFetchProgress(uint64_t attempts, int32_t elapsedMs,
+                                                           uint32_t timeoutSeconds);
+
     // Bounds of Stop and of the thread's wait for the client-file jobs.
     static constexpr int kStopWaitMs = 2000;
     static constexpr int kJobWaitMs = 5000;

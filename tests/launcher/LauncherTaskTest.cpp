@@ -103,6 +103,15 @@ TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3)
     EXPECT_TRUE(task.configUrl.empty());
 }
 
+TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts)
+{
+    using Pair = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(LauncherTask::ConfigFetchProgress(1, 0, 10), (Pair{0, 50000}));
+    EXPECT_EQ(LauncherTask::ConfigFetchProgress(3, 0, 10), (Pair{20000, 50000}));
+    EXPECT_EQ(LauncherTask::ConfigFetchProgress(3, 1234, 10), (Pair{21234, 50000}));
+    EXPECT_EQ(LauncherTask::ConfigFetchProgress(5, 9999, 10), (Pair{49999, 50000}));
+}
+
 TEST_F(TaskFixture, MissingFolderPassesTheProbe)
 {
     EXPECT_TRUE(task.CheckFolderWritable(home / "missing"));
