@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -66,7 +67,12 @@ protected:
 TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
 {
     ASSERT_TRUE(StartServer(kGoodDocument)) << server.Error();
+    // An older setup program left from an update is removed with its folder.
+    const std::string updateFolder = host.cacheFolder + "/launcher/update";
+    std::filesystem::create_directories(updateFolder);
+    ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
     Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
+    EXPECT_FALSE(std::filesystem::exists(updateFolder));
     ASSERT_TRUE(host.Fatals().empty()) << host.Fatals()[0].code << "," << host.Fatals()[0].subCode;
     ASSERT_TRUE(host.ClientStarted());
 
@@ -173,6 +179,43 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
     EXPECT_EQ(task.launchState.load(), kStateFinished);
     EXPECT_FALSE(task.thread.joinable());
     EXPECT_TRUE(host.Fatals().empty());
+}
+
+TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
+{
+    const struct {
+        const char* versions;
+        bool steam;
+        int offers;
+    } cases[] = {
+        {"launcher_version=224\nlauncher_sub_version=2\n", false, 1},
+        {"launcher_version=225\n", false, 1},
+        {"launcher_version=224\nlauncher_sub_version=1\n", false, 0},
+        {"launcher_version=223\nlauncher_sub_version=9\n", false, 0},
+        {"", false, 0},
+        {"launcher_version=224\nlauncher_sub_version=2\n", true, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir home;
+        TestLaunchHost host;
+        LauncherTask task{host};
+        host.task = &task;
+        host.steam = c.steam;
+        host.cacheFolder = home / "cache";
+        host.userFolder = home / "user";
+        StandinServer server;
+        ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
+        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+        host.configUri = server.HttpUrl("/game_config.ws");
+        task.StartThread();
+        ASSERT_TRUE(host.WaitForEnd()) << c.versions;
+        EXPECT_EQ(host.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
+        // Without a self-update in this build the launch goes on with this launcher.
+        EXPECT_TRUE(host.ClientStarted()) << c.versions;
+        const ArgumentList arguments = host.ClientArguments();
+        const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";
+        EXPECT_EQ(steamArguments, c.steam);
+    }
 }
 
 struct DocumentCase {
