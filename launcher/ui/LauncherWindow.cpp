@@ -67,7 +67,10 @@ LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layou
       host(host),
       skin(layout),
       pointer(skin.closeButton, skin.settingsButton,
-              [](SkinButton& button) { return button.up.Bitmap().IsOk() ? button.up.Bitmap().GetSize() : wxSize(0, 0); }) {
+              [](SkinButton& button) {
+                  const wxBitmap up = button.up.Bitmap();
+                  return up.IsOk() ? up.GetSize() : wxSize(0, 0);
+              }) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
