@@ -350,24 +350,24 @@ void LauncherTask::ShowClientFilesProgress()
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-ArgumentList LauncherTask::BuildClientArguments() const
+ClientArgumentsSource LauncherTask::ClientArguments() const
 {
     ClientArgumentsSource source;
     source.params = config.Params();
     source.launcherProcessId = static_cast<uint64_t>(::getpid());
     source.steam = app.StartedBySteam();
     source.queryPairs = queryPairs;
-    return ClientArgumentVector(source);
+    return source;
+}
+
+ArgumentList LauncherTask::BuildClientArguments() const
+{
+    return ClientArgumentVector(ClientArguments());
 }
 
 void LauncherTask::BuildClientCommandLine(std::string& text) const
 {
-    ClientArgumentsSource source;
-    source.params = config.Params();
-    source.launcherProcessId = static_cast<uint64_t>(::getpid());
-    source.steam = app.StartedBySteam();
-    source.queryPairs = queryPairs;
-    text += ClientCommandLineText(source);
+    text += ClientCommandLineText(ClientArguments());
 }
 
 void LauncherTask::StartClient()

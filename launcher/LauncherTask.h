@@ -118,6 +118,7 @@ public:
     std::condition_variable answerCondition;
 
 private:
+    ClientArgumentsSource ClientArguments() const;
     void StartConfigRequest();
     void CheckConfigDocument();
     void RemoveOldSetupProgram();
