@@ -85,3 +85,148 @@ private:
     int32_t exitCode = 0;
     int updateDialogs = 0;
 };
+
+inline bool TestLaunchHost::WaitForEnd(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [this] { return !fatals.empty() || clientStarted || exitRequested; });
+}
+
+inline std::vector<TestLaunchHost::Fatal> TestLaunchHost::Fatals() const
+{
+    std::lock_guard lock(mutex);
+    return fatals;
+}
+
+inline bool TestLaunchHost::ClientStarted() const
+{
+    std::lock_guard lock(mutex);
+    return clientStarted;
+}
+
+inline ArgumentList TestLaunchHost::ClientArguments() const
+{
+    std::lock_guard lock(mutex);
+    return clientArguments;
+}
+
+inline std::string TestLaunchHost::ClientExecutable() const
+{
+    std::lock_guard lock(mutex);
+    return clientExecutable;
+}
+
+inline std::string TestLaunchHost::ClientCommandLine() const
+{
+    std::lock_guard lock(mutex);
+    return clientCommandLine;
+}
+
+inline std::vector<std::pair<int64_t, int64_t>> TestLaunchHost::Progress() const
+{
+    std::lock_guard lock(mutex);
+    return progress;
+}
+
+inline int32_t TestLaunchHost::ExitCode() const
+{
+    std::lock_guard lock(mutex);
+    return exitCode;
+}
+
+inline int TestLaunchHost::UpdateDialogsShown() const
+{
+    std::lock_guard lock(mutex);
+    return updateDialogs;
+}
+
+inline bool TestLaunchHost::ExitRequested() const
+{
+    std::lock_guard lock(mutex);
+    return exitRequested;
+}
+
+inline void TestLaunchHost::SetPreferenceValue(const std::string& name, const std::string& value)
+{
+    std::lock_guard lock(mutex);
+    preferences[name] = value;
+}
+
+inline std::map<std::string, std::string> TestLaunchHost::PreferenceValues() const
+{
+    std::lock_guard lock(mutex);
+    return preferences;
+}
+
+inline void TestLaunchHost::SetProgress(int64_t done, int64_t total)
+{
+    std::lock_guard lock(mutex);
+    progress.emplace_back(done, total);
+}
+
+inline bool TestLaunchHost::GetPreference(const std::string& name, std::string& value) const
+{
+    std::lock_guard lock(mutex);
+    const auto found = preferences.find(name);
+    if (found == preferences.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
+inline void TestLaunchHost::SetPreference(const std::string& name, const std::string& value)
+{
+    SetPreferenceValue(name, value);
+}
+
+inline void TestLaunchHost::SetFatalError(const std::string& message, uint32_t code, int32_t subCode,
+                                   const ErrorPair& pair, const std::string& path)
+{
+    {
+        std::lock_guard lock(mutex);
+        fatals.push_back({message, code, subCode, pair, path});
+    }
+    changed.notify_all();
+}
+
+inline void TestLaunchHost::ExitLauncher()
+{
+    {
+        std::lock_guard lock(mutex);
+        exitRequested = true;
+    }
+    changed.notify_all();
+}
+
+inline void TestLaunchHost::SetExitCode(int32_t code)
+{
+    std::lock_guard lock(mutex);
+    exitCode = code;
+}
+
+inline int32_t TestLaunchHost::LaunchClient(const std::string& executable, const ArgumentList& arguments,
+                                     const std::string& commandLine)
+{
+    {
+        std::lock_guard lock(mutex);
+        clientStarted = true;
+        clientExecutable = executable;
+        clientArguments = arguments;
+        clientCommandLine = commandLine;
+    }
+    changed.notify_all();
+    return 0;
+}
+
+inline bool TestLaunchHost::ShowUpdateDialog()
+{
+    std::lock_guard lock(mutex);
+    ++updateDialogs;
+    return offerUpdateDialog;
+}
+
+inline void TestLaunchHost::StartClientDownloads()
+{
+    task->installFolder = cacheFolder + "/install";
+    task->launchState = kStateClientFilesDone;
+}
