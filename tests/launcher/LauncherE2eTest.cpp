@@ -2,6 +2,7 @@
 // after the player closes the box, and a launcher with no free instance slot
 // ends at once without a window.
 #include "support/LauncherProcess.h"
+#include "support/StandinServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,37 @@ TEST(LauncherProgram, HostileConfigUriTextIsShownAsText)
     ASSERT_TRUE(launcher.WaitForExit(10000, status));
     EXPECT_EQ(status, 3);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,2)");
+}
+
+TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7)
+{
+    TempDir home;
+    LauncherProcess launcher(home.Path(), {"--configURI", "kv-launch://127.0.0.1:1/game_config.ws"}, kEnglish);
+    ASSERT_TRUE(launcher.DismissErrorBox());
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 7);
+    const std::string text = launcher.FatalText();
+    EXPECT_TRUE(text.starts_with("There was an error loading the game configuration")) << text;
+    EXPECT_TRUE(text.ends_with(" (7,7)")) << text;
+}
+
+TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
+{
+    TempDir home;
+    ASSERT_TRUE(WriteWholeFile(home / "doc.txt", "binary_name=../client\nbinary_count=1\n"));
+    StandinServer server;
+    ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+    LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/k=5/l=$(Language:0)/game_config.ws")},
+                             kEnglish);
+    ASSERT_TRUE(launcher.DismissErrorBox());
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (4,3)");
+    const std::vector<std::string> log = server.LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/k=5/l=0/game_config.ws?binaryType="), std::string::npos) << log[0];
 }
 
 TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow)
