@@ -404,21 +404,17 @@ bool LauncherApp::ShowUpdateDialog()
 
 void LauncherApp::StartClientDownloads()
 {
-    // SEAM (client-files): the client-file jobs.
-    task.launchState = kStateClientFilesDone;
+    task.StartClientDownloads();
 }
 
 bool LauncherApp::AllDownloadsDone() const
 {
-    // SEAM (client-files)
-    return true;
+    return task.ClientDownloadsDone();
 }
 
-void LauncherApp::DownloadProgress(uint64_t& done, uint64_t& total) const
+bool LauncherApp::DownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const
 {
-    // SEAM (client-files)
-    done = 0;
-    total = 0;
+    return task.ClientDownloadProgress(doneKiB, totalKiB);
 }
 
 // ---- ClientHost ----
