@@ -71,6 +71,32 @@ TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
     EXPECT_NE(log[0].find("/k=5/l=0/game_config.ws?binaryType="), std::string::npos) << log[0];
 }
 
+TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode)
+{
+    TempDir home;
+    std::filesystem::create_directories(home / "files");
+    std::filesystem::copy_file(KV_BUILD_DIR "/tools/standin-client/standin-client", home / "files/game");
+    ASSERT_TRUE(WriteWholeFile(home / "files/data.bin", std::string(100000, 'x')));
+    ASSERT_TRUE(WriteWholeFile(home / "extra.txt", "param=scenario=normal\nparam=exitcode=42\nparam=record=" +
+                                                     (home / "record.txt") + "\n"));
+    StandinServer server;
+    ASSERT_TRUE(server.Start({"--client-files", home / "files", "--binary-name", "game", "--config",
+                              home / "extra.txt", "--config-utf8"}))
+        << server.Error();
+    const std::string uri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) +
+                            "/k=5/l=$(Language:0)/game_config.ws?token=a%20b";
+    LauncherProcess launcher(home.Path(), {"--configURI", uri}, kEnglish);
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(30000, status));
+    EXPECT_EQ(status, 42);
+    EXPECT_EQ(launcher.FatalText(), "");
+    std::string record;
+    ASSERT_TRUE(ReadWholeFile(home / "record.txt", record));
+    EXPECT_NE(record.find("[scenario] [normal] [exitcode] [42]"), std::string::npos) << record;
+    EXPECT_NE(record.find("] [token] [a%20b]"), std::string::npos) << record;
+    EXPECT_EQ(server.LogLines().size(), 3u);
+}
+
 TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow)
 {
     TempDir home;
