@@ -92,7 +92,9 @@ void LauncherTask::Step()
     const int32_t requested = requestedState.load();
     if (requested != 0) {
         launchState = requested;
-        requestedState = 0;
+        // A requested 17 stays: the loading window reads it as the error state.
+        if (requested != kStateFinished)
+            requestedState = 0;
     }
     switch (launchState.load()) {
     case kStateLoadPreferences:

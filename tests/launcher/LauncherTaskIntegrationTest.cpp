@@ -143,6 +143,20 @@ TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
     EXPECT_EQ(host.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
 }
 
+TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
+{
+    std::string document = kGoodDocument;
+    document += "padding=" + std::string(LauncherTask::kMaxConfigBodyBytes, 'x') + "\n";
+    ASSERT_TRUE(StartServer(document)) << server.Error();
+    Run(LaunchUri());
+    const auto fatals = host.Fatals();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].subCode, 200);
+    EXPECT_EQ(server.LogLines().size(), 5u);
+    EXPECT_FALSE(host.ClientStarted());
+}
+
 TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
 {
     // A port that was free a moment ago and has no listener now.
