@@ -17,15 +17,21 @@ namespace {
 
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
 
+// Answers the launcher's fatal box as the player would and gives its exit
+// status; -1 when no box appeared or the launcher did not end.
+int StatusAfterFatalBox(LauncherProcess& launcher)
+{
+    int status = -1;
+    if (!launcher.Started() || !launcher.DismissErrorBox() || !launcher.WaitForExit(10000, status))
+        return -1;
+    return status;
+}
+
 TEST(LauncherProgram, UnusableConfigUriShowsFatal3AndExitsWith3)
 {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
-    ASSERT_TRUE(launcher.Started());
-    ASSERT_TRUE(launcher.DismissErrorBox()) << "no error box appeared";
-    int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(StatusAfterFatalBox(launcher), 3);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,1)");
 }
 
@@ -33,10 +39,7 @@ TEST(LauncherProgram, HostileConfigUriTextIsShownAsText)
 {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "https://h/$(%n%s%s"}, kEnglish);
-    ASSERT_TRUE(launcher.DismissErrorBox());
-    int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(StatusAfterFatalBox(launcher), 3);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,2)");
 }
 
@@ -44,10 +47,7 @@ TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7)
 {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "kv-launch://127.0.0.1:1/game_config.ws"}, kEnglish);
-    ASSERT_TRUE(launcher.DismissErrorBox());
-    int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
-    EXPECT_EQ(status, 7);
+    EXPECT_EQ(StatusAfterFatalBox(launcher), 7);
     const std::string text = launcher.FatalText();
     EXPECT_TRUE(text.starts_with("There was an error loading the game configuration")) << text;
     EXPECT_TRUE(text.ends_with(" (7,7)")) << text;
@@ -61,10 +61,7 @@ TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
     ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
     LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/k=5/l=$(Language:0)/game_config.ws")},
                              kEnglish);
-    ASSERT_TRUE(launcher.DismissErrorBox());
-    int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
-    EXPECT_EQ(status, 4);
+    EXPECT_EQ(StatusAfterFatalBox(launcher), 4);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (4,3)");
     const std::vector<std::string> log = server.LogLines();
     ASSERT_EQ(log.size(), 1u);
