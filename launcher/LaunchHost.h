@@ -55,10 +55,9 @@ public:
     // launch then goes on with the current launcher.
     virtual bool ShowUpdateDialog() = 0;
 
-    // Starts the client-file downloads (state 7) and reports their progress in
-    // KiB (state 8) and their end (the thread's end).
+    // Starts the client-file downloads (state 7) and reports their progress
+    // and end (state 8, the thread's end).
     virtual void StartClientDownloads() = 0;
     virtual bool AllDownloadsDone() const = 0;
-    // False while there is nothing to show yet.
-    virtual bool DownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const = 0;
+    virtual void DownloadProgress(uint64_t& done, uint64_t& total) const = 0;
 };

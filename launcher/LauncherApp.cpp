@@ -404,17 +404,21 @@ bool LauncherApp::ShowUpdateDialog()
 
 void LauncherApp::StartClientDownloads()
 {
-    task.StartClientDownloads();
+    // SEAM (client-files): the client-file jobs.
+    task.launchState = kStateClientFilesDone;
 }
 
 bool LauncherApp::AllDownloadsDone() const
 {
-    return task.ClientDownloadsDone();
+    // SEAM (client-files)
+    return true;
 }
 
-bool LauncherApp::DownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const
+void LauncherApp::DownloadProgress(uint64_t& done, uint64_t& total) const
 {
-    return task.ClientDownloadProgress(doneKiB, totalKiB);
+    // SEAM (client-files)
+    done = 0;
+    total = 0;
 }
 
 // ---- ClientHost ----

@@ -90,7 +90,7 @@ public:
     bool ShowUpdateDialog() override;
     void StartClientDownloads() override;
     bool AllDownloadsDone() const override;
-    bool DownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const override;
+    void DownloadProgress(uint64_t& done, uint64_t& total) const override;
 
     // ClientHost
     void PostToUi(std::function<void()> call) override;

@@ -1,7 +1,6 @@
 #include "launcher/LauncherTask.h"
 
 #include "launcher/BuiltinText.h"
-#include "launcher/ClientDownloads.h"
 #include "launcher/ConfigUrl.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
@@ -37,7 +36,6 @@ LauncherTask::LauncherTask(LaunchHost& host) : app(host) {}
 LauncherTask::~LauncherTask()
 {
     Stop();
-    downloads.reset();  // stops and joins the client-file threads while the task still stands
 }
 
 void LauncherTask::StartThread()
@@ -49,12 +47,6 @@ int32_t LauncherTask::CurrentState() const
 {
     const int32_t requested = requestedState.load();
     return requested != 0 ? requested : launchState.load();
-}
-
-void LauncherTask::RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode,
-                                   const ErrorPair& pair, const std::string& detailPath)
-{
-    RaiseFatal(messageKey, code, subCode, pair, detailPath);
 }
 
 void LauncherTask::RaiseFatal(const std::string& message, uint32_t code, int32_t subCode,
@@ -350,42 +342,13 @@ bool LauncherTask::CheckFolderWritable(const std::string& folder)
     return true;
 }
 
-void LauncherTask::StartClientDownloads()
-{
-    ClientDownloadSettings settings;
-    settings.binaryCount = binaryCount;
-    settings.binaryType = binaryType;
-    settings.launcherFolder = JoinPath(app.DefaultCacheFolder(), "launcher");
-    settings.startedBySteam = app.StartedBySteam();
-    char workingFolder[4096];
-    if (::getcwd(workingFolder, sizeof workingFolder) != nullptr)
-        settings.workingFolder = workingFolder;
-    settings.folderErrorText = app.BuiltinText(kTextLoadingConfiguration);
-    // State 8 first: the last job may report every file ready before Start returns.
-    launchState = kStateClientFilesProgress;
-    downloads = std::make_unique<ClientDownloads>(*this);
-    if (downloads->Start(settings)) {
-        installFolder = downloads->InstallFolder();
-        downloadsStarted = true;
-    }
-}
-
-bool LauncherTask::ClientDownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const
-{
-    return downloads != nullptr && downloads->ProgressKiB(doneKiB, totalKiB);
-}
-
-bool LauncherTask::ClientDownloadsDone() const
-{
-    return downloads == nullptr || downloads->AllDownloadsDone();
-}
-
 void LauncherTask::ShowClientFilesProgress()
 {
     uint64_t done = 0;
     uint64_t total = 0;
-    if (app.DownloadProgress(done, total))
-        ShowProgress(static_cast<int64_t>(done), static_cast<int64_t>(total));
+    app.DownloadProgress(done, total);
+    if (total >= 1)
+        ShowProgress(static_cast<int64_t>(done / 1024), static_cast<int64_t>(total / 1024));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

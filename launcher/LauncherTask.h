@@ -1,6 +1,5 @@
 #pragma once
 #include "launcher/ClientCommandLine.h"
-#include "launcher/ClientFileHost.h"
 #include "launcher/ConfigStore.h"
 #include "launcher/LaunchHost.h"
 #include "libs/files/ErrorPair.h"
@@ -16,7 +15,6 @@
 #include <string>
 #include <thread>
 
-class ClientDownloads;
 class HttpRequest;
 
 // The launch states, stepped one at a time by the "Download" thread.
@@ -44,7 +42,7 @@ enum LaunchState : int32_t {
 // Any thread may ask for state 17 (every fatal error does); only the "Download"
 // thread steps. The thread is always joined by Stop (never detached), and every
 // wait inside a step is bounded or wakes on stopRequested, so Stop is bounded.
-class LauncherTask : public wxEvtHandler, public ClientFileHost {
+class LauncherTask : public wxEvtHandler {
 public:
     explicit LauncherTask(LaunchHost& host);
     ~LauncherTask() override;
@@ -70,19 +68,6 @@ public:
     // vector the client is started with.
     void BuildClientCommandLine(std::string& text) const;
     ArgumentList BuildClientArguments() const;
-
-    // The client-file jobs of state 7 (the application's hook runs these), their
-    // summed progress in KiB and whether all of them have ended.
-    void StartClientDownloads();
-    bool ClientDownloadProgress(uint64_t& doneKiB, uint64_t& totalKiB) const;
-    bool ClientDownloadsDone() const;
-
-    // ClientFileHost: what the client-file jobs ask of the launch.
-    const ConfigStore& Config() const override { return config; }
-    void RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode, const ErrorPair& pair,
-                         const std::string& detailPath) override;
-    bool StopRequested() const override { return stopRequested.load(); }
-    void OnClientFilesReady() override { launchState = kStateClientFilesDone; }
 
     // The update dialog's answer (UI thread): 5103 installs; anything else, or
     // none (-1, when the dialog goes without one), ends the launcher.
@@ -121,7 +106,6 @@ public:
     std::string setupPath;
     std::atomic<uint32_t> binaryCount{0};
     std::atomic<bool> downloadsStarted{false};
-    std::unique_ptr<ClientDownloads> downloads;  // made in state 7; its end joins every job thread
     std::atomic<bool> stopRequested{false};
 
     // The update hand-over: the dialog stores its answer and signals under the

@@ -69,7 +69,7 @@ public:
     bool ShowUpdateDialog() override;
     void StartClientDownloads() override;
     bool AllDownloadsDone() const override { return true; }
-    bool DownloadProgress(uint64_t&, uint64_t&) const override { return false; }
+    void DownloadProgress(uint64_t& done, uint64_t& total) const override { done = total = 0; }
 
 private:
     mutable std::mutex mutex;
