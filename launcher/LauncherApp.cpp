@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 namespace {
@@ -371,6 +372,11 @@ std::string LauncherApp::DefaultUserFolder()
 uint32_t LauncherApp::CheckGpu()
 {
     return RunGraphicsCheck(graphicsMode, [this] { task.RaiseFatal(BuiltinText(kTextNoGraphicsCard), 15, 0); });
+}
+
+std::vector<DriverWarningRun> LauncherApp::DriverAgeWarning()
+{
+    return DriverAgeWarningFor(*this, static_cast<int64_t>(std::time(nullptr)));
 }
 
 uint32_t LauncherApp::GetGraphicsMode()

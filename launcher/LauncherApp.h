@@ -133,6 +133,7 @@ public:
     std::optional<std::string> FindMessage(const std::string& key) const override;
     std::string LoadingText() const override { return BuiltinText(kTextLoading); }
     void RequestQuit() override;
+    std::vector<DriverWarningRun> DriverAgeWarning() override;
 
     // GraphicsPromptHost
     std::string Message(const std::string& key) const override { return task.config.Message(key); }
