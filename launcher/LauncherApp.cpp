@@ -179,6 +179,8 @@ int LauncherApp::OnExit()
     linkPointer = nullptr;
     clientLink.reset();
     task.Stop();
+    // The jobs' transfers run on the worker pool, which goes below.
+    clientFiles.Stop();
     clientProcess.CloseHandles();
     // SEAM (file moves): pending moves are made here.
     TaskPool::DeleteSingleton();
@@ -410,21 +412,17 @@ bool LauncherApp::ShowUpdateDialog()
 
 void LauncherApp::StartClientDownloads()
 {
-    // SEAM (client-files): the client-file jobs.
-    task.launchState = kStateClientFilesDone;
+    clientFiles.StartClientDownloads();
 }
 
 bool LauncherApp::AllDownloadsDone() const
 {
-    // SEAM (client-files)
-    return true;
+    return clientFiles.AllDownloadsDone();
 }
 
 void LauncherApp::DownloadProgress(uint64_t& done, uint64_t& total) const
 {
-    // SEAM (client-files)
-    done = 0;
-    total = 0;
+    clientFiles.DownloadProgress(done, total);
 }
 
 // ---- ClientHost ----

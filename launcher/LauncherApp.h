@@ -5,6 +5,7 @@
 #include "launcher/ClientProcess.h"
 #include "launcher/GraphicsPromptHost.h"
 #include "launcher/CommandLineOptions.h"
+#include "launcher/LaunchClientFiles.h"
 #include "launcher/LaunchHost.h"
 #include "launcher/LauncherTask.h"
 #include "launcher/ModalExitGate.h"
@@ -151,6 +152,7 @@ public:
     std::unique_ptr<PendingError> pendingError;
     int32_t instanceSlot = -1;
     LauncherTask task;
+    LaunchClientFiles clientFiles{task, *this};  // after the task: its jobs use it
     PreferencesStore preferences;
     ClientProcess clientProcess;
     std::unique_ptr<ClientLink> clientLink;
