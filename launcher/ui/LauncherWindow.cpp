@@ -425,7 +425,7 @@ bool LauncherWindow::PrepareTerms() {
     if (!markup)
         return false;
     TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(*markup), skin.terms.colour, skin.linkColour);
-    // The driver-age warning appends its runs here once the graphics check provides it.
+    ShowDriverAgeWarning();
     const DcMeasurer measurer(font);
     TermsText::LayoutTerms(textItems, skin.terms, measurer);
     return !textItems.empty();
@@ -433,6 +433,16 @@ bool LauncherWindow::PrepareTerms() {
 
 TextItem& LauncherWindow::AddTextItem() {
     return textItems.emplace_back();
+}
+
+void LauncherWindow::ShowDriverAgeWarning() {
+    for (const DriverWarningRun& run : host.DriverAgeWarning()) {
+        TextItem& item = AddTextItem();
+        item.text = wxString::FromUTF8(run.text);
+        item.link = wxString::FromUTF8(run.link);
+        if (run.warningColour)
+            item.colour = wxColour(255, 64, 64, 255);
+    }
 }
 
 bool LauncherWindow::OpenLinkAt(const wxPoint& p) {
