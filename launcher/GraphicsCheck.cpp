@@ -1,6 +1,7 @@
 #include "launcher/GraphicsCheck.h"
 
 #include "launcher/GraphicsDecision.h"
+#include "launcher/GraphicsPromptHost.h"
 #include "libs/system/SystemInfo.h"
 
 #include <mutex>
@@ -50,4 +51,15 @@ uint32_t RunGetGraphicsMode(uint32_t recommended, const SystemInfo& machine, con
     if (decision.resetCompatibility)
         preferences.set("compatibility", "default");
     return decision.mode;
+}
+
+std::vector<DriverWarningRun> DriverAgeWarningFor(GraphicsPromptHost& host, int64_t now) {
+    host.CheckGpu();
+    const SystemInfo* machine = SystemInfo::Instance();
+    if (!machine)
+        return {};
+    const GraphicsPromptHost& texts = host;
+    MessageLookup message = [&texts](const std::string& key) { return texts.Message(key); };
+    return DriverAgeWarningRuns(now, machine->driverDate, message,
+                                FormatGpuDriversUrl(host.GpuDriversUrlFormat(), machine->gpuVendor));
 }

@@ -4,7 +4,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "launcher/GraphicsPromptText.h"
+
+class GraphicsPromptHost;
 class SystemInfo;
 
 // The work behind LauncherApp::CheckGpu and LauncherApp::GetGraphicsMode, given
@@ -30,3 +34,8 @@ struct PreferenceAccess {
 // driver are the ones it was chosen for, else the recommendation; records the
 // adapter and driver and drops a forced mode when they changed.
 uint32_t RunGetGraphicsMode(uint32_t recommended, const SystemInfo& machine, const PreferenceAccess& preferences);
+
+// LauncherWindow::ShowDriverAgeWarning's runs: the graphics check first (so the
+// machine is described), then the warning when the display driver is a year old
+// or older, with the link to the vendor's drivers.
+std::vector<DriverWarningRun> DriverAgeWarningFor(GraphicsPromptHost& host, int64_t now);

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 namespace {
@@ -178,6 +179,8 @@ int LauncherApp::OnExit()
     linkPointer = nullptr;
     clientLink.reset();
     task.Stop();
+    // The jobs' transfers run on the worker pool, which goes below.
+    clientFiles.Stop();
     clientProcess.CloseHandles();
     // SEAM (file moves): pending moves are made here.
     TaskPool::DeleteSingleton();
@@ -373,6 +376,11 @@ uint32_t LauncherApp::CheckGpu()
     return RunGraphicsCheck(graphicsMode, [this] { task.RaiseFatal(BuiltinText(kTextNoGraphicsCard), 15, 0); });
 }
 
+std::vector<DriverWarningRun> LauncherApp::DriverAgeWarning()
+{
+    return DriverAgeWarningFor(*this, static_cast<int64_t>(std::time(nullptr)));
+}
+
 uint32_t LauncherApp::GetGraphicsMode()
 {
     const uint32_t recommended = CheckGpu();
@@ -404,21 +412,17 @@ bool LauncherApp::ShowUpdateDialog()
 
 void LauncherApp::StartClientDownloads()
 {
-    // SEAM (client-files): the client-file jobs.
-    task.launchState = kStateClientFilesDone;
+    clientFiles.StartClientDownloads();
 }
 
 bool LauncherApp::AllDownloadsDone() const
 {
-    // SEAM (client-files)
-    return true;
+    return clientFiles.AllDownloadsDone();
 }
 
 void LauncherApp::DownloadProgress(uint64_t& done, uint64_t& total) const
 {
-    // SEAM (client-files)
-    done = 0;
-    total = 0;
+    clientFiles.DownloadProgress(done, total);
 }
 
 // ---- ClientHost ----

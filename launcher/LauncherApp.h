@@ -5,6 +5,7 @@
 #include "launcher/ClientProcess.h"
 #include "launcher/GraphicsPromptHost.h"
 #include "launcher/CommandLineOptions.h"
+#include "launcher/LaunchClientFiles.h"
 #include "launcher/LaunchHost.h"
 #include "launcher/LauncherTask.h"
 #include "launcher/ModalExitGate.h"
@@ -133,6 +134,7 @@ public:
     std::optional<std::string> FindMessage(const std::string& key) const override;
     std::string LoadingText() const override { return BuiltinText(kTextLoading); }
     void RequestQuit() override;
+    std::vector<DriverWarningRun> DriverAgeWarning() override;
 
     // GraphicsPromptHost
     std::string Message(const std::string& key) const override { return task.config.Message(key); }
@@ -150,6 +152,7 @@ public:
     std::unique_ptr<PendingError> pendingError;
     int32_t instanceSlot = -1;
     LauncherTask task;
+    LaunchClientFiles clientFiles{task, *this};  // after the task: its jobs use it
     PreferencesStore preferences;
     ClientProcess clientProcess;
     std::unique_ptr<ClientLink> clientLink;

@@ -42,9 +42,10 @@ public:
         if (!payload.empty() && !ReadWithin(payload.data(), payload.size(), limit)) return std::nullopt;
         return payload;
     }
+    // End of stream, or a reset when the launcher dropped a peer it had not taken yet.
     bool HungUp() const {
         std::uint8_t byte;
-        return Readable() && read(fromLauncher, &byte, 1) == 0;
+        return Readable() && read(fromLauncher, &byte, 1) <= 0;
     }
     bool Readable() const {
         pollfd p{fromLauncher, POLLIN, 0};

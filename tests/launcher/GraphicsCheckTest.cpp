@@ -1,5 +1,6 @@
 #include "launcher/GraphicsCheck.h"
 #include "launcher/GraphicsDecision.h"
+#include "launcher/GraphicsPromptHost.h"
 #include "libs/system/SystemInfo.h"
 
 #include "support/TempDir.h"
@@ -102,4 +103,49 @@ TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {
     EXPECT_EQ(RunGetGraphicsMode(recommended, machine, Access()), 1u);
     EXPECT_EQ(prefs["compatibility"], "default");
     EXPECT_EQ(prefs["graphics_version"], "Mesa 22.3.6");
+}
+
+namespace {
+
+// Only what the driver-age warning asks of the application.
+class WarningHost : public GraphicsPromptHost {
+public:
+    std::string Message(const std::string& key) const override {
+        return key == "zel_driver_warning_small" ? "Old driver: %d days." : key;
+    }
+    std::optional<std::string> GpuDriversUrlFormat() const override { return std::string("https://d.example/%d"); }
+    std::string BuiltinText(int) const override { return {}; }
+    std::optional<std::string> GetPreference(const std::string&) const override { return std::nullopt; }
+    void SetPreference(const std::string&, const std::string&) override {}
+    uint32_t CheckGpu() override { return RunGraphicsCheck(mode, nullptr); }
+    int32_t ClientLoadingPercent() const override { return 0; }
+    uint32_t ClientProblemCount() const override { return 0; }
+    uint32_t ClientProblemCount2() const override { return 0; }
+    bool ClientConfirmSeen() const override { return false; }
+    bool ClientKillTimerStopped() const override { return false; }
+    std::optional<uint16_t> ClientHandshakeHeader() const override { return std::nullopt; }
+    wxWindow* DialogParent() const override { return nullptr; }
+    void PlaceDialog(wxDialog&) override {}
+    void OpenBrowser(const std::string&) override {}
+    void ExitLauncher() override {}
+    std::atomic<uint32_t> mode{0};
+};
+
+} // namespace
+
+TEST_F(GraphicsCheckTest, DriverAgeWarningDescribesTheMachineFirst) {
+    Machine("gl_version=4.6\nvendor_id=0x10de\ndevice_id=0x1b80\ndriver_date=1600000000\n");
+    WarningHost host;
+    std::vector<DriverWarningRun> runs = DriverAgeWarningFor(host, 1600000000 + 400 * 86400);
+    EXPECT_EQ(host.mode.load(), 1u);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "Old driver: 400 days. ");
+    EXPECT_EQ(runs[1].link, "https://d.example/2");   // NVIDIA
+    EXPECT_TRUE(DriverAgeWarningFor(host, 1600000000 + 364 * 86400).empty());
+}
+
+TEST_F(GraphicsCheckTest, NoDriverDateNoWarning) {
+    Machine("gl_version=4.5\ndescription=llvmpipe\n");
+    WarningHost host;
+    EXPECT_TRUE(DriverAgeWarningFor(host, 1700000000).empty());
 }
