@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
-const char kBinaryName[] = "kelvane-client";
+const char kBinaryName[] = "kelvane_client";
 
 struct Settings {
     int files = 16;

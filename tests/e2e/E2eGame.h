@@ -23,7 +23,7 @@ class E2eGame {
 public:
     // Patience for one whole launch, from start to the launcher's end.
     static constexpr int kLaunchMs = 30000;
-    static constexpr const char* kBinaryName = "kelvane-client";
+    static constexpr const char* kBinaryName = "kelvane_client";
 
     E2eGame();
     ~E2eGame();

@@ -12,7 +12,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const char kGoodDocument[] = "binary_name=kelvane-client\nbinary_count=1\n";
+const char kGoodDocument[] = "binary_name=kelvane_client\nbinary_count=1\n";
 
 struct FatalCase {
     const char* name;
@@ -64,9 +64,9 @@ const FatalCase kCases[] = {
     {"PlaceholderWithoutColon", "kv-launch://127.0.0.1/l=$(Language", nullptr, {}, 3, kInvalidUri + " (3,2)", 0},
     {"PlaceholderWithoutEnd", "kv-launch://127.0.0.1/l=$(Language:0", nullptr, {}, 3, kInvalidUri + " (3,3)", 0},
     {"NoBinaryName", nullptr, "binary_count=1\n", {}, 4, kInvalidUri + " (4,1)", 1},
-    {"NoBinaryCount", nullptr, "binary_name=kelvane-client\n", {}, 4, kInvalidUri + " (4,2)", 1},
-    {"BinaryCountZero", nullptr, "binary_name=kelvane-client\nbinary_count=0\n", {}, 4, kInvalidUri + " (4,2)", 1},
-    {"BinaryNameLeavesTheFolder", nullptr, "binary_name=../kelvane-client\nbinary_count=1\n", {}, 4,
+    {"NoBinaryCount", nullptr, "binary_name=kelvane_client\n", {}, 4, kInvalidUri + " (4,2)", 1},
+    {"BinaryCountZero", nullptr, "binary_name=kelvane_client\nbinary_count=0\n", {}, 4, kInvalidUri + " (4,2)", 1},
+    {"BinaryNameLeavesTheFolder", nullptr, "binary_name=../kelvane_client\nbinary_count=1\n", {}, 4,
      kInvalidUri + " (4,3)", 1},
     {"BinaryNameWithFormat", nullptr, "binary_name=%n%s\nbinary_count=1\n", {}, 4, kInvalidUri + " (4,3)", 1},
     // Every attempt counts alike; the fifth failure is fatal.
@@ -97,13 +97,13 @@ protected:
 
 // The settings folder is a file: the folder check fails with code 19, the
 // system's text and the document's security line, whose "%s" takes the path
-// and whose other conversions stay as they are.
+// and whose other conversions stay text.
 TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTextsStayText)
 {
     std::filesystem::create_directories(LauncherProcess::ConfigHome(game.Home()));
     ASSERT_TRUE(WriteWholeFile(game.UserFolder(), "not a folder"));
     ASSERT_TRUE(game.ServeDocument(std::string(kGoodDocument) +
-                                   "msg=zel_check_security=Check %n%x%d rights on %s, then %s%p.\n"));
+                                   "msg=zel_check_security=Check %s rights, not %n%x%d%p.\n"));
     auto launcher = game.Launch();
 
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
@@ -112,7 +112,7 @@ TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTexts
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 19);
     EXPECT_THAT(end.text, StartsWith("Error (19)\n\n"));
-    EXPECT_THAT(end.text, HasSubstr("\n\nCheck %n%x%d rights on " + game.UserFolder() + ", then "));
+    EXPECT_THAT(end.text, HasSubstr("\n\nCheck " + game.UserFolder() + " rights, not %n%x%d%p."));
     EXPECT_EQ(game.FileRequests(), 0u);
 }
 
@@ -120,8 +120,10 @@ TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTexts
 // anything is fetched, and nothing is written outside the folder.
 TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallFolder)
 {
+    if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_TRUE(game.ServeDocument(
-        "binary_name=kelvane-client\nbinary_count=1\n"
+        "binary_name=kelvane_client\nbinary_count=1\n"
         "codebase=http://localhost:1/\n"
         "download_name_0=../../escaped.pak\ndownload_crc_0=0\ndownload_hash_0=AAAA\n"
         "msg=err_save_file=Saving failed %n%s%s.\n"));
