@@ -162,6 +162,11 @@ std::unique_ptr<LauncherProcess> E2eGame::Launch()
     return Launch({"--configURI", ConfigUri()});
 }
 
+std::unique_ptr<LauncherProcess> E2eGame::LaunchWithQuery(const std::string& query)
+{
+    return Launch({"--configURI", ConfigUri() + "?" + query});
+}
+
 std::unique_ptr<LauncherProcess> E2eGame::Launch(const std::vector<std::string>& arguments)
 {
     return std::make_unique<LauncherProcess>(Home(), arguments, kEnglish);
@@ -220,7 +225,15 @@ E2eGame::FatalEnd E2eGame::AnswerFatalBox(LauncherProcess& launcher)
 {
     FatalEnd end;
     end.boxShown = launcher.DismissErrorBox(kLaunchMs);
-    end.ended = launcher.WaitForExit(kLaunchMs, end.status);
+    end.boxes = end.boxShown ? 1 : 0;
+    constexpr int kBoxPatienceMs = 3000;
+    while (end.boxShown && !(end.ended = launcher.WaitForExit(kBoxPatienceMs, end.status)) && end.boxes < 5) {
+        if (!launcher.DismissErrorBox(kBoxPatienceMs))
+            break;
+        ++end.boxes;
+    }
+    if (!end.ended)
+        end.ended = launcher.WaitForExit(kLaunchMs, end.status);
     end.text = launcher.FatalText();
     return end;
 }

@@ -62,6 +62,9 @@ public:
     // English, in this game's home.
     std::unique_ptr<LauncherProcess> Launch();
     std::unique_ptr<LauncherProcess> Launch(const std::vector<std::string>& arguments);
+    // The same with a query on the configuration URI ("a=1&b=2"): its pairs
+    // reach the client after the document's, so they override its parameters.
+    std::unique_ptr<LauncherProcess> LaunchWithQuery(const std::string& query);
 
     std::string Home() const { return folder / "home"; }
     // Holds preferences.cfg, instance.lock and the installed client files.
@@ -83,12 +86,13 @@ public:
     void ForgetClientRecord();
 
     // How a launch that meets a fatal error ends: its box is answered as a
-    // player would (Return), then the launcher must end.
+    // player would (Return), and so is any further box, until the launcher ends.
     struct FatalEnd {
         bool boxShown = false;
+        int boxes = 0;  // several fatal errors at once can open more than one
         bool ended = false;
         int status = -1;
-        std::string text;  // the box's text
+        std::string text;  // the last box's text
     };
     static FatalEnd AnswerFatalBox(LauncherProcess& launcher);
 

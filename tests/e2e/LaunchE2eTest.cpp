@@ -21,9 +21,9 @@ protected:
     }
 
     // One launch that must end on its own without a message box; its status.
-    int RunToEnd()
+    int RunToEnd(const std::string& query = "")
     {
-        auto launcher = game.Launch();
+        auto launcher = query.empty() ? game.Launch() : game.LaunchWithQuery(query);
         EXPECT_TRUE(launcher->Started());
         int status = -1;
         EXPECT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status)) << "the launcher did not end";
@@ -115,7 +115,9 @@ TEST_F(LaunchE2eTest, DamagedOrMissingFileIsDownloadedAgainAndOnlyThatFile)
     }
 }
 
-// The process status is the low 8 bits of the client's exit code.
+// The process status is the low 8 bits of the client's exit code. The code
+// comes with the configuration URI's query, which the client gets after the
+// document's parameters.
 TEST_F(LaunchE2eTest, ClientExitCodeIsTheLaunchersStatus)
 {
     const struct {
@@ -124,9 +126,10 @@ TEST_F(LaunchE2eTest, ClientExitCodeIsTheLaunchersStatus)
     } cases[] = {{"0", 0}, {"1", 1}, {"255", 255}, {"300", 44}};
     for (const auto& exitCase : cases) {
         SCOPED_TRACE(exitCase.clientExitCode);
-        game.SetClientParameter("exitcode", exitCase.clientExitCode);
-        ASSERT_TRUE(game.Serve()) << game.Error();
-        EXPECT_EQ(RunToEnd(), exitCase.status);
+        EXPECT_EQ(RunToEnd(std::string("exitcode=") + exitCase.clientExitCode), exitCase.status);
+        const auto record = game.ClientRecord();
+        ASSERT_FALSE(record.empty());
+        EXPECT_THAT(record[0], ::testing::EndsWith(std::string("[exitcode] [") + exitCase.clientExitCode + "]"));
     }
 }
 
