@@ -56,7 +56,7 @@ bool MakeFiles(const std::string& folder, std::vector<std::string>& paths, std::
 double TimeOurs(const std::vector<std::string>& paths, const std::vector<Expected>& expected)
 {
     std::atomic<int> matches{0};
-    const std::atomic<bool> stop{false};
+    const auto stop = [] { return false; };
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (size_t i = 0; i < paths.size(); ++i) {

@@ -117,7 +117,8 @@ endfunction()
 # kv_test_dir(DEPS ...): one test program per *Test.cpp of the folder; the label
 # comes from the name: ...IntegrationTest.cpp, ...GuiTest.cpp, ...E2eTest.cpp,
 # otherwise unit. Extra shared sources of the folder (not ending in Test.cpp) are
-# compiled into every program of the folder.
+# compiled into every program of the folder; a shared *Main.cpp only into those
+# that have no main() of their own.
 function(kv_test_dir)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -135,7 +136,13 @@ function(kv_test_dir)
     elseif(base MATCHES "E2eTest$")
       set(label e2e)
     endif()
-    kv_test(test_${prefix}_${base} LABEL ${label} SOURCES ${t} ${helpers} DEPS ${A_DEPS})
+    # A test program with its own main() leaves out the folder's shared *Main.cpp.
+    set(program_helpers ${helpers})
+    file(STRINGS ${t} own_main REGEX "^int main\\(")
+    if(own_main)
+      list(FILTER program_helpers EXCLUDE REGEX "Main\\.cpp$")
+    endif()
+    kv_test(test_${prefix}_${base} LABEL ${label} SOURCES ${t} ${program_helpers} DEPS ${A_DEPS})
   endforeach()
 endfunction()
 

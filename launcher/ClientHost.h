@@ -29,7 +29,7 @@ public:
     virtual bool StartedBySteam() = 0;     // any thread
 
     // --- preferences (PreferencesStore) ---
-    virtual std::optional<std::string> GetPreference(const std::string& key) = 0;  // also "WaitForClient"
+    virtual std::optional<std::string> GetPreference(const std::string& key) = 0;
     virtual void SetPreference(const std::string& key, const std::string& value) = 0;
     // The default folders after ComputeDefaultFolders.
     virtual std::string DefaultCacheFolder() = 0;
@@ -58,10 +58,10 @@ public:
     // --- the application's requests ---
     // Requested launch state 17, then the fatal error with its code.
     virtual void RaiseFatalError(const std::string& messageKey, unsigned code) = 0;
-    virtual void ExitLauncher() = 0;                        // any thread: posts itself
-    virtual void SetExitCode(int code) = 0;                 // any thread
+    virtual void ExitLauncher() = 0;
+    virtual void SetExitCode(int code) = 0;  // any thread: the launch and "WaitForClient" threads
     virtual void ShowError(const std::string& text) = 0;
-    virtual void ShowGraphicsPrompt(bool afterClient) = 0;  // any thread
+    virtual void ShowGraphicsPrompt(bool afterClient) = 0;
     virtual void ShowOptionsDialog() = 0;
     virtual void SetDialogAnchor(int x, int y) = 0;
     virtual void OpenUrl(const std::string& url) = 0;
@@ -69,8 +69,7 @@ public:
     // --- the launcher window ---
     virtual void HideLauncherWindow() = 0;
     virtual void SetLauncherProgress(int numerator, int denominator) = 0;
-    // Shows and raises the window with progress 0 over 100 and the status
-    // text. Called on "WaitForClient": posts itself.
+    // Shows and raises the window with progress 0 over 100 and the status text.
     virtual void ShowLauncherMessage(const std::string& text) = 0;
     virtual void CloseLauncherWindow() = 0;
     // The confirm-quit dialog (opened without waiting).

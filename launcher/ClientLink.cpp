@@ -17,6 +17,49 @@ constexpr std::int64_t kQuitRepeatMs = 1000;
 constexpr std::size_t kMaxErrorText = 1023;
 const char* const kLegacyFrame = "/Persistent_Options/Launcher/frame";
 
+// Reads the fields of a received message. What the message is too short for
+// reads as 0, a text without its NUL ends at the message end, and the reader
+// is then marked short.
+class FieldReader {
+public:
+    explicit FieldReader(ByteBuffer& message) : message(message) {}
+    std::uint8_t U8() { return Number<std::uint8_t>(&ByteBuffer::ReadU8); }
+    std::uint16_t U16() { return Number<std::uint16_t>(&ByteBuffer::ReadU16); }
+    std::uint64_t U64() { return Number<std::uint64_t>(&ByteBuffer::ReadU64); }
+    float Float() { return Number<float>(&ByteBuffer::ReadFloat); }
+    std::string String() {
+        std::string text;
+        if (message.ReadString(text)) return text;
+        text.assign(reinterpret_cast<const char*>(message.Data()) + message.Position(), message.Remaining());
+        ToEnd();
+        return text;
+    }
+    std::vector<std::uint8_t> Bytes(std::size_t n) {
+        std::vector<std::uint8_t> bytes(n);
+        if (!message.ReadBytes(bytes.data(), n)) {
+            bytes.clear();
+            ToEnd();
+        }
+        return bytes;
+    }
+    bool Short() const { return isShort; }
+
+private:
+    template <typename T>
+    T Number(bool (ByteBuffer::*read)(T&)) {
+        T value{};
+        if (!(message.*read)(value)) ToEnd();
+        return value;
+    }
+    void ToEnd() {
+        isShort = true;
+        message.SetPosition(message.Size());
+    }
+
+    ByteBuffer& message;
+    bool isShort = false;
+};
+
 bool HasHttpScheme(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
@@ -58,17 +101,22 @@ void ClientLink::OnMessage(std::span<const std::uint8_t> message) {
 
 void ClientLink::HandleMessage(std::span<const std::uint8_t> message) {
     const int state = LinkState();
-    if (state == kNotConnected) return;
-    MessageReader reader(message);
-    const Header header = ReadHeader(reader, state == kHandshake);
+    // Nothing before a connection, nothing after the link was closed (messages
+    // may still wait in the UI queue), and an empty frame carries no message.
+    if (state == kNotConnected || ReadingChannel().IsStopped() || message.empty()) return;
+    ByteBuffer buffer;
+    buffer.Reserve(message.size());
+    buffer.Append(message.data(), message.size());
+    buffer.SetPosition(0);
+    const Header header = ReadHeader(buffer, state == kHandshake);
     {
         std::lock_guard lock(headerMutex);
         headerValues[header.id] = header.value;
     }
     if (state == kHandshake)
-        Handshake(header, reader);
+        Handshake(header, buffer);
     else
-        Dispatch(header.id, reader);
+        Dispatch(header.id, buffer);
 }
 
 std::uint16_t ClientLink::HeaderValue(std::uint16_t id) const {
@@ -77,12 +125,13 @@ std::uint16_t ClientLink::HeaderValue(std::uint16_t id) const {
     return found == headerValues.end() ? 0 : found->second;
 }
 
-void ClientLink::Handshake(const Header& header, MessageReader& reader) {
+void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
     if (header.id != ClientMessages::kHandshake) {
         Close();  // not our client: it is not served
         return;
     }
-    const int clientVersion = reader.Remaining() >= 2 ? reader.U16() : 1;
+    std::uint16_t clientVersion = 1;
+    if (message.Remaining() >= 2) message.ReadU16(clientVersion);
     if (clientVersion > kLauncherProtocol) {
         host.RaiseFatalError("zel_bad_version", 21);
         return;
@@ -137,7 +186,8 @@ long long ClientLink::HexPreference(const std::string& key, long long fallback) 
     return std::strtoll(value->c_str(), nullptr, 16);
 }
 
-void ClientLink::Dispatch(std::uint16_t id, MessageReader& reader) {
+void ClientLink::Dispatch(std::uint16_t id, ByteBuffer& message) {
+    FieldReader reader(message);
     switch (id) {
     case kPing: reader.U64(); break;
     case kWindowUp:
@@ -157,8 +207,8 @@ void ClientLink::Dispatch(std::uint16_t id, MessageReader& reader) {
         host.Process().StopKillTimer();
         killTimerStopped = true;
         break;
-    case kProgress: OnProgress(reader); break;
-    case kMoveError: OnMoveError(reader); break;
+    case kProgress: OnProgress(message); break;
+    case kMoveError: OnMoveError(message); break;
     case kMovesBegin: host.BeginFileMoves(); break;
     case kMoveQueued: {
         const std::string source = reader.String();
@@ -191,7 +241,7 @@ void ClientLink::Dispatch(std::uint16_t id, MessageReader& reader) {
         else
             ++problemsOther;
         break;
-    case kPosition: OnPosition(reader); break;
+    case kPosition: OnPosition(message); break;
     case kOpenOptions: host.ShowOptionsDialog(); break;
     case kOpenTerms: OpenConfiguredLink("termsurl"); break;
     case kOpenPrivacy: OpenConfiguredLink("privacyurl"); break;
@@ -200,7 +250,8 @@ void ClientLink::Dispatch(std::uint16_t id, MessageReader& reader) {
     }
 }
 
-void ClientLink::OnProgress(MessageReader& reader) {
+void ClientLink::OnProgress(ByteBuffer& message) {
+    FieldReader reader(message);
     float percent = reader.Float();
     if (reader.Short() || !std::isfinite(percent)) return;
     percent = std::fmin(std::fmax(percent, 0.0f), 100.0f);
@@ -208,7 +259,8 @@ void ClientLink::OnProgress(MessageReader& reader) {
     host.SetLauncherProgress(static_cast<int>(percent * 1000.0f), 100000);
 }
 
-void ClientLink::OnMoveError(MessageReader& reader) {
+void ClientLink::OnMoveError(ByteBuffer& message) {
+    FieldReader reader(message);
     const std::uint8_t kind = reader.U8();
     std::string text;
     if (kind == 0) {
@@ -225,14 +277,15 @@ void ClientLink::OnMoveError(MessageReader& reader) {
     host.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }
 
-void ClientLink::OnPosition(MessageReader& reader) {
+void ClientLink::OnPosition(ByteBuffer& message) {
+    FieldReader reader(message);
     const auto x = static_cast<std::int16_t>(reader.U16());
     const auto y = static_cast<std::int16_t>(reader.U16());
     const std::uint16_t length = reader.U16();
-    const auto record = reader.Bytes(length);
+    const std::vector<std::uint8_t> record = reader.Bytes(length);
     if (reader.Short()) return;
     host.SetDialogAnchor(x, y);
-    host.StoreClientPosition(std::vector<std::uint8_t>(record.begin(), record.end()));
+    host.StoreClientPosition(record);
 }
 
 void ClientLink::OpenConfiguredLink(const std::string& key) {
@@ -302,5 +355,3 @@ bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::stri
 bool ClientLink::RequestFolderSizes() {
     return Send(ClientMessages::Plain(ClientMessages::kFolderSizesWanted, ProtocolVersion()));
 }
-
-bool ClientLink::Send(const std::vector<std::uint8_t>& message) { return WritingChannel().Write(message); }

@@ -73,16 +73,15 @@ protected:
     void OnOpenFailed() override { OnDisconnected(); }
 
 private:
-    void Handshake(const Header& header, MessageReader& reader);
-    void Dispatch(std::uint16_t id, MessageReader& reader);
-    void OnProgress(MessageReader& reader);
-    void OnMoveError(MessageReader& reader);
-    void OnPosition(MessageReader& reader);
+    void Handshake(const Header& header, ByteBuffer& message);
+    void Dispatch(std::uint16_t id, ByteBuffer& message);
+    void OnProgress(ByteBuffer& message);
+    void OnMoveError(ByteBuffer& message);
+    void OnPosition(ByteBuffer& message);
     void OpenConfiguredLink(const std::string& key);
     std::string FolderPreference(const std::string& key, const std::string& fallback);
     long long HexPreference(const std::string& key, long long fallback);
     std::vector<std::uint8_t> PositionRecord();
-    bool Send(const std::vector<std::uint8_t>& message);
 
     ClientHost& host;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);  // guards posted calls

@@ -9,87 +9,106 @@ namespace {
 // The text as the wire carries it: up to its first NUL.
 std::string WireText(const std::string& text) { return std::string(text.c_str(), std::strlen(text.c_str())); }
 
-ClientMessages::Bytes BuildReply(const ClientMessages::HandshakeFields& fields, const std::string& title,
-                                 bool withRecord, std::uint16_t v, int protocolVersion) {
-    MessageWriter m = LauncherConnection::NewMessage(protocolVersion, ClientMessages::kHandshakeReply, v, 0);
-    m.U64(0);
-    m.String(fields.cacheFolder);
-    m.String(fields.userFolder);
-    m.U16(LauncherConnection::kLauncherProtocol);
-    if (v >= 2) m.U8(fields.useDefaultSettings ? 1 : 0);
+std::size_t HeaderSize(int protocolVersion) { return protocolVersion < 3 ? 1 : 4; }
+
+struct ReplyParts {
+    std::string cacheFolder, userFolder, title;
+    bool withRecord = false;
+};
+
+std::size_t ReplyBodySize(const ReplyParts& p, std::size_t recordSize, std::uint16_t v) {
+    std::size_t size = 8 + p.cacheFolder.size() + 1 + p.userFolder.size() + 1 + 2;
+    if (v >= 2) size += 1;
+    if (v >= 3) size += 2 + p.title.size() + 1 + 6 * 2;
+    if (p.withRecord) size += 2 + recordSize;
+    return size;
+}
+
+ByteBuffer BuildReply(const ClientMessages::HandshakeFields& fields, const ReplyParts& p, std::uint16_t v,
+                      int protocolVersion) {
+    const std::vector<std::uint8_t>& record = fields.positionRecord;
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, ClientMessages::kHandshakeReply, v,
+                                                  ReplyBodySize(p, record.size(), v));
+    m.WriteU64(0);
+    m.WriteString(p.cacheFolder);
+    m.WriteString(p.userFolder);
+    m.WriteU16(LauncherConnection::kLauncherProtocol);
+    if (v >= 2) m.WriteU8(fields.useDefaultSettings ? 1 : 0);
     if (v >= 3) {
-        m.U16(withRecord ? 7 : 3);
-        m.String(title);
+        m.WriteU16(p.withRecord ? 7 : 3);
+        m.WriteString(p.title);
         for (long long value : {fields.minWidth, fields.minHeight, fields.maxWidth, fields.maxHeight,
                                 fields.preferredWidth, fields.preferredHeight})
-            m.U16(static_cast<std::uint16_t>(value));
+            m.WriteU16(static_cast<std::uint16_t>(value));
     }
-    if (withRecord) {
-        m.U16(static_cast<std::uint16_t>(fields.positionRecord.size()));
-        m.Bytes(fields.positionRecord);
+    if (p.withRecord) {
+        m.WriteU16(static_cast<std::uint16_t>(record.size()));
+        m.Append(record.data(), record.size());
     }
-    return m.Data();
+    return m;
 }
 
 }  // namespace
 
-ClientMessages::Bytes ClientMessages::HandshakeReply(const HandshakeFields& fields, std::uint16_t v,
-                                                     int protocolVersion) {
-    const std::string title = WireText(fields.title);
-    const bool hasRecord = v >= 4 && !fields.positionRecord.empty();
-    Bytes reply = BuildReply(fields, title, hasRecord, v, protocolVersion);
-    if (reply.size() <= kMaxMessage) return reply;
-    // Too long for one frame: the window record is the client's to rebuild.
-    reply = BuildReply(fields, title, false, v, protocolVersion);
-    if (reply.size() <= kMaxMessage) return reply;
-    const std::size_t excess = reply.size() - kMaxMessage;
-    const std::string shorter = CutUtf8(title, title.size() > excess ? title.size() - excess : 0);
-    return BuildReply(fields, shorter, false, v, protocolVersion);
+ByteBuffer ClientMessages::HandshakeReply(const HandshakeFields& fields, std::uint16_t v, int protocolVersion) {
+    ReplyParts parts{WireText(fields.cacheFolder), WireText(fields.userFolder), WireText(fields.title),
+                     v >= 4 && !fields.positionRecord.empty()};
+    const std::size_t header = HeaderSize(protocolVersion);
+    if (header + ReplyBodySize(parts, fields.positionRecord.size(), v) > kMaxMessage) {
+        // Too long for one frame: the window record is the client's to rebuild.
+        parts.withRecord = false;
+        const std::size_t size = header + ReplyBodySize(parts, 0, v);
+        if (size > kMaxMessage) {
+            const std::size_t excess = size - kMaxMessage;
+            parts.title = CutUtf8(parts.title, parts.title.size() > excess ? parts.title.size() - excess : 0);
+        }
+    }
+    return BuildReply(fields, parts, v, protocolVersion);
 }
 
-ClientMessages::Bytes ClientMessages::LegacyPositionRecord(long long flags, long long maxX, long long maxY,
-                                                           long long normalLeft, long long normalTop,
-                                                           long long normalRight, long long normalBottom) {
-    MessageWriter m;
-    m.U8(static_cast<std::uint8_t>(flags));
-    m.U8(1);
-    m.U32(0xffffffffu);
-    m.U32(0xffffffffu);
+std::vector<std::uint8_t> ClientMessages::LegacyPositionRecord(long long flags, long long maxX, long long maxY,
+                                                               long long normalLeft, long long normalTop,
+                                                               long long normalRight, long long normalBottom) {
+    ByteBuffer m;
+    m.Reserve(34);
+    m.WriteU8(static_cast<std::uint8_t>(flags));
+    m.WriteU8(1);
+    m.WriteU32(0xffffffffu);
+    m.WriteU32(0xffffffffu);
     for (long long value : {maxX, maxY, normalLeft, normalTop, normalRight, normalBottom})
-        m.U32(static_cast<std::uint32_t>(value));
-    return m.Data();
+        m.WriteU32(static_cast<std::uint32_t>(value));
+    return std::vector<std::uint8_t>(m.Data(), m.Data() + m.Position());
 }
 
-ClientMessages::Bytes ClientMessages::Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
-                                            int protocolVersion) {
+ByteBuffer ClientMessages::Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
+                                 int protocolVersion) {
     std::size_t others = 0;
     for (const std::string& text : menuTexts) others += WireText(text).size() + 1;
-    const std::size_t header = protocolVersion < 3 ? 1 : 4;
-    const std::size_t room = kMaxMessage > header + others + 1 ? kMaxMessage - header - others - 1 : 0;
-    const std::string fitted = CutUtf8(WireText(title), room);
-    MessageWriter m = LauncherConnection::NewMessage(protocolVersion, kTitle, 1, fitted.size() + 1 + others);
-    m.String(fitted);
-    for (const std::string& text : menuTexts) m.String(text);
-    return m.Data();
+    const std::size_t fixed = HeaderSize(protocolVersion) + others + 1;
+    const std::string fitted = CutUtf8(WireText(title), kMaxMessage > fixed ? kMaxMessage - fixed : 0);
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kTitle, 1, fitted.size() + 1 + others);
+    m.WriteString(fitted);
+    for (const std::string& text : menuTexts) m.WriteString(WireText(text));
+    return m;
 }
 
-ClientMessages::Bytes ClientMessages::MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
-                                                  int protocolVersion) {
-    MessageWriter m = LauncherConnection::NewMessage(protocolVersion, kMoveFolders, 1,
-                                                     cacheFolder.size() + userFolder.size() + 2);
-    m.String(cacheFolder);
-    m.String(userFolder);
-    return m.Data();
+ByteBuffer ClientMessages::MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
+                                       int protocolVersion) {
+    const std::string cache = WireText(cacheFolder), user = WireText(userFolder);
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kMoveFolders, 1, cache.size() + user.size() + 2);
+    m.WriteString(cache);
+    m.WriteString(user);
+    return m;
 }
 
-ClientMessages::Bytes ClientMessages::Plain(std::uint16_t id, int protocolVersion) {
-    return LauncherConnection::NewMessage(protocolVersion, id, 1, 0).Data();
+ByteBuffer ClientMessages::Plain(std::uint16_t id, int protocolVersion) {
+    return LauncherConnection::NewMessage(protocolVersion, id, 1, 0);
 }
 
-ClientMessages::Bytes ClientMessages::QuitAnswer(std::uint8_t answer, int protocolVersion) {
-    MessageWriter m = LauncherConnection::NewMessage(protocolVersion, kQuitAnswer, 1, 1);
-    m.U8(answer);
-    return m.Data();
+ByteBuffer ClientMessages::QuitAnswer(std::uint8_t answer, int protocolVersion) {
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kQuitAnswer, 1, 1);
+    m.WriteU8(answer);
+    return m;
 }
 
 std::string ClientMessages::CutUtf8(const std::string& text, std::size_t maxBytes) {

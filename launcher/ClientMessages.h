@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "libs/text/ByteBuffer.h"
+
 // The launcher's messages to the client, built as pure functions of their
-// inputs so that their bytes can be checked exactly.
+// inputs so that their bytes can be checked exactly. Each comes in a buffer
+// reserved for exactly its size, its position at the end.
 class ClientMessages {
 public:
-    using Bytes = std::vector<std::uint8_t>;
     static constexpr std::size_t kMaxMessage = 65535;
 
     enum Id : std::uint16_t {
@@ -29,27 +31,30 @@ public:
         long long minWidth = 500, minHeight = 300;
         long long maxWidth = 3840, maxHeight = 2160;
         long long preferredWidth = 1024, preferredHeight = 768;
-        Bytes positionRecord;
+        std::vector<std::uint8_t> positionRecord;
     };
 
     // Message 1 for the handshake's header value. The position record is left
     // out, and then the title shortened, when the reply would not fit a frame.
-    static Bytes HandshakeReply(const HandshakeFields& fields, std::uint16_t headerValue, int protocolVersion);
+    static ByteBuffer HandshakeReply(const HandshakeFields& fields, std::uint16_t headerValue, int protocolVersion);
 
     // The 34-byte record made from the older window settings.
-    static Bytes LegacyPositionRecord(long long flags, long long maxX, long long maxY, long long normalLeft,
-                                      long long normalTop, long long normalRight, long long normalBottom);
+    static std::vector<std::uint8_t> LegacyPositionRecord(long long flags, long long maxX, long long maxY,
+                                                          long long normalLeft, long long normalTop,
+                                                          long long normalRight, long long normalBottom);
 
     // Message 28: the title, then the menu texts "Options", "Quit", "Terms and
     // Conditions" and "Privacy Policy" in the player's language.
-    static Bytes Title(const std::string& title, const std::array<std::string, 4>& menuTexts, int protocolVersion);
+    static ByteBuffer Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
+                            int protocolVersion);
 
     // Message 14 with the two new folders.
-    static Bytes MoveFolders(const std::string& cacheFolder, const std::string& userFolder, int protocolVersion);
+    static ByteBuffer MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
+                                  int protocolVersion);
 
     // Messages without a body (11, 20) and message 31 with its byte.
-    static Bytes Plain(std::uint16_t id, int protocolVersion);
-    static Bytes QuitAnswer(std::uint8_t answer, int protocolVersion);
+    static ByteBuffer Plain(std::uint16_t id, int protocolVersion);
+    static ByteBuffer QuitAnswer(std::uint8_t answer, int protocolVersion);
 
     // The longest prefix of text of at most maxBytes bytes that does not
     // split a UTF-8 character.

@@ -43,9 +43,9 @@ int ClientProcess::Launch(const std::string& executable, const std::vector<std::
     const int code = ChildProcess::WindowsErrorOfStart(error);
     host.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
     if (IsLibraryLoadError(code)) {
-        if (!host.StartedBySteam()) host.ShowGraphicsPrompt(true);
+        if (!host.StartedBySteam()) host.PostToUi([this] { host.ShowGraphicsPrompt(true); });
     } else {
-        host.ExitLauncher();
+        host.PostToUi([this] { host.ExitLauncher(); });
     }
     return code;
 }
@@ -56,7 +56,16 @@ void ClientProcess::WaitForClient() {
     running = false;
     StopKillTimer();
     host.SetExitCode(exitCode);
+    // What follows shows windows and reads settings: the UI thread's work.
+    host.PostToUi([this] { DecideAfterClient(); });
+    {
+        std::lock_guard lock(waitMutex);
+        waitDone = true;
+    }
+    waitEnded.notify_all();
+}
 
+void ClientProcess::DecideAfterClient() {
     AfterClientDecision::Facts facts;
     if (ClientLink* link = host.Link()) {
         facts.hasLink = true;
@@ -79,11 +88,6 @@ void ClientProcess::WaitForClient() {
     case AfterClientDecision::Outcome::KeepOpenForConsole: ShowConsoleMessage(false); break;
     case AfterClientDecision::Outcome::ExitLauncher: host.ExitLauncher(); break;
     }
-    {
-        std::lock_guard lock(waitMutex);
-        waitDone = true;
-    }
-    waitEnded.notify_all();
 }
 
 void ClientProcess::ShowConsoleMessage(bool graphicsText) {
@@ -154,7 +158,7 @@ bool ClientProcess::KillTick() {
         timerExpired = true;
     }
     child.Terminate(kKillExitCode);  // through the pidfd: never a reaped or reused pid
-    host.ExitLauncher();
+    host.PostToUi([this] { host.ExitLauncher(); });
     return false;
 }
 

@@ -66,6 +66,9 @@ public:
 
 private:
     void WaitForClient();
+    // On the UI thread once the client has ended: the prompt, the console
+    // message or the end of the launcher.
+    void DecideAfterClient();
     void ShowConsoleMessage(bool graphicsText);
     bool KillTick();
 

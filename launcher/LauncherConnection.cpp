@@ -1,32 +1,32 @@
 #include "launcher/LauncherConnection.h"
 
-MessageWriter LauncherConnection::NewMessage(std::uint16_t id, std::uint16_t headerValue,
-                                             std::size_t bodySize) const {
-    return NewMessage(ProtocolVersion(), id, headerValue, bodySize);
-}
-
-MessageWriter LauncherConnection::NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
-                                             std::size_t bodySize) {
-    MessageWriter message;
+ByteBuffer LauncherConnection::NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
+                                          std::size_t bodySize) {
+    ByteBuffer message;
     if (protocolVersion < 3) {
         message.Reserve(1 + bodySize);
-        message.U8(static_cast<std::uint8_t>(id));
+        message.WriteU8(static_cast<std::uint8_t>(id));
     } else {
         message.Reserve(4 + bodySize);
-        message.U16(id);
-        message.U16(headerValue);
+        message.WriteU16(id);
+        message.WriteU16(headerValue);
     }
     return message;
 }
 
-LauncherConnection::Header LauncherConnection::ReadHeader(MessageReader& reader, bool handshake) {
-    if (handshake && reader.Remaining() < 4) protocolVersion = 1;
+LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, bool handshake) {
+    if (handshake && message.Remaining() < 4) protocolVersion = 1;
     Header header;
     if (ProtocolVersion() < 3) {
-        header.id = reader.U8();
-    } else {
-        header.id = reader.U16();
-        header.value = reader.U16();
+        std::uint8_t id = 0;
+        message.ReadU8(id);
+        header.id = id;
+    } else if (!message.ReadU16(header.id) || !message.ReadU16(header.value)) {
+        message.SetPosition(message.Size());  // a header cut short: nothing of it counts
     }
     return header;
+}
+
+bool LauncherConnection::Send(const ByteBuffer& message) {
+    return WritingChannel().Write(std::span<const std::uint8_t>(message.Data(), message.Position()));
 }

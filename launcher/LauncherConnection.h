@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/MessageReader.h"
-#include "launcher/MessageWriter.h"
 #include "libs/pipes/PipeConnection.h"
+#include "libs/text/ByteBuffer.h"
 
 // The launcher's pipe connection with the client protocol's message header:
 // from version 3 on a big-endian 16-bit id and 16-bit header value; below 3
@@ -23,15 +22,19 @@ public:
 
     int ProtocolVersion() const { return protocolVersion.load(); }
 
-    // A message with its header written for the connection's protocol version.
-    MessageWriter NewMessage(std::uint16_t id, std::uint16_t headerValue, std::size_t bodySize) const;
-    static MessageWriter NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
-                                    std::size_t bodySize);
+    // Reserves exactly the header and bodySize bytes and writes the header for
+    // the protocol version; the caller then writes exactly bodySize bytes.
+    static ByteBuffer NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
+                                 std::size_t bodySize);
 
-    // Reads the header of a received message. In the handshake a message
-    // shorter than 4 bytes switches the connection to the old framing for good.
-    Header ReadHeader(MessageReader& reader, bool handshake);
+    // Reads the header of a received message; what is missing reads as 0. In
+    // the handshake a message shorter than 4 bytes switches the connection to
+    // the old framing for good.
+    Header ReadHeader(ByteBuffer& message, bool handshake);
 
 protected:
+    // Sends the first position bytes of message as one frame.
+    bool Send(const ByteBuffer& message);
+
     std::atomic<int> protocolVersion{kLauncherProtocol};
 };

@@ -33,7 +33,8 @@ private:
 } // namespace
 
 LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t expectedCrc,
-                                              const uint8_t* expectedDigest, const std::atomic<bool>& stop)
+                                              const uint8_t* expectedDigest,
+                                              const std::function<bool()>& stopRequested)
 {
     const bool symbolFile = IsSymbolFileName(path);
     bytesDone = 0;
@@ -42,12 +43,12 @@ LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t 
     const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
         error = errno;
-        return stop ? Outcome::Stopped : Outcome::Failed;
+        return stopRequested() ? Outcome::Stopped : Outcome::Failed;
     }
     struct stat status;
     if (fstat(file.Get(), &status) != 0) {
         error = errno;
-        return stop ? Outcome::Stopped : Outcome::Failed;
+        return stopRequested() ? Outcome::Stopped : Outcome::Failed;
     }
     fileSize = status.st_size;
 
@@ -63,13 +64,13 @@ LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t 
             if (errno == EINTR)
                 continue;
             error = errno;
-            return stop ? Outcome::Stopped : Outcome::Failed;
+            return stopRequested() ? Outcome::Stopped : Outcome::Failed;
         }
         bytesDone += got;
         crc = crc32_z(crc, block.get(), static_cast<size_t>(got));
         if (!symbolFile)
             WhirlpoolAdd(block.get(), static_cast<uint32_t>(got * 8), &whirlpool);
-        if (stop)
+        if (stopRequested())
             return Outcome::Stopped;
     }
     if (static_cast<uint32_t>(crc) != expectedCrc)

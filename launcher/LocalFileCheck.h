@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Checks a client file already on disk against its expected CRC-32 and Whirlpool
@@ -12,9 +13,9 @@ public:
 
     static constexpr size_t kBlockSize = 262144;
 
-    // expectedDigest: 64 bytes. stop is polled after every block.
+    // expectedDigest: 64 bytes. stopRequested is asked after every block.
     Outcome Check(const std::string& path, uint32_t expectedCrc, const uint8_t* expectedDigest,
-                  const std::atomic<bool>& stop);
+                  const std::function<bool()>& stopRequested);
 
     int64_t FileSize() const { return fileSize.load(); }
     int64_t BytesDone() const { return bytesDone.load(); }

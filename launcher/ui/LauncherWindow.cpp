@@ -67,7 +67,10 @@ LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layou
       host(host),
       skin(layout),
       pointer(skin.closeButton, skin.settingsButton,
-              [](SkinButton& button) { return button.up.Bitmap().IsOk() ? button.up.Bitmap().GetSize() : wxSize(0, 0); }) {
+              [](SkinButton& button) {
+                  const wxBitmap up = button.up.Bitmap();
+                  return up.IsOk() ? up.GetSize() : wxSize(0, 0);
+              }) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
@@ -422,7 +425,7 @@ bool LauncherWindow::PrepareTerms() {
     if (!markup)
         return false;
     TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(*markup), skin.terms.colour, skin.linkColour);
-    // The driver-age warning appends its runs here once the graphics check provides it.
+    ShowDriverAgeWarning();
     const DcMeasurer measurer(font);
     TermsText::LayoutTerms(textItems, skin.terms, measurer);
     return !textItems.empty();
@@ -430,6 +433,16 @@ bool LauncherWindow::PrepareTerms() {
 
 TextItem& LauncherWindow::AddTextItem() {
     return textItems.emplace_back();
+}
+
+void LauncherWindow::ShowDriverAgeWarning() {
+    for (const DriverWarningRun& run : host.DriverAgeWarning()) {
+        TextItem& item = AddTextItem();
+        item.text = wxString::FromUTF8(run.text);
+        item.link = wxString::FromUTF8(run.link);
+        if (run.warningColour)
+            item.colour = wxColour(255, 64, 64, 255);
+    }
 }
 
 bool LauncherWindow::OpenLinkAt(const wxPoint& p) {

@@ -61,6 +61,8 @@ public:
     // A new run of the terms text, for the driver-age warning to fill in; call only
     // from inside PrepareTerms (under its lock).
     TextItem& AddTextItem();
+    // Appends the driver-age warning after the terms runs; from inside PrepareTerms.
+    void ShowDriverAgeWarning();
     // A press on the window, or forwarded by the overlay.
     void OnLeftDown(wxMouseEvent& event);
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "launcher/GraphicsPromptText.h"
 
 // What the loading window needs of the application. LauncherApp implements it; tests
 // give a small fake. Every call may come from the UI thread; FindMessage also from
@@ -25,4 +28,7 @@ public:
     virtual void RequestQuit() = 0;
     // Settings button: open the options dialog.
     virtual void ShowOptionsDialog() = 0;
+    // The driver-age warning's two runs, or none while the display driver is younger
+    // than a year (runs the graphics check first).
+    virtual std::vector<DriverWarningRun> DriverAgeWarning() { return {}; }
 };

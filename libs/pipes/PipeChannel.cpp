@@ -15,7 +15,7 @@ PipeChannel::~PipeChannel() {
     Join();
     if (listenFd >= 0) {
         close(listenFd);
-        unlink(PipePath().c_str());
+        unlink(socketPath.c_str());
     }
     const int socket = fd.exchange(-1);
     if (socket >= 0) close(socket);
@@ -34,7 +34,8 @@ std::string PipeChannel::PipePath() const {
 }
 
 void PipeChannel::Start() {
-    const std::string path = PipePath();
+    socketPath = PipePath();
+    const std::string& path = socketPath;
     if (server) {
         listenFd = path.empty() ? -1 : PipeSocket::Listen(path);
         openFailed = listenFd < 0;
@@ -57,7 +58,7 @@ void PipeChannel::ThreadBody() {
         const int peer = PipeSocket::Accept(listenFd, wake.Descriptor());
         close(listenFd);
         listenFd = -1;
-        unlink(PipePath().c_str());
+        unlink(socketPath.c_str());  // no second peer can find it now
         if (peer < 0) return;  // stopped, or the wait failed: nothing to report
         {
             std::lock_guard lock(acceptMutex);
@@ -134,8 +135,8 @@ bool PipeChannel::WaitForPeer() {
     return fd >= 0 && holdsHandle;
 }
 
-void PipeChannel::Release() {
-    if (!holdsHandle.exchange(false)) return;
+bool PipeChannel::Release() {
+    if (!holdsHandle.exchange(false)) return false;
     const int socket = fd.load();
     if (socket >= 0) shutdown(socket, SHUT_RDWR);
     wake.Signal();
@@ -143,18 +144,17 @@ void PipeChannel::Release() {
         std::lock_guard lock(acceptMutex);  // a writer waiting for the peer gives up
     }
     accepted.notify_all();
+    return true;
 }
 
 void PipeChannel::Fail() {
-    if (!holdsHandle) return;  // already released by a stop: not a failure
-    Release();
+    if (!Release()) return;  // already released by a stop: not a failure
     NotifyEnded();
 }
 
 void PipeChannel::Stop(bool requested) {
     stop = requested;
-    const bool held = holdsHandle.load();
-    Release();
+    const bool held = Release();
     wake.Signal();
     if (held && !requested) NotifyEnded();
 }

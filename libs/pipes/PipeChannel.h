@@ -55,7 +55,7 @@ private:
     void ReadLoop();
     bool ReadFrame(std::vector<std::uint8_t>& payload);
     void Fail();
-    void Release();
+    bool Release();  // true when the channel held its socket until now
     void NotifyEnded();
     void Join();
     bool WaitForPeer();
@@ -69,6 +69,7 @@ private:
     std::atomic<bool> stop{false};
     std::atomic<bool> holdsHandle{false};
     std::atomic<int> fd{-1};        // the connected socket; closed only by the destructor
+    std::string socketPath;         // fixed by Start
     int listenFd = -1;              // server: the listener until a peer is taken
     std::atomic<bool> openFailed{false};
     WakeEvent wake;

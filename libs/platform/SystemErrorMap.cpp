@@ -25,14 +25,10 @@ constexpr ErrnoMapping kMappings[] = {
     {EINVAL, 87},           // ERROR_INVALID_PARAMETER
     {ENOSPC, 112},          // ERROR_DISK_FULL
     {ENOTEMPTY, kErrorDirNotEmpty},
-    {EBUSY, 170},           // ERROR_BUSY
     {EEXIST, kErrorAlreadyExists},
     {ENOEXEC, 193},         // ERROR_BAD_EXE_FORMAT
     {ENAMETOOLONG, 206},    // ERROR_FILENAME_EXCED_RANGE
     {EFBIG, 223},           // ERROR_FILE_TOO_LARGE
-    {EIO, 1117},            // ERROR_IO_DEVICE
-    {EDQUOT, 1295},         // ERROR_DISK_QUOTA_EXCEEDED
-    {ELOOP, 1921},          // ERROR_CANT_RESOLVE_FILENAME
     {E2BIG, 206},           // an argument list too long to start a program
     {ELIBMAX, 1114},        // ERROR_DLL_INIT_FAILED: a program's libraries cannot be loaded
     {ELIBEXEC, 1114},

@@ -130,10 +130,10 @@ TEST_P(HandshakeTest, ReplyThenTitle) {
     peer.Send(c.handshake);
     const auto reply = Receive();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(*reply, ClientMessages::HandshakeReply(ExpectedFields(c.stored), c.headerValue, c.protocol));
+    EXPECT_EQ(*reply, Of(ClientMessages::HandshakeReply(ExpectedFields(c.stored), c.headerValue, c.protocol)));
     const auto title = Receive();
     ASSERT_TRUE(title);
-    EXPECT_EQ(*title, ClientMessages::Title("", host.MenuTexts(), c.protocol));
+    EXPECT_EQ(*title, Of(ClientMessages::Title("", host.MenuTexts(), c.protocol)));
     EXPECT_EQ(link.ProtocolVersion(), c.protocol);
     EXPECT_EQ(link.HeaderValue(0), c.headerValue);
 }
@@ -160,8 +160,8 @@ TEST_F(ClientLinkIntegrationTest, LegacySettingsMakeTheRecordWhenNoneIsStored) {
     const char* names[] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
     for (int i = 0; i < 7; ++i) host.settings[std::string("/Persistent_Options/Launcher/frame/") + names[i]] = i;
     peer.Send(Message(0, {0, 4}, 4));
-    EXPECT_EQ(Receive(), ClientMessages::HandshakeReply(
-                                  ExpectedFields(ClientMessages::LegacyPositionRecord(0, 1, 2, 3, 4, 5, 6)), 4, 4));
+    EXPECT_EQ(Receive(), Of(ClientMessages::HandshakeReply(
+                             ExpectedFields(ClientMessages::LegacyPositionRecord(0, 1, 2, 3, 4, 5, 6)), 4, 4)));
 }
 
 TEST_F(ClientLinkIntegrationTest, VersionFiveGetsNoReply) {

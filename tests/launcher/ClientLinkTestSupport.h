@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/ClientLink.h"
+#include "libs/text/ByteBuffer.h"
 
 class TestLink : public ClientLink {
 public:
@@ -15,6 +16,9 @@ public:
 };
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The content of a message buffer: its first position bytes.
+inline Bytes Of(const ByteBuffer& message) { return Bytes(message.Data(), message.Data() + message.Position()); }
 
 // A protocol-4 message: id and header value big-endian, then the body.
 inline Bytes Message(std::uint16_t id, Bytes body = {}, std::uint16_t headerValue = 1) {

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "ClientLinkTestSupport.h"
 #include "launcher/ClientMessages.h"
 
 namespace {
 
-using Bytes = ClientMessages::Bytes;
+// The builders, giving plain bytes.
+struct OfCall {
+    template <typename... A> static Bytes HandshakeReply(A&&... a) { return Of(ClientMessages::HandshakeReply(a...)); }
+    static Bytes Title(const std::string& title, const std::array<std::string, 4>& menu, int protocol) {
+        return Of(ClientMessages::Title(title, menu, protocol));
+    }
+    template <typename... A> static Bytes Plain(A&&... a) { return Of(ClientMessages::Plain(a...)); }
+    template <typename... A> static Bytes QuitAnswer(A&&... a) { return Of(ClientMessages::QuitAnswer(a...)); }
+    template <typename... A> static Bytes MoveFolders(A&&... a) { return Of(ClientMessages::MoveFolders(a...)); }
+};
 
 ClientMessages::HandshakeFields Fields(Bytes record = {}) {
     ClientMessages::HandshakeFields fields;
@@ -36,7 +46,7 @@ class HandshakeReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(HandshakeReplyTest, GoldenBytes) {
     const ReplyCase& c = GetParam();
-    EXPECT_EQ(ClientMessages::HandshakeReply(Fields(c.record), c.headerValue, c.protocol), c.expected);
+    EXPECT_EQ(OfCall::HandshakeReply(Fields(c.record), c.headerValue, c.protocol), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,22 +65,22 @@ TEST(ClientMessagesTest, UseDefaultSettingsAndWindowValuesAreCutTo16Bits) {
     auto fields = Fields();
     fields.useDefaultSettings = true;
     fields.minWidth = 0x12345;
-    const Bytes reply = ClientMessages::HandshakeReply(fields, 3, 4);
+    const Bytes reply = OfCall::HandshakeReply(fields, 3, 4);
     EXPECT_EQ(reply[4 + kAlways.size()], 1);
     EXPECT_EQ(reply[4 + kAlways.size() + 5], 0x23);
     EXPECT_EQ(reply[4 + kAlways.size() + 6], 0x45);
 }
 
 TEST(ClientMessagesTest, ReplyTooLongForAFrameDropsTheRecordThenShortensTheTitle) {
-    Bytes record(65500, 1);
-    Bytes reply = ClientMessages::HandshakeReply(Fields(record), 4, 4);
+    std::vector<std::uint8_t> record(65500, 1);
+    Bytes reply = OfCall::HandshakeReply(Fields(record), 4, 4);
     EXPECT_LE(reply.size(), ClientMessages::kMaxMessage);
-    EXPECT_EQ(reply, ClientMessages::HandshakeReply(Fields(), 4, 4));
+    EXPECT_EQ(reply, OfCall::HandshakeReply(Fields(), 4, 4));
 
     auto fields = Fields();
     fields.title.clear();
     for (int i = 0; i < 40000; ++i) fields.title += "\xC3\xA9";  // é, two bytes each
-    reply = ClientMessages::HandshakeReply(fields, 4, 4);
+    reply = OfCall::HandshakeReply(fields, 4, 4);
     EXPECT_LE(reply.size(), ClientMessages::kMaxMessage);
     const std::size_t titleStart = 4 + kAlways.size() + 3;
     std::size_t titleLength = 0;
@@ -86,18 +96,18 @@ TEST(ClientMessagesTest, LegacyRecordLayout) {
 }
 
 TEST(ClientMessagesTest, TitleMessageCarriesTitleAndMenuTexts) {
-    const Bytes m = ClientMessages::Title("K", {"O", "Q", "T", "P"}, 4);
+    const Bytes m = OfCall::Title("K", {"O", "Q", "T", "P"}, 4);
     EXPECT_EQ(m, (Bytes{0, 28, 0, 1, 'K', 0, 'O', 0, 'Q', 0, 'T', 0, 'P', 0}));
-    EXPECT_EQ(ClientMessages::Title("K", {"O", "Q", "T", "P"}, 1), (Bytes{28, 'K', 0, 'O', 0, 'Q', 0, 'T', 0, 'P', 0}));
-    const Bytes huge = ClientMessages::Title(std::string(70000, 'x'), {"O", "Q", "T", "P"}, 4);
+    EXPECT_EQ(OfCall::Title("K", {"O", "Q", "T", "P"}, 1), (Bytes{28, 'K', 0, 'O', 0, 'Q', 0, 'T', 0, 'P', 0}));
+    const Bytes huge = OfCall::Title(std::string(70000, 'x'), {"O", "Q", "T", "P"}, 4);
     EXPECT_EQ(huge.size(), ClientMessages::kMaxMessage);
 }
 
 TEST(ClientMessagesTest, SmallMessages) {
-    EXPECT_EQ(ClientMessages::Plain(ClientMessages::kCloseClient, 4), (Bytes{0, 11, 0, 1}));
-    EXPECT_EQ(ClientMessages::Plain(ClientMessages::kCloseClient, 2), (Bytes{11}));
-    EXPECT_EQ(ClientMessages::QuitAnswer(1, 4), (Bytes{0, 31, 0, 1, 1}));
-    EXPECT_EQ(ClientMessages::MoveFolders("a", "bc", 4), (Bytes{0, 14, 0, 1, 'a', 0, 'b', 'c', 0}));
+    EXPECT_EQ(OfCall::Plain(ClientMessages::kCloseClient, 4), (Bytes{0, 11, 0, 1}));
+    EXPECT_EQ(OfCall::Plain(ClientMessages::kCloseClient, 2), (Bytes{11}));
+    EXPECT_EQ(OfCall::QuitAnswer(1, 4), (Bytes{0, 31, 0, 1, 1}));
+    EXPECT_EQ(OfCall::MoveFolders("a", "bc", 4), (Bytes{0, 14, 0, 1, 'a', 0, 'b', 'c', 0}));
 }
 
 TEST(ClientMessagesTest, CutUtf8KeepsWholeCharacters) {

@@ -99,6 +99,7 @@ TEST_F(ClientProcessTest, VersionFiveIsFatalTwentyOne) {
 
 TEST_F(ClientProcessTest, MissingExecutableStoresTwoHundredFiftyFiveBeforeEnding) {
     EXPECT_EQ(host.process.Launch(dir / "missing-client", {}), 2);
+    host.RunUi();
     EXPECT_EQ(host.Log(), (std::vector<std::string>{"SetExitCode 255", "ExitLauncher"}));
     EXPECT_FALSE(host.process.Running());
 }

@@ -74,17 +74,19 @@ bool StandinServer::Start(const std::vector<std::string>& flags, Tls tls) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // nothing else of the test leaks in
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(output[1]);
-    stdinWriter = input[1];
     if (spawned != 0) {
         pid = -1;
+        close(input[1]);
         close(output[0]);
         error = "cannot start " + args[0] + ": " + std::strerror(spawned);
         return false;
     }
+    stdinWriter = input[1];
     pidDescriptor = OpenPidDescriptor(pid);
     bool ready = ReadPortLine(output[0]);
     close(output[0]);

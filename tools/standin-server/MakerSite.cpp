@@ -56,7 +56,46 @@ bool MakerSite::Load(std::string& error) {
         if (!ReadFile(file, fileBodies[path], error))
             return false;
     }
+    if (!options.clientFilesDir.empty() &&
+        !clientFiles.Load(options.clientFilesDir, options.signingKey, options.wrongDigest, error))
+        return false;
     return true;
+}
+
+std::string MakerSite::ConfigDocument() const {
+    if (options.clientFilesDir.empty())
+        return configDocument;
+    std::string document = configDocument;
+    if (!document.empty() && document.back() != '\n')
+        document += '\n';
+    if (!options.binaryName.empty())
+        document += "binary_name=" + options.binaryName + "\n";
+    // The development build's maker's domain is localhost, so the codebase names
+    // this server by it.
+    std::string codebase = options.codebase;
+    std::string http = httpBase, https = httpsBase;
+    ReplaceAll(http, "127.0.0.1", "localhost");
+    ReplaceAll(https, "127.0.0.1", "localhost");
+    ReplaceAll(codebase, "{http}", http);
+    ReplaceAll(codebase, "{https}", https);
+    document += "codebase=" + codebase + "\n";
+    return document + clientFiles.ConfigLines();
+}
+
+bool MakerSite::IsClientFileRequest(const httplib::Request& request) const {
+    return !options.clientFilesDir.empty() && request.path == "/client";
+}
+
+MakerSite::Resource MakerSite::ClientFile(const httplib::Request& request, bool faulty) const {
+    Resource resource;
+    if (!clientFiles.Body(request.get_param_value("fileName"), faulty ? options.lzmaFault : "", resource.body)) {
+        resource.status = 404;
+        resource.contentType = "text/html";
+        resource.body = ErrorPage(404);
+        return resource;
+    }
+    resource.contentType = "application/octet-stream";
+    return resource;
 }
 
 void MakerSite::SetBaseUrls(const std::string& http, const std::string& https) {
@@ -88,9 +127,9 @@ MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
         resource.body = file->second;
         return resource;
     }
-    if (!options.configFile.empty() && (path == ConfigName || EndsWith(path, std::string("/") + ConfigName))) {
+    if (ServesConfig() && (path == ConfigName || EndsWith(path, std::string("/") + ConfigName))) {
         resource.contentType = options.configType;
-        resource.body = configDocument;
+        resource.body = ConfigDocument();
         return resource;
     }
     resource.status = 404;
@@ -110,6 +149,8 @@ void MakerSite::Handle(const httplib::Request& request, httplib::Response& respo
     const std::string& target = request.target.empty() ? request.path : request.target;
     Resource resource = Resolve(request.path);
     bool faulty = SelectsFault(target);
+    if (IsClientFileRequest(request))
+        resource = ClientFile(request, faulty);
     if (faulty && (options.faultClose || options.faultStall)) {
         int socket = FindConnectionSocket(request.local_port, request.remote_port);
         log.Add(request.method, target, options.faultClose ? "close" : "stall");

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include "tools/standin-server/ClientFileSite.h"
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/ServerOptions.h"
 
@@ -37,6 +38,11 @@ private:
 
     Resource Resolve(const std::string& path) const;
     bool SelectsFault(const std::string& target);
+    bool ServesConfig() const { return !options.configFile.empty() || !options.clientFilesDir.empty(); }
+    // The document, with the client-file lines when there are client files.
+    std::string ConfigDocument() const;
+    bool IsClientFileRequest(const httplib::Request& request) const;
+    Resource ClientFile(const httplib::Request& request, bool faulty) const;
     void Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty);
     // Waits until the server stops or the peer has left.
     void Hold(int socket);
@@ -45,6 +51,7 @@ private:
     RequestLog log;
     std::string configDocument;
     std::map<std::string, std::string> fileBodies;
+    ClientFileSite clientFiles;
     std::string httpBase;
     std::string httpsBase;
     std::atomic<long> faultCandidates{0};

@@ -1,5 +1,8 @@
 #include "tools/standin-server/ServerOptions.h"
 
+#include "DevSigningKey.h"
+#include "tools/standin-server/ClientFileSite.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -43,6 +46,17 @@ const char* ServerUsage() {
            "  --file PATH=FILE      serve FILE at PATH as application/octet-stream (repeatable)\n"
            "  --redirect PATH=URL   answer PATH with 302 to URL; {http} and {https} stand for\n"
            "                        this server's base URLs (repeatable)\n"
+           "Client files:\n"
+           "  --client-files DIR    every file under DIR is a client file: the configuration\n"
+           "                        document (served even without --config) gets\n"
+           "                        binary_count and download_name/crc/hash_%u lines, the\n"
+           "                        digests signed with --signing-key, and /client?...\n"
+           "                        &fileName=NAME answers NAME compressed to LZMA-alone\n"
+           "  --signing-key FILE    private key (PEM) for the digests (default: the\n"
+           "                        development key of this build)\n"
+           "  --binary-name NAME    add binary_name=NAME to the document\n"
+           "  --codebase URL        the document's codebase (default \"{http}/\", with\n"
+           "                        127.0.0.1 written as localhost, the development domain)\n"
            "Listening:\n"
            "  --http-port N         fixed http port (default: an ephemeral one)\n"
            "  --https-port N        fixed https port (default: an ephemeral one)\n"
@@ -63,6 +77,9 @@ const char* ServerUsage() {
            "  --stall-after N       send the headers and N bytes of the body, then hold\n"
            "  --close               close the connection without an answer\n"
            "  --truncate N          announce the whole body, send N bytes, then close\n"
+           "  --lzma-fault KIND     spoil a client file's body: corrupt, unstated-size,\n"
+           "                        huge-size, bad-properties or short-stream\n"
+           "  --wrong-digest NAME   sign a wrong digest for client file NAME (every request)\n"
            "  --help                this text\n";
 }
 
@@ -110,6 +127,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--content-type", text(options.faultContentType)},
         {"--stall-after", number(options.stallAfterBytes, 0, maxBytes)},
         {"--truncate", number(options.truncateAt, 0, maxBytes)},
+        {"--client-files", text(options.clientFilesDir)},
+        {"--signing-key", text(options.signingKey)},
+        {"--binary-name", text(options.binaryName)},
+        {"--codebase", text(options.codebase)},
+        {"--lzma-fault", text(options.lzmaFault)},
+        {"--wrong-digest", text(options.wrongDigest)},
     };
     const std::map<std::string, bool*> switches = {
         {"--help", &options.help},
@@ -144,6 +167,16 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         error = "--cert and --key go together";
         return false;
     }
+    if (!ClientFileSite::IsLzmaFault(options.lzmaFault)) {
+        error = "unknown --lzma-fault \"" + options.lzmaFault + "\"";
+        return false;
+    }
+    if (options.clientFilesDir.empty() && (!options.lzmaFault.empty() || !options.wrongDigest.empty())) {
+        error = "--lzma-fault and --wrong-digest need --client-files";
+        return false;
+    }
+    if (options.signingKey.empty())
+        options.signingKey = KV_DEV_SIGNING_KEY_PATH;
     if (!options.certFile.empty() && !options.makeCertDir.empty()) {
         error = "--make-cert replaces --cert and --key";
         return false;

@@ -15,6 +15,15 @@ struct ServerOptions {
     std::vector<std::pair<std::string, std::string>> files;      // URL path, file
     std::vector<std::pair<std::string, std::string>> redirects;  // URL path, target
 
+    // Client files: every file under the folder is listed in the configuration
+    // document with its signed digest and served at /client as LZMA-alone.
+    std::string clientFilesDir;
+    std::string signingKey;      // private key for the digests (default: the build's)
+    std::string binaryName;      // "binary_name" of the document
+    std::string codebase = "{http}/";  // "codebase" of the document; {http}, {https} as below
+    std::string lzmaFault;       // spoils the LZMA-alone body of the faulty requests
+    std::string wrongDigest;     // a file whose signed digest is made from other bytes
+
     // Listening and TLS.
     int httpPort = 0;   // 0: an ephemeral port
     int httpsPort = 0;

@@ -53,7 +53,7 @@ std::vector<std::string> FolderEntries(const std::string& folder)
 TEST(LocalFileCheckTest, MatchesAtEverySizeAndReportsProgress)
 {
     TempDir dir;
-    const std::atomic<bool> stop{false};
+    const auto stop = [] { return false; };
     for (size_t size : {size_t(0), size_t(1), LocalFileCheck::kBlockSize, LocalFileCheck::kBlockSize + 1,
                         size_t(3 * LocalFileCheck::kBlockSize + 17)}) {
         const std::string text = Content(size);
@@ -69,7 +69,7 @@ TEST(LocalFileCheckTest, MatchesAtEverySizeAndReportsProgress)
 TEST(LocalFileCheckTest, MismatchesAndSymbolFiles)
 {
     TempDir dir;
-    const std::atomic<bool> stop{false};
+    const auto stop = [] { return false; };
     const std::string text = Content(5000);
     auto wrongDigest = Digest(text);
     wrongDigest[10] ^= 1;
@@ -95,7 +95,8 @@ TEST(LocalFileCheckTest, MismatchesAndSymbolFiles)
 TEST(LocalFileCheckTest, UnreadableAndStopped)
 {
     TempDir dir;
-    std::atomic<bool> stop{false};
+    bool stopping = false;
+    const auto stop = [&] { return stopping; };
     const auto digest = Digest("");
     LocalFileCheck check;
     EXPECT_EQ(check.Check(dir / "missing", 0, digest.data(), stop), LocalFileCheck::Outcome::Failed);
@@ -104,7 +105,7 @@ TEST(LocalFileCheckTest, UnreadableAndStopped)
     EXPECT_EQ(check.Check(dir / "folder", 0, digest.data(), stop), LocalFileCheck::Outcome::Failed);
     EXPECT_EQ(check.Error(), EISDIR);
 
-    stop = true;
+    stopping = true;
     const std::string text = Content(3 * LocalFileCheck::kBlockSize);
     ASSERT_TRUE(WriteWholeFile(dir / "big", text));
     EXPECT_EQ(check.Check(dir / "big", Crc(text), Digest(text).data(), stop), LocalFileCheck::Outcome::Stopped);

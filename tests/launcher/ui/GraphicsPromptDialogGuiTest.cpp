@@ -4,6 +4,7 @@
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "libs/system/SystemInfo.h"
 
+#include "UiTestSupport.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,13 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/evtloop.h>
 #include <wx/html/htmlwin.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
+
+bool UiTestNeedsDisplay() {
+    return true;
+}
 
 namespace {
 
@@ -77,17 +81,8 @@ public:
     }
 };
 
-// Runs the event loop until the condition holds or five seconds pass.
 bool WaitFor(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return PumpUntil(condition, std::chrono::seconds(5));
 }
 
 GraphicsPromptDialog* OpenAndShow(RecordingHost& host) {
@@ -109,6 +104,22 @@ void Click(wxWindow* window) {
 
 class GraphicsPromptDialogGuiTest : public ::testing::Test {
 protected:
+    // The machine the prompt describes: an Intel adapter with an old driver whose
+    // description needs escaping.
+    static void SetUpTestSuite() {
+        machineDir = new TempDir;
+        WriteWholeFile(*machineDir / "gpu.txt", "gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\n"
+                                                "description=Mesa <Intel> & Co\ndriver_version=1.2\n"
+                                                "driver_date=1000000000\n");
+        setenv("KV_GPU_FIXTURE", (*machineDir / "gpu.txt").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("KV_GPU_FIXTURE");
+        delete SystemInfo::Instance();
+        delete machineDir;
+    }
+    static TempDir* machineDir;
+
     void TearDown() override {
         if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())
             open->Destroy();
@@ -116,6 +127,8 @@ protected:
     }
     RecordingHost host;
 };
+
+TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;
 
 } // namespace
 
@@ -285,37 +298,4 @@ TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread)
     worker.join();
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
     ASSERT_TRUE(WaitFor([] { return GraphicsPromptDialog::OpenPrompt() != nullptr; }));
-}
-
-namespace {
-
-class TestApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-} // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // The machine the prompt describes: an Intel adapter with an old driver
-    // whose description needs escaping.
-    TempDir dir;
-    WriteWholeFile(dir / "gpu.txt", "gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\n"
-                                    "description=Mesa <Intel> & Co\ndriver_version=1.2\ndriver_date=1000000000\n");
-    setenv("KV_GPU_FIXTURE", (dir / "gpu.txt").c_str(), 1);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE() << "wx assertion " << file << ":" << line << " " << func << " " << cond << " " << msg;
-    });
-    wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the UI library (no display?)\n");
-        return 1;
-    }
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    int result = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return result;
 }

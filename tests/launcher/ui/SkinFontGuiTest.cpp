@@ -40,6 +40,7 @@ int TextWidth(const wxString& face) {
 }
 
 TEST(SkinFontGui, EmbeddedFontIsRegisteredAndDrawn) {
+    ASSERT_TRUE(std::ifstream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) << "needs fonts-dejavu-core";
     const int dejaVu = TextWidth("DejaVu Sans");
     ASSERT_GT(dejaVu, 0);
     EXPECT_EQ(TextWidth("Cantarell"), dejaVu) << "system fonts hidden: the face falls back to DejaVu";

@@ -1,6 +1,5 @@
 // main() of every test program of this folder: GoogleTest with the UI library set up,
 // and the UI library's assertions turned into test failures.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -230,6 +231,24 @@ TEST_F(HttpRequestTest, WaitEndsAtItsTimeOutWhileTheTransferRuns) {
     EXPECT_FALSE(request.Wait(200ms));
     EXPECT_GE(Clock::now() - start, 200ms);
     EXPECT_EQ(request.State(), HttpRequest::Running);
+}
+
+TEST_F(HttpRequestTest, WaitingForAStalledTransferCostsNoProcessorTime) {
+    Serve({"--stall"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    auto before = cpuNow();
+    EXPECT_FALSE(request.Wait(500ms));
+    // Both the waiting thread and the worker sleep: a spinning one would
+    // have used about the whole half second.
+    EXPECT_LT(cpuNow() - before, 100ms);
 }
 
 TEST_F(HttpRequestTest, WaitingThreadsWakeWhenTheRequestEnds) {

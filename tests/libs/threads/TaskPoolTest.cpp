@@ -175,27 +175,40 @@ TEST(TaskPoolTest, SubmissionsGoToTheQueuesInTurn) {
         ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
 }
 
-TEST(TaskPoolTest, OwnerTakesOldestAndThiefTakesNewest) {
-    TaskPool pool(4);
+namespace {
+
+// Holds every worker of a pool of workerCount, queues tasks 0 to taskCount-1
+// (task i in queue i mod workerCount), lets only the named worker go and
+// gives the order in which it ran them.
+std::vector<int> RunOrderOnOneWorker(unsigned workerCount, int taskCount, const std::string& worker) {
+    TaskPool pool(workerCount);
     WorkerGate gate;
     gate.Occupy(pool);
     RunLog log;
     std::vector<std::future<void>> futures;
-    // Tasks 0..4 land in queues 0, 1, 2, 3, 0.
-    for (int task = 0; task < 5; ++task)
+    for (int task = 0; task < taskCount; ++task)
         futures.push_back(pool.Submit([&log, task] { log.Add(task); }));
-
-    // Worker 1 alone runs: its own task first, then it steals from the other
-    // queues (where its steal cursor happens to stand), always from the back:
-    // task 4 of queue 0 before task 0, which the owner would have taken first.
-    gate.Release("TPSingleton-1");
-    for (auto& future : futures)
-        ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
+    gate.Release(worker);
     std::vector<int> order;
-    for (auto& [task, worker] : log.runs) {
-        order.push_back(task);
-        EXPECT_EQ(worker, "TPSingleton-1");
+    for (auto& future : futures) {
+        if (future.wait_for(Patience) != std::future_status::ready)
+            return order;
     }
+    for (auto& [task, ranOn] : log.runs) {
+        order.push_back(task);
+        EXPECT_EQ(ranOn, worker);
+    }
+    return order;
+}
+
+}  // namespace
+
+TEST(TaskPoolTest, OwnerTakesOldestAndThiefTakesNewest) {
+    // Tasks 0..4 land in queues 0, 1, 2, 3, 0. Worker 1 alone runs: its own
+    // task first, then it steals from the other queues (where its steal cursor
+    // happens to stand), always from the back: task 4 of queue 0 before task 0,
+    // which the owner would have taken first.
+    std::vector<int> order = RunOrderOnOneWorker(4, 5, "TPSingleton-1");
     ASSERT_EQ(order.size(), 5u);
     EXPECT_EQ(order[0], 1);
     auto position = [&](int task) { return std::find(order.begin(), order.end(), task) - order.begin(); };
@@ -203,23 +216,9 @@ TEST(TaskPoolTest, OwnerTakesOldestAndThiefTakesNewest) {
 }
 
 TEST(TaskPoolTest, OwnerServesItsQueueInSubmissionOrder) {
-    TaskPool pool(2);
-    WorkerGate gate;
-    gate.Occupy(pool);
-    RunLog log;
-    std::vector<std::future<void>> futures;
-    // Even tasks in queue 0, odd ones in queue 1.
-    for (int task = 0; task < 6; ++task)
-        futures.push_back(pool.Submit([&log, task] { log.Add(task); }));
-    gate.Release("TPSingleton-0");
-    for (auto& future : futures)
-        ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
-    std::vector<int> order;
-    for (auto& run : log.runs)
-        order.push_back(run.first);
-    // Its own 0, 2, 4 from the front, then 5, 3, 1 stolen from the back
-    // (with two workers the only queue to steal from is the other one).
-    EXPECT_EQ(order, (std::vector<int>{0, 2, 4, 5, 3, 1}));
+    // Even tasks in queue 0, odd ones in queue 1. Worker 0 runs its own 0, 2, 4
+    // from the front, then steals 5, 3, 1 from the back of the other queue.
+    EXPECT_EQ(RunOrderOnOneWorker(2, 6, "TPSingleton-0"), (std::vector<int>{0, 2, 4, 5, 3, 1}));
 }
 
 TEST(TaskPoolTest, DestructorRunsEveryQueuedTaskAndBreaksLateOnes) {

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A download run on a thread of its own; the client files are its one kind.
+class DownloadJob {
+public:
+    virtual ~DownloadJob() = default;
+    // Progress of the local-file check.
+    virtual int64_t BytesDone() const { return 0; }
+    virtual int64_t FileSize() const { return 0; }
+    // The job's work, on its thread.
+    virtual void Run() = 0;
+    // Whether expanded data is acceptable; raises its own error when not.
+    virtual bool VerifyData(const uint8_t* data, uint64_t size)
+    {
+        (void)data;
+        (void)size;
+        return true;
+    }
+    virtual bool IsAcceptedContentType(const std::string& contentType) const = 0;
+    // After a successful verification, before saving.
+    virtual void OnVerified(const uint8_t* data, uint64_t size)
+    {
+        (void)data;
+        (void)size;
+    }
+};

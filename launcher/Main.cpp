@@ -1,0 +1,3 @@
+#include "launcher/LauncherApp.h"
+
+wxIMPLEMENT_APP(LauncherApp);

@@ -1,0 +1,99 @@
+// The real program under its own X server: fatal errors end it with their code
+// after the player closes the box, and a launcher with no free instance slot
+// ends at once without a window.
+#include "support/LauncherProcess.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+
+TEST(LauncherProgram, UnusableConfigUriShowsFatal3AndExitsWith3)
+{
+    TempDir home;
+    LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
+    ASSERT_TRUE(launcher.Started());
+    ASSERT_TRUE(launcher.DismissErrorBox()) << "no error box appeared";
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,1)");
+}
+
+TEST(LauncherProgram, HostileConfigUriTextIsShownAsText)
+{
+    TempDir home;
+    LauncherProcess launcher(home.Path(), {"--configURI", "https://h/$(%n%s%s"}, kEnglish);
+    ASSERT_TRUE(launcher.DismissErrorBox());
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,2)");
+}
+
+TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7)
+{
+    TempDir home;
+    LauncherProcess launcher(home.Path(), {"--configURI", "kv-launch://127.0.0.1:1/game_config.ws"}, kEnglish);
+    ASSERT_TRUE(launcher.DismissErrorBox());
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 7);
+    const std::string text = launcher.FatalText();
+    EXPECT_TRUE(text.starts_with("There was an error loading the game configuration")) << text;
+    EXPECT_TRUE(text.ends_with(" (7,7)")) << text;
+}
+
+TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
+{
+    TempDir home;
+    ASSERT_TRUE(WriteWholeFile(home / "doc.txt", "binary_name=../client\nbinary_count=1\n"));
+    StandinServer server;
+    ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+    LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/k=5/l=$(Language:0)/game_config.ws")},
+                             kEnglish);
+    ASSERT_TRUE(launcher.DismissErrorBox());
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (4,3)");
+    const std::vector<std::string> log = server.LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/k=5/l=0/game_config.ws?binaryType="), std::string::npos) << log[0];
+}
+
+TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow)
+{
+    TempDir home;
+    const std::string launcherFolder = LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher";
+    std::filesystem::create_directories(launcherFolder);
+    const int lockFile = ::open((launcherFolder + "/instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFile, 0);
+    // Slots are one byte each from 256 on; this process holds all 16.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 256;
+    lock.l_len = 16;
+    ASSERT_EQ(::fcntl(lockFile, F_OFD_SETLK, &lock), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_EQ(status, 255);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(launcher.FatalText(), "") << "no box may be shown";
+    ::close(lockFile);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The client-file jobs against the stand-in server's client-files mode: real
+// files in temporary folders, real transfers on loopback.
+#include "launcher/ClientDownloads.h"
+#include "launcher/ConfigStore.h"
+#include "libs/hash/Whirlpool.h"
+#include "libs/http/HttpRequest.h"
+
+#include "DevSigningKey.h"
+#include "RecordingHost.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+#include "tools/dev-signer/DevSigner.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Content(size_t size, int seed)
+{
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(((i + seed) * 2654435761u) >> ((i / 4096) % 2 ? 13 : 29));
+    return text;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsReadable(const std::string& path)
+{
+    std::string bytes;
+    return ReadWholeFile(path, bytes);
+}
+
+size_t ClientRequests(const StandinServer& server)
+{
+    size_t count = 0;
+    for (const auto& line : server.LogLines())
+        count += line.find("/client?") != std::string::npos;
+    return count;
+}
+
+class ClientDownloadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
+            GTEST_SKIP() << "no development private key in this build";
+        ASSERT_EQ(mkdir(filesFolder.c_str(), 0755), 0);
+        ASSERT_TRUE(WriteWholeFile(JoinName(filesFolder, "game"), Content(300000, 1)));
+        ASSERT_TRUE(WriteWholeFile(JoinName(filesFolder, "data.pak"), Content(1 << 20, 2)));
+        ASSERT_TRUE(WriteWholeFile(JoinName(filesFolder, "client.pdb"), Content(5000, 3)));
+    }
+
+    static std::string JoinName(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+    // Starts the server on the files folder and reads its configuration document.
+    void StartServer(std::vector<std::string> flags = {})
+    {
+        flags.insert(flags.begin(), {"--client-files", filesFolder, "--binary-name", "game"});
+        ASSERT_TRUE(server.Start(flags)) << server.Error();
+        HttpRequest request;
+        ASSERT_TRUE(request.Start(server.HttpUrl("/game_config.ws").c_str(), nullptr));
+        ASSERT_TRUE(request.Wait(10s));
+        ASSERT_EQ(request.State(), HttpRequest::Done) << request.ResultCode();
+        configText.assign(request.Body().begin(), request.Body().end());
+        host.config.Parse(configText);
+    }
+
+    // One launch's downloads, run until they report an outcome.
+    void RunDownloads(RecordingHost& runHost)
+    {
+        ClientDownloads downloads(runHost);
+        ASSERT_TRUE(downloads.Start(Settings()));
+        EXPECT_TRUE(runHost.WaitForOutcome());
+        EXPECT_TRUE(downloads.WaitAllDone(10s));
+    }
+
+    ClientDownloadSettings Settings() const
+    {
+        ClientDownloadSettings settings;
+        settings.binaryCount = static_cast<uint32_t>(host.config.GetInt("binary_count", 0));
+        settings.binaryType = 2;
+        settings.launcherFolder = launcherFolder;
+        settings.folderErrorText = "Loading configuration";
+        return settings;
+    }
+
+    std::string Installed(const std::string& name) const { return JoinName(launcherFolder, name); }
+
+    TempDir dir;
+    const std::string filesFolder = dir / "served";
+    const std::string launcherFolder = dir / "launcher";
+    StandinServer server;
+    std::string configText;
+    RecordingHost host;
+};
+
+TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
+{
+    StartServer();
+    ASSERT_EQ(host.config.GetInt("binary_count", 0), 3);
+    RunDownloads(host);
+    EXPECT_TRUE(host.Errors().empty());
+    EXPECT_EQ(host.ReadyCalls(), 1);
+    for (const std::string name : {"game", "data.pak", "client.pdb"}) {
+        std::string served, saved;
+        ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
+        ASSERT_TRUE(ReadWholeFile(Installed(name), saved)) << name;
+        EXPECT_EQ(saved, served) << name;
+    }
+    struct stat status;
+    ASSERT_EQ(stat(Installed("game").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0111, 0111u);
+    ASSERT_EQ(stat(Installed("data.pak").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0111, 0u);
+    EXPECT_EQ(Entries(launcherFolder), (std::vector<std::string>{"client.pdb", "data.pak", "game"}));
+    EXPECT_EQ(ClientRequests(server), 3u);
+    for (const auto& line : server.LogLines()) {
+        if (line.find("/client?") != std::string::npos) {
+            EXPECT_NE(line.find("binaryType=2&fileName="), std::string::npos) << line;
+        }
+    }
+}
+
+// A matching copy is neither requested nor touched; a corrupted one is fetched
+// again; the program regains a lost execute bit.
+TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
+{
+    StartServer();
+    RunDownloads(host);
+    ASSERT_EQ(host.ReadyCalls(), 1);
+    struct stat before, after;
+    ASSERT_EQ(stat(Installed("data.pak").c_str(), &before), 0);
+    ASSERT_EQ(chmod(Installed("game").c_str(), 0644), 0);
+
+    RecordingHost second;
+    second.config.Parse(configText);
+    RunDownloads(second);
+    EXPECT_TRUE(second.Errors().empty());
+    EXPECT_EQ(second.ReadyCalls(), 1);
+    EXPECT_EQ(ClientRequests(server), 3u); // none more
+    ASSERT_EQ(stat(Installed("data.pak").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(stat(Installed("game").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0111, 0111u);
+
+    std::string corrupted;
+    ASSERT_TRUE(ReadWholeFile(Installed("data.pak"), corrupted));
+    corrupted[12345] ^= 0x40;
+    ASSERT_TRUE(WriteWholeFile(Installed("data.pak"), corrupted));
+    RecordingHost third;
+    third.config.Parse(configText);
+    RunDownloads(third);
+    EXPECT_TRUE(third.Errors().empty());
+    EXPECT_EQ(ClientRequests(server), 4u);
+    std::string served, saved;
+    ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, "data.pak"), served));
+    ASSERT_TRUE(ReadWholeFile(Installed("data.pak"), saved));
+    EXPECT_EQ(saved, served);
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> flags;
+    const char* messageKey;
+    uint32_t code;
+    int32_t subCode; // -1: any
+};
+
+class ClientDownloadFaultTest : public ClientDownloadsTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// Every server fault is fatal with its code, and no file stands under its name.
+TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten)
+{
+    const FaultCase& fault = GetParam();
+    StartServer(fault.flags);
+    RunDownloads(host);
+    const auto errors = host.Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].messageKey, fault.messageKey);
+    EXPECT_EQ(errors[0].code, fault.code);
+    if (fault.subCode >= 0) {
+        EXPECT_EQ(errors[0].subCode, fault.subCode);
+    }
+    EXPECT_EQ(host.ReadyCalls(), 0);
+    for (const auto& name : Entries(launcherFolder))
+        EXPECT_EQ(name.find("partial"), std::string::npos) << name;
+    EXPECT_FALSE(IsReadable(Installed("data.pak")));
+}
+
+const FaultCase kFaults[] = {
+    {"ContentTypeWithParameter", {"--fault-match", "data.pak", "--content-type", "application/octet-stream; charset=x"},
+     "err_downloading", 12, 200},
+    {"ContentTypeInCapitals", {"--fault-match", "data.pak", "--content-type", "Application/octet-stream"},
+     "err_downloading", 12, 200},
+    {"NotFound", {"--fault-match", "data.pak", "--status", "404"}, "err_downloading", 13, 404},
+    {"TruncatedBody", {"--fault-match", "data.pak", "--truncate", "100"}, "err_downloading", 13, -1},
+    {"CorruptStream", {"--fault-match", "data.pak", "--lzma-fault", "corrupt"}, "err_save_file", 8, 1},
+    {"UnstatedSize", {"--fault-match", "data.pak", "--lzma-fault", "unstated-size"}, "err_save_file", 8, 0},
+    {"HugeStatedSize", {"--fault-match", "data.pak", "--lzma-fault", "huge-size"}, "err_save_file", 8, 2},
+    {"BadProperties", {"--fault-match", "data.pak", "--lzma-fault", "bad-properties"}, "err_save_file", 8, 4},
+    {"ShortStream", {"--fault-match", "data.pak", "--lzma-fault", "short-stream"}, "err_save_file", 14, 0},
+    {"WrongDigest", {"--wrong-digest", "data.pak"}, "err_save_file", 14, 0},
+    {"CodebaseElsewhere", {"--codebase", "http://corvell.example/"}, "err_save_file", 13, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A stop while a transfer hangs ends every job soon, without an error: asked of
+// the downloads (which cancels the transfers) or set by the launch itself.
+TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
+{
+    StartServer({"--fault-match", "data.pak", "--stall-after", "1000"});
+    for (const bool byLaunch : {false, true}) {
+        SCOPED_TRACE(byLaunch ? "launch's stop flag" : "RequestStop");
+        ASSERT_EQ(system(("rm -rf '" + launcherFolder + "'").c_str()), 0);
+        RecordingHost runHost;
+        runHost.config.Parse(configText);
+        {
+            ClientDownloads downloads(runHost);
+            const size_t logged = server.LogLines().size();
+            ASSERT_TRUE(downloads.Start(Settings()));
+            ASSERT_TRUE(server.WaitForLogLines(logged + 3)); // three files asked for
+            EXPECT_FALSE(downloads.WaitAllDone(200ms));
+            uint64_t doneKiB = 0, totalKiB = 0;
+            EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
+            EXPECT_GT(totalKiB, 0u);
+            EXPECT_LT(doneKiB, totalKiB);
+            if (byLaunch)
+                runHost.stop = true;
+            else
+                downloads.RequestStop();
+            EXPECT_TRUE(downloads.WaitAllDone(5s));
+        }
+        EXPECT_TRUE(runHost.Errors().empty());
+        EXPECT_EQ(runHost.ReadyCalls(), 0);
+        EXPECT_FALSE(IsReadable(Installed("data.pak")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+#include <map>
+#include <string>
+
+// The download server's side of the client files: every regular file under a
+// folder becomes a client file, listed in the configuration document with its
+// CRC-32 and its Whirlpool digest signed with the development private key, and
+// served compressed to LZMA-alone with its size stated.
+class ClientFileSite {
+public:
+    // Reads the files and signs their digests. wrongDigestName: a file whose
+    // signed digest is made from other bytes (a fault mode); may be empty.
+    bool Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName,
+              std::string& error);
+
+    // "binary_count" and the "download_name_%u", "download_crc_%u" and
+    // "download_hash_%u" lines, files in name order. Odd-numbered files carry
+    // their CRC in the signed form, even-numbered ones in the unsigned form.
+    std::string ConfigLines() const;
+
+    // The LZMA-alone body of a file, spoiled as lzmaFault says ("" none,
+    // "corrupt", "unstated-size", "huge-size", "bad-properties", "short-stream").
+    // False when no such file is served.
+    bool Body(const std::string& name, const std::string& lzmaFault, std::string& body) const;
+
+    static bool IsLzmaFault(const std::string& fault);
+
+private:
+    struct Entry {
+        std::string packed;
+        uint32_t crc = 0;
+        std::string signedHash;
+    };
+    std::map<std::string, Entry> files;
+};
