@@ -449,6 +449,7 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "--bare-frame")
         return RunBareFrame(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
     Settings settings;
     if (!ParseSettings(argc, argv, settings)) {
         std::fprintf(stderr, "usage: %s [--files N] [--file-mib M] [--runs R]\n", argv[0]);

@@ -33,12 +33,6 @@ bool WaitUntilNoProcessRuns(const std::string& program)
 
 class ClientEndE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
-            GTEST_SKIP() << why;
-    }
-
     E2eGame game;
 };
 

@@ -17,12 +17,6 @@ struct DownloadFault {
 
 class DownloadFaultE2eTest : public ::testing::TestWithParam<DownloadFault> {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
-            GTEST_SKIP() << why;
-    }
-
     E2eGame game;
 };
 

@@ -1,8 +1,5 @@
 #include "E2eGame.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -34,12 +31,9 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-// Where the build puts the programs a run needs.
-std::string Program(const std::string& name)
+std::string ClientProgram()
 {
-    if (name == "standin-client")
-        return std::string(KV_BUILD_DIR) + "/tools/standin-client/standin-client";
-    return std::string(KV_BUILD_DIR) + "/" + name;
+    return std::string(KV_BUILD_DIR) + "/tools/standin-client/standin-client";
 }
 
 }  // namespace
@@ -48,7 +42,8 @@ E2eGame::E2eGame()
 {
     std::filesystem::create_directories(FilesFolder());
     std::filesystem::create_directories(Home());
-    std::filesystem::copy_file(Program("standin-client"), FilesFolder() + "/" + kBinaryName);
+    std::error_code error;  // a missing client shows as a failed launch, not as a throw
+    std::filesystem::copy_file(ClientProgram(), FilesFolder() + "/" + kBinaryName, error);
     PutFile("world.pak", DataBytes(512 * 1024, 1));
     PutFile("textures.pak", DataBytes(128 * 1024, 2));
     SetClientParameter("record", folder / "client-record.txt");
@@ -57,27 +52,6 @@ E2eGame::E2eGame()
 E2eGame::~E2eGame()
 {
     StopServer();
-}
-
-std::string E2eGame::WhyNotRunnable(bool needsClientFiles)
-{
-    static const std::string missingProgram = [] {
-        for (const char* name : {"kelvane-launcher", "standin-server", "standin-client"}) {
-            if (::access(Program(name).c_str(), X_OK) != 0)
-                return std::string(name) + " is not built yet";
-        }
-        return std::string();
-    }();
-    static const bool hasClientFiles = [] {
-        std::string usage;
-        RunCommand("'" + Program("standin-server") + "' --help 2>&1", &usage);
-        return usage.find("--client-files") != std::string::npos;
-    }();
-    if (!missingProgram.empty())
-        return missingProgram;
-    if (needsClientFiles && !hasClientFiles)
-        return "the stand-in server has no client-files mode yet";
-    return "";
 }
 
 void E2eGame::PutFile(const std::string& name, const std::string& bytes)

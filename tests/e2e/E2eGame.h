@@ -30,10 +30,6 @@ public:
     E2eGame(const E2eGame&) = delete;
     E2eGame& operator=(const E2eGame&) = delete;
 
-    // Why the end-to-end runs cannot happen in this build (a program missing,
-    // the server without its client-files mode), or empty when they can.
-    static std::string WhyNotRunnable(bool needsClientFiles = true);
-
     // The client files: the stand-in client and two data files are there from
     // the start; a test adds, replaces or removes files before Serve.
     std::string FilesFolder() const { return folder / "files"; }

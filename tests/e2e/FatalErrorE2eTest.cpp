@@ -26,12 +26,6 @@ struct FatalCase {
 
 class FatalErrorE2eTest : public ::testing::TestWithParam<FatalCase> {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = E2eGame::WhyNotRunnable(false); !why.empty())
-            GTEST_SKIP() << why;
-    }
-
     E2eGame game;
 };
 
@@ -86,12 +80,6 @@ INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases),
 
 class FolderE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const std::string why = E2eGame::WhyNotRunnable(false); !why.empty())
-            GTEST_SKIP() << why;
-    }
-
     E2eGame game;
 };
 
@@ -120,8 +108,6 @@ TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTexts
 // anything is fetched, and nothing is written outside the folder.
 TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallFolder)
 {
-    if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
-        GTEST_SKIP() << why;
     ASSERT_TRUE(game.ServeDocument(
         "binary_name=kelvane_client\nbinary_count=1\n"
         "codebase=http://localhost:1/\n"

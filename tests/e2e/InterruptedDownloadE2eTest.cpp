@@ -26,8 +26,6 @@ bool WaitForRequest(const E2eGame& game, const std::string& name, std::chrono::m
 
 TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithNoStrayFile)
 {
-    if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
-        GTEST_SKIP() << why;
     E2eGame game;
     // The big file stops after its first bytes and is held until the end.
     ASSERT_TRUE(game.Serve({"--fault-match", "world.pak", "--stall-after", "4096"})) << game.Error();

@@ -15,8 +15,6 @@ class LaunchE2eTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
-            GTEST_SKIP() << why;
         ASSERT_TRUE(game.Serve()) << game.Error();
     }
 
