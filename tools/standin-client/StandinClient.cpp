@@ -197,12 +197,22 @@ int StandinClient::Run() {
     const float progress = static_cast<float>(Number("progress", scenario == "early" ? 10 : 100));
     if (scenario == "malformed") SendMalformed();
     if (scenario == "problems") Send(24, {0});
-    SendProgress(progress / 2);
-    SendProgress(progress);
+    // "pace <ms>" reports in tenths with that pause between them, for people
+    // watching (the demo); without it the two reports go out at once.
+    const long long pace = Number("pace", 0);
+    if (pace > 0) {
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            SendProgress(progress * static_cast<float>(tenth) / 10);
+            SleepMs(pace);
+        }
+    } else {
+        SendProgress(progress / 2);
+        SendProgress(progress);
+    }
     if (scenario == "early") return exitCode;
     Send(3);
     WaitFor(31, 2000);
-    if (scenario == "quit") Send(32);
+    if (scenario == "quit" || Parameter("askquit") == "1") Send(32);
     const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed";
     if (endsAlone && Parameter("wait") != "1") return exitCode;
     return Serve();

@@ -15,7 +15,9 @@
 // Parameters come in pairs, as the launcher passes them: "launcher <hex pid>"
 // (required), "scenario <name>", "exitcode <n>", "progress <percent>",
 // "version <n>", "header <n>", "record <file>" (the arguments, one per line,
-// then every message received), "linger <ms>", "oldframing 1".
+// then every message received), "linger <ms>", "oldframing 1", "pace <ms>"
+// (progress in tenths, that long apart), "askquit 1" (asks to quit with 32
+// once its window is up, whatever the scenario).
 //
 // Scenarios: normal (progress, window up, then the exit code; closes on 11),
 // early (exit below 25 %), problems (reports a problem), badversion (version 5),

@@ -1,5 +1,6 @@
 #include "tools/standin-server/MakerSite.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -149,8 +150,10 @@ void MakerSite::Handle(const httplib::Request& request, httplib::Response& respo
     const std::string& target = request.target.empty() ? request.path : request.target;
     Resource resource = Resolve(request.path);
     bool faulty = SelectsFault(target);
-    if (IsClientFileRequest(request))
+    if (IsClientFileRequest(request)) {
         resource = ClientFile(request, faulty);
+        resource.paced = options.rateKiB > 0;
+    }
     if (faulty && (options.faultClose || options.faultStall)) {
         int socket = FindConnectionSocket(request.local_port, request.remote_port);
         log.Add(request.method, target, options.faultClose ? "close" : "stall");
@@ -178,6 +181,14 @@ void MakerSite::Answer(const httplib::Request& request, httplib::Response& respo
     if (!resource.location.empty())
         response.set_header("Location", resource.location);
     long partial = !faulty ? -1 : options.stallAfterBytes >= 0 ? options.stallAfterBytes : options.truncateAt;
+    if (resource.paced && partial < 0) {
+        auto shared = std::make_shared<Resource>(std::move(resource));
+        response.set_content_provider(shared->body.size(), shared->contentType,
+                                      [this, shared](size_t offset, size_t, httplib::DataSink& sink) {
+                                          return SendPaced(shared->body, offset, sink);
+                                      });
+        return;
+    }
     if (partial < 0 || static_cast<size_t>(partial) >= resource.body.size()) {
         response.set_content(resource.body, resource.contentType);
         return;
@@ -193,6 +204,16 @@ void MakerSite::Answer(const httplib::Request& request, httplib::Response& respo
                                           Hold(socket);
                                       return false;  // the library drops the connection
                                   });
+}
+
+bool MakerSite::SendPaced(const std::string& body, size_t offset, httplib::DataSink& sink) {
+    // A tenth of a second's worth at a time.
+    const size_t piece = std::max<size_t>(1, static_cast<size_t>(options.rateKiB) * 1024 / 10);
+    const size_t length = std::min(piece, body.size() - offset);
+    if (!sink.write(body.data() + offset, length))
+        return false;
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return !stopChanged.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping; });
 }
 
 void MakerSite::Hold(int socket) {

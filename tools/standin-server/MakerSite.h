@@ -34,6 +34,7 @@ private:
         std::string contentType;
         std::string body;
         std::string location;
+        bool paced = false;  // sent at the --rate limit
     };
 
     Resource Resolve(const std::string& path) const;
@@ -46,6 +47,8 @@ private:
     void Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty);
     // Waits until the server stops or the peer has left.
     void Hold(int socket);
+    // Sends the body in pieces at the --rate limit; false once the server stops.
+    bool SendPaced(const std::string& body, size_t offset, httplib::DataSink& sink);
 
     const ServerOptions& options;
     RequestLog log;

@@ -68,6 +68,8 @@ const char* ServerUsage() {
            "  --log FILE            append one line per request: METHOD TARGET STATUS\n"
            "                        (STATUS is \"stall\" or \"close\" when no answer was sent)\n"
            "  --ignore-stdin        keep serving when standard input closes\n"
+           "  --rate KIB            send client-file bodies at most KIB KiB a second, so a\n"
+           "                        person can watch the download (the demo)\n"
            "Faults (for the requests that --fault-match and --fault-count select):\n"
            "  --fault-match TEXT    only requests whose path and query hold TEXT\n"
            "  --fault-count N       only the first N of them (default: all)\n"
@@ -127,6 +129,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--content-type", text(options.faultContentType)},
         {"--stall-after", number(options.stallAfterBytes, 0, maxBytes)},
         {"--truncate", number(options.truncateAt, 0, maxBytes)},
+        {"--rate", number(options.rateKiB, 1, 1L << 30)},
         {"--client-files", text(options.clientFilesDir)},
         {"--signing-key", text(options.signingKey)},
         {"--binary-name", text(options.binaryName)},

@@ -32,6 +32,7 @@ struct ServerOptions {
     std::string makeCertDir;  // make a self-signed pair here and use it
 
     // Running.
+    long rateKiB = 0;  // client-file bodies at most this many KiB a second; 0: no limit
     std::string logFile;
     bool ignoreStdin = false;
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "libs/http/HttpRequest.h"
@@ -53,7 +54,7 @@ TEST(StandinServerTest, HelpListsEveryFlag) {
     for (const char* flag : {"--config", "--config-utf8", "--config-type", "--file", "--redirect", "--http-port",
                              "--https-port", "--cert", "--key", "--make-cert", "--log", "--ignore-stdin",
                              "--fault-match", "--fault-count", "--status", "--content-type", "--stall",
-                             "--stall-after", "--close", "--truncate", "--help"})
+                             "--stall-after", "--close", "--truncate", "--rate", "--help"})
         EXPECT_NE(output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 }
 
@@ -146,4 +147,38 @@ TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_TRUE(request.Wait(10s));
     EXPECT_EQ(request.State(), HttpRequest::Failed);
+}
+
+// --rate paces client-file bodies (a tenth of a second's worth at a time) and
+// still delivers them whole; the document is not held back.
+TEST(StandinServerTest, RatePacesClientFilesButNotTheDocument) {
+    StandinServer fast, paced;
+    const std::string files = fast.Folder() + "/files";
+    ASSERT_EQ(::mkdir(files.c_str(), 0755), 0);
+    std::string bytes(96 * 1024, '\0');  // random, so its LZMA body is as large
+    uint32_t state = 1;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    ASSERT_TRUE(WriteWholeFile(files + "/a.pak", bytes));
+    ASSERT_TRUE(fast.Start({"--client-files", files})) << fast.Error();
+    ASSERT_TRUE(paced.Start({"--client-files", files, "--rate", "256"})) << paced.Error();
+    const std::string target = "/client?binaryType=2&fileName=a.pak&crc=0";
+
+    const Answer whole = Fetch(fast.HttpUrl(target));
+    ASSERT_EQ(whole.code, 200);
+    auto start = std::chrono::steady_clock::now();
+    const Answer slow = Fetch(paced.HttpUrl(target));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(slow.state, HttpRequest::Done);
+    EXPECT_EQ(slow.body, whole.body);
+    // At 256 KiB a second, the pieces of 25.6 KiB need at least three pauses.
+    EXPECT_GE(took, 250ms);
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Fetch(paced.HttpUrl("/game_config.ws")).code, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
 }

@@ -1,0 +1,476 @@
+// Whole launches of the real program, each measured against a peer in the same
+// run, on loopback under an X server (its own Xvfb when there is no display):
+//   1. fresh install of N files of M MiB from the stand-in server, against
+//      `curl --parallel` fetching the same bodies plus parallel LZMA decoding;
+//   2. a second start over the intact install, against
+//      `rhash --crc32 --whirlpool` over the same files;
+//   3. start to loading window shown, against a bare wxWidgets frame;
+//   4. the launcher's CPU time while a download waits on a stalled server
+//      (goal: under 5 % of one core), beside curl waiting on the same stall.
+//
+// Usage: bench_LaunchBench [--files N] [--file-mib M] [--runs R]
+// (defaults 16, 64, 3). Not a test: it prints figures and ratios.
+#include "BuildConfig.h"
+#include "support/LauncherProcess.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+const char kBinaryName[] = "kelvane_client";
+
+struct Settings {
+    int files = 16;
+    int fileMib = 64;
+    int runs = 3;
+};
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string ClientProgram()
+{
+    return std::string(KV_BINARY_DIR) + "/tools/standin-client/standin-client";
+}
+
+std::string LauncherProgram()
+{
+    return std::string(KV_BINARY_DIR) + "/kelvane-launcher";
+}
+
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Seconds a shell command takes; negative when it fails.
+double TimeCommand(const std::string& command)
+{
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = SecondsSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// Game data that compresses a little, as packed game files do.
+void WriteDataFile(const std::string& path, size_t size, uint32_t seed)
+{
+    std::vector<char> bytes(size);
+    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (size_t i = 0; i < size; i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        uint64_t word = (i / 4096) % 4 == 0 ? 0x2020202020202020ull | (state & 0x0f0f0f0f0f0f0f0full) : state;
+        std::memcpy(&bytes[i], &word, std::min<size_t>(8, size - i));
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+}
+
+class Bench {
+public:
+    explicit Bench(const Settings& settings) : settings(settings) {}
+
+    int Run()
+    {
+        for (const std::string& program : {LauncherProgram(), ClientProgram(), StandinServer::ProgramPath()}) {
+            if (::access(program.c_str(), X_OK) != 0) {
+                std::printf("cannot run: %s is not built\n", program.c_str());
+                return 1;
+            }
+        }
+        std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n",
+                    settings.files, settings.fileMib, settings.runs);
+        if (!MakeGame() || !StartServer(server, {}))
+            return 1;
+        bool ok = FreshInstall();
+        ok = SecondStart() && ok;
+        ok = WindowShown() && ok;
+        ok = WaitingCpu() && ok;
+        return ok ? 0 : 1;
+    }
+
+private:
+    bool MakeGame()
+    {
+        std::filesystem::create_directories(files());
+        std::filesystem::copy_file(ClientProgram(), files() + "/" + kBinaryName);
+        std::printf("making the game files...\n");
+        std::vector<std::thread> writers;
+        for (int i = 0; i < settings.files; ++i) {
+            writers.emplace_back([this, i] {
+                WriteDataFile(files() + "/" + DataName(i), static_cast<size_t>(settings.fileMib) << 20,
+                              static_cast<uint32_t>(i));
+            });
+        }
+        for (auto& writer : writers)
+            writer.join();
+        WriteWholeFile(folder / "document.txt", "title=Benchmark\nparam=scenario=normal\n");
+        return true;
+    }
+
+    static std::string DataName(int i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "data%02d.pak", i);
+        return name;
+    }
+
+    std::string files() const { return folder / "files"; }
+
+    bool StartServer(StandinServer& target, const std::vector<std::string>& faults)
+    {
+        std::vector<std::string> flags = {"--client-files", files(), "--binary-name", kBinaryName,
+                                          "--config", folder / "document.txt"};
+        flags.insert(flags.end(), faults.begin(), faults.end());
+        const auto start = Clock::now();
+        if (!target.Start(flags)) {
+            std::printf("cannot start the stand-in server: %s\n", target.Error().c_str());
+            return false;
+        }
+        if (faults.empty())
+            std::printf("the stand-in server packed and signed the files in %.1f s\n", SecondsSince(start));
+        return true;
+    }
+
+    std::string ConfigUri(const StandinServer& target) const
+    {
+        return "kv-launch://127.0.0.1:" + std::to_string(target.HttpPort()) + "/k=5/l=$(Language:0)/game_config.ws";
+    }
+
+    std::string InstallFolder(const std::string& home) const
+    {
+        return LauncherProcess::DataHome(home) + "/Corvell/launcher";
+    }
+
+    // One launch to its end; its seconds, or negative when it failed.
+    double TimeLaunch(const std::string& home)
+    {
+        const auto start = Clock::now();
+        LauncherProcess launcher(home, {"--configURI", ConfigUri(server)}, kEnglish);
+        int status = -1;
+        if (!launcher.WaitForExit(600000, status) || status != 0) {
+            std::printf("the launcher ended with %d: %s\n", status, launcher.FatalText().c_str());
+            return -1;
+        }
+        return SecondsSince(start);
+    }
+
+    static void Report(const char* what, double ours, const char* peer, double theirs)
+    {
+        std::printf("%-34s launcher %7.3f s   %-40s %7.3f s   ratio %.2f\n", what, ours, peer, theirs,
+                    theirs > 0 ? ours / theirs : 0.0);
+    }
+
+    bool FreshInstall()
+    {
+        std::vector<double> ours, theirs;
+        for (int run = 0; run < settings.runs; ++run) {
+            TempDir home;
+            const double seconds = TimeLaunch(home.Path());
+            if (seconds < 0)
+                return false;
+            ours.push_back(seconds);
+            lastHome = std::make_unique<TempDir>();
+            std::filesystem::copy(home.Path(), lastHome->Path(), std::filesystem::copy_options::recursive);
+        }
+        for (int run = 0; run < settings.runs; ++run) {
+            const double seconds = CurlAndDecode();
+            if (seconds < 0) {
+                std::printf("the curl and xz peer failed\n");
+                return false;
+            }
+            theirs.push_back(seconds);
+        }
+        Report("fresh install", Median(ours), "curl --parallel + parallel xz -d", Median(theirs));
+        return true;
+    }
+
+    // The same bodies as the launcher fetches, all at once, then every body
+    // expanded on its own core.
+    double CurlAndDecode()
+    {
+        TempDir out;
+        std::string document;
+        const std::string documentPath = out / "document";
+        if (TimeCommand("curl -sf -o " + Quote(documentPath) + " " +
+                        Quote("http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws")) < 0 ||
+            !ReadWholeFile(documentPath, document))
+            return -1;
+        std::map<std::string, std::string> values;
+        std::istringstream lines(document);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        std::string fetch = "curl -sf --parallel --parallel-max 64";
+        std::string names;
+        const int count = std::atoi(values["binary_count"].c_str());
+        for (int i = 0; i < count; ++i) {
+            const std::string index = std::to_string(i);
+            const std::string name = values["download_name_" + index];
+            const unsigned crc = static_cast<unsigned>(std::strtoll(values["download_crc_" + index].c_str(), nullptr, 10));
+            fetch += " -o " + Quote(out / (name + ".lzma")) + " " +
+                     Quote(values["codebase"] + "client?binaryType=2&fileName=" + name + "&crc=" + std::to_string(crc));
+            names += Quote(out / (name + ".lzma")) + " ";
+        }
+        const std::string decode = "printf '%s\\n' " + names + " | xargs -P " + std::to_string(count) +
+                                   " -I{} sh -c 'xz --format=lzma -dc \"$1\" > \"$1.out\"' _ {}";
+        return TimeCommand(fetch + " && " + decode);
+    }
+
+    bool SecondStart()
+    {
+        if (!lastHome)
+            return false;
+        const std::string install = InstallFolder(lastHome->Path());
+        const size_t requestsBefore = server.LogLines().size();
+        std::vector<double> ours, theirs;
+        for (int run = 0; run < settings.runs; ++run) {
+            const double seconds = TimeLaunch(lastHome->Path());
+            if (seconds < 0)
+                return false;
+            ours.push_back(seconds);
+        }
+        const size_t documentRequests = static_cast<size_t>(settings.runs);
+        if (server.LogLines().size() != requestsBefore + documentRequests)
+            std::printf("warning: the second starts fetched client files again\n");
+        std::string paths;
+        for (int i = 0; i < settings.files; ++i)
+            paths += Quote(install + "/" + DataName(i)) + " ";
+        for (int run = 0; run < settings.runs; ++run)
+            theirs.push_back(TimeCommand("rhash --crc32 --whirlpool " + paths + " >/dev/null"));
+        Report("second start (all files intact)", Median(ours), "rhash --crc32 --whirlpool", Median(theirs));
+        return true;
+    }
+
+    // Seconds from the start of a program until a window of its process is
+    // mapped; negative when none came.
+    static double TimeToWindow(pid_t pid, Clock::time_point start)
+    {
+        const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " >/dev/null 2>&1";
+        while (SecondsSince(start) < 30) {
+            if (std::system(search.c_str()) == 0)
+                return SecondsSince(start);
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    bool WindowShown()
+    {
+        StandinServer stalled;
+        if (!StartServer(stalled, {"--fault-match", "game_config", "--stall"}))
+            return false;
+        std::vector<double> ours, theirs;
+        for (int run = 0; run < settings.runs; ++run) {
+            TempDir home;
+            const auto start = Clock::now();
+            LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(stalled)}, kEnglish);
+            ours.push_back(TimeToWindow(launcher.Pid(), start));
+
+            const auto frameStart = Clock::now();
+            const pid_t frame = StartBareFrame();
+            theirs.push_back(TimeToWindow(frame, frameStart));
+            ::kill(frame, SIGKILL);
+            ::waitpid(frame, nullptr, 0);
+        }
+        if (*std::min_element(ours.begin(), ours.end()) < 0 || *std::min_element(theirs.begin(), theirs.end()) < 0) {
+            std::printf("a window never appeared\n");
+            return false;
+        }
+        Report("start to window shown", Median(ours), "bare wxWidgets frame", Median(theirs));
+        return true;
+    }
+
+    static pid_t StartBareFrame()
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/proc/self/exe", "bench_LaunchBench", "--bare-frame", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // CPU seconds (user and system) a process has used so far.
+    static double CpuSeconds(pid_t pid)
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return -1;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        for (int index = 3; fields >> field; ++index) {
+            if (index == 14)
+                user = std::strtoull(field.c_str(), nullptr, 10);
+            if (index == 15) {
+                system = std::strtoull(field.c_str(), nullptr, 10);
+                break;
+            }
+        }
+        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    static double CpuShare(pid_t pid, std::chrono::milliseconds span)
+    {
+        const double before = CpuSeconds(pid);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(span);
+        return (CpuSeconds(pid) - before) / SecondsSince(start);
+    }
+
+    bool WaitingCpu()
+    {
+        StandinServer stalled;
+        if (!StartServer(stalled, {"--fault-match", DataName(0), "--stall-after", "4096"}))
+            return false;
+        TempDir home;
+        LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(stalled)}, kEnglish);
+        const auto deadline = Clock::now() + 120s;
+        // Every other file done, the stalled one still waiting.
+        while (!InstallComplete(InstallFolder(home.Path()), 1)) {
+            if (Clock::now() > deadline) {
+                std::printf("the launcher never reached the stalled download\n");
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        const double ours = CpuShare(launcher.Pid(), 3s);
+
+        const std::string url = "http://127.0.0.1:" + std::to_string(stalled.HttpPort()) +
+                                "/client?binaryType=2&fileName=" + DataName(0) + "&crc=0";
+        const pid_t curl = ::fork();
+        if (curl == 0) {
+            ::execlp("curl", "curl", "-s", "-o", "/dev/null", url.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(300ms);
+        const double theirs = CpuShare(curl, 3s);
+        ::kill(curl, SIGKILL);
+        ::waitpid(curl, nullptr, 0);
+        std::printf("%-34s launcher %6.2f %% of one core (goal < 5 %%)   curl on the same stall %6.2f %%\n",
+                    "CPU while a download is stalled", ours * 100, theirs * 100);
+        return true;
+    }
+
+    // True once all files but `missing` are installed.
+    bool InstallComplete(const std::string& install, int missing) const
+    {
+        int present = 0;
+        std::error_code error;
+        for (int i = 0; i < settings.files; ++i)
+            present += std::filesystem::exists(install + "/" + DataName(i), error);
+        present += std::filesystem::exists(install + "/" + kBinaryName, error);
+        return present >= settings.files + 1 - missing;
+    }
+
+    Settings settings;
+    TempDir folder;
+    StandinServer server;
+    std::unique_ptr<TempDir> lastHome;
+};
+
+class BareFrameApp : public wxApp {
+public:
+    bool OnInit() override
+    {
+        (new wxFrame(nullptr, wxID_ANY, "bare frame", wxDefaultPosition, wxSize(640, 400)))->Show();
+        return true;
+    }
+};
+
+int RunBareFrame(int argc, char** argv)
+{
+    wxApp::SetInstance(new BareFrameApp);
+    return wxEntry(argc, argv);
+}
+
+bool ParseSettings(int argc, char** argv, Settings& settings)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (value <= 0)
+            return false;
+        if (flag == "--files")
+            settings.files = value;
+        else if (flag == "--file-mib")
+            settings.fileMib = value;
+        else if (flag == "--runs")
+            settings.runs = value;
+        else
+            return false;
+    }
+    return argc % 2 == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--bare-frame")
+        return RunBareFrame(argc, argv);
+    Settings settings;
+    if (!ParseSettings(argc, argv, settings)) {
+        std::fprintf(stderr, "usage: %s [--files N] [--file-mib M] [--runs R]\n", argv[0]);
+        return 2;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        // No X server: run again under a private Xvfb.
+        std::vector<char*> again;
+        std::string runner = std::string(KV_SOURCE_DIR) + "/scripts/run-under-xvfb";
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        again.push_back(runner.data());
+        again.push_back(self.data());
+        for (int i = 1; i < argc; ++i)
+            again.push_back(argv[i]);
+        again.push_back(nullptr);
+        ::execv(runner.c_str(), again.data());
+        std::perror("run-under-xvfb");
+        return 1;
+    }
+    return Bench(settings).Run();
+}

@@ -1,0 +1,144 @@
+// Fatal errors that a player can meet before any client file is fetched: each
+// shows its box with the code, and the launcher ends with that code.
+#include "E2eGame.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const char kGoodDocument[] = "binary_name=kelvane_client\nbinary_count=1\n";
+
+struct FatalCase {
+    const char* name;
+    const char* uri;  // nullptr: the stand-in server's configuration URI
+    const char* document;  // nullptr: no server
+    std::vector<std::string> serverFlags;
+    int code;
+    std::string text;
+    size_t documentRequests;  // 0: not counted
+};
+
+class FatalErrorE2eTest : public ::testing::TestWithParam<FatalCase> {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = E2eGame::WhyNotRunnable(false); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    E2eGame game;
+};
+
+TEST_P(FatalErrorE2eTest, ShowsItsBoxAndEndsWithItsCode)
+{
+    const FatalCase& fatal = GetParam();
+    if (fatal.document != nullptr) {
+        ASSERT_TRUE(game.ServeDocument(fatal.document, fatal.serverFlags)) << game.Error();
+    }
+    auto launcher = game.Launch({"--configURI", fatal.uri != nullptr ? fatal.uri : game.ConfigUri()});
+
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+
+    EXPECT_TRUE(end.boxShown) << "no error box appeared";
+    ASSERT_TRUE(end.ended) << "the launcher did not end after its box";
+    EXPECT_EQ(end.status, fatal.code);
+    EXPECT_EQ(end.text, fatal.text);
+    if (fatal.documentRequests != 0) {
+        EXPECT_EQ(game.Server().LogLines().size(), fatal.documentRequests);
+    }
+    EXPECT_EQ(game.FileRequests(), 0u);
+}
+
+const std::string kInvalidUri = E2eTexts::kInvalidUri;
+const std::string kLoadError = E2eTexts::kConfigLoadError;
+
+const FatalCase kCases[] = {
+    {"SchemeNotAccepted", "ftp://127.0.0.1/k=5/game_config.ws", nullptr, {}, 3, kInvalidUri + " (3,1)", 0},
+    {"SchemeInCapitals", "HTTP://127.0.0.1/game_config.ws", nullptr, {}, 3, kInvalidUri + " (3,1)", 0},
+    {"PlaceholderWithoutColon", "kv-launch://127.0.0.1/l=$(Language", nullptr, {}, 3, kInvalidUri + " (3,2)", 0},
+    {"PlaceholderWithoutEnd", "kv-launch://127.0.0.1/l=$(Language:0", nullptr, {}, 3, kInvalidUri + " (3,3)", 0},
+    {"NoBinaryName", nullptr, "binary_count=1\n", {}, 4, kInvalidUri + " (4,1)", 1},
+    {"NoBinaryCount", nullptr, "binary_name=kelvane_client\n", {}, 4, kInvalidUri + " (4,2)", 1},
+    {"BinaryCountZero", nullptr, "binary_name=kelvane_client\nbinary_count=0\n", {}, 4, kInvalidUri + " (4,2)", 1},
+    {"BinaryNameLeavesTheFolder", nullptr, "binary_name=../kelvane_client\nbinary_count=1\n", {}, 4,
+     kInvalidUri + " (4,3)", 1},
+    {"BinaryNameWithFormat", nullptr, "binary_name=%n%s\nbinary_count=1\n", {}, 4, kInvalidUri + " (4,3)", 1},
+    // Every attempt counts alike; the fifth failure is fatal.
+    {"WrongContentTypeFiveTimes", nullptr, kGoodDocument, {"--config-type", "text/html"}, 6, kLoadError + " (6,200)",
+     5},
+    {"ContentTypeWithOtherCase", nullptr, kGoodDocument, {"--config-type", "text/plain; charset=iso-8859-1"}, 6,
+     kLoadError + " (6,200)", 5},
+    {"ServerErrorFiveTimes", nullptr, kGoodDocument, {"--fault-match", "game_config", "--status", "503"}, 7,
+     kLoadError + " (7,503)", 5},
+    // Nothing listens on port 1: no HTTP status, so libcurl's result (7,
+    // could not connect) is the sub-code.
+    {"NoServer", "kv-launch://127.0.0.1:1/k=5/game_config.ws", nullptr, {}, 7, kLoadError + " (7,7)", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
+
+class FolderE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = E2eGame::WhyNotRunnable(false); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    E2eGame game;
+};
+
+// The settings folder is a file: the folder check fails with code 19, the
+// system's text and the document's security line, whose "%s" takes the path
+// and whose other conversions stay text.
+TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTextsStayText)
+{
+    std::filesystem::create_directories(LauncherProcess::ConfigHome(game.Home()));
+    ASSERT_TRUE(WriteWholeFile(game.UserFolder(), "not a folder"));
+    ASSERT_TRUE(game.ServeDocument(std::string(kGoodDocument) +
+                                   "msg=zel_check_security=Check %s rights, not %n%x%d%p.\n"));
+    auto launcher = game.Launch();
+
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+
+    EXPECT_TRUE(end.boxShown);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 19);
+    EXPECT_THAT(end.text, StartsWith("Error (19)\n\n"));
+    EXPECT_THAT(end.text, HasSubstr("\n\nCheck " + game.UserFolder() + " rights, not %n%x%d%p."));
+    EXPECT_EQ(game.FileRequests(), 0u);
+}
+
+// A download name that would leave the install folder is refused before
+// anything is fetched, and nothing is written outside the folder.
+TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallFolder)
+{
+    if (const std::string why = E2eGame::WhyNotRunnable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(game.ServeDocument(
+        "binary_name=kelvane_client\nbinary_count=1\n"
+        "codebase=http://localhost:1/\n"
+        "download_name_0=../../escaped.pak\ndownload_crc_0=0\ndownload_hash_0=AAAA\n"
+        "msg=err_save_file=Saving failed %n%s%s.\n"));
+    auto launcher = game.Launch();
+
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+
+    EXPECT_TRUE(end.boxShown);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 9);
+    EXPECT_THAT(end.text, StartsWith("Saving failed %n%s%s. (9)"));
+    EXPECT_EQ(game.FileRequests(), 0u);
+    const std::string dataHome = LauncherProcess::DataHome(game.Home());
+    EXPECT_FALSE(std::filesystem::exists(dataHome + "/Corvell/escaped.pak"));
+    EXPECT_FALSE(std::filesystem::exists(dataHome + "/escaped.pak"));
+}
+
+}  // namespace
