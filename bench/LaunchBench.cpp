@@ -121,8 +121,7 @@ public:
             return 1;
         bool ok = FreshInstall();
         ok = SecondStart() && ok;
-        ok = WindowShown() && ok;
-        ok = WaitingCpu() && ok;
+        ok = StalledDownload() && ok;
         return ok ? 0 : 1;
     }
 
@@ -154,18 +153,21 @@ private:
 
     std::string files() const { return folder / "files"; }
 
-    bool StartServer(StandinServer& target, const std::vector<std::string>& faults)
+    bool StartServer(StandinServer& target, const std::vector<std::string>& faults,
+                     const std::string& served = "")
     {
-        std::vector<std::string> flags = {"--client-files", files(), "--binary-name", kBinaryName,
-                                          "--config", folder / "document.txt"};
+        std::vector<std::string> flags = {"--client-files", served.empty() ? files() : served, "--binary-name",
+                                          kBinaryName, "--config", folder / "document.txt"};
         flags.insert(flags.end(), faults.begin(), faults.end());
         const auto start = Clock::now();
+        target.SetStartPatience(std::chrono::minutes(20));
         if (!target.Start(flags)) {
             std::printf("cannot start the stand-in server: %s\n", target.Error().c_str());
             return false;
         }
         if (faults.empty())
             std::printf("the stand-in server packed and signed the files in %.1f s\n", SecondsSince(start));
+        std::fflush(stdout);
         return true;
     }
 
@@ -241,7 +243,7 @@ private:
             if (const size_t equals = line.find('='); equals != std::string::npos)
                 values[line.substr(0, equals)] = line.substr(equals + 1);
         }
-        std::string fetch = "curl -sf --parallel --parallel-max 64";
+        std::string fetch = "curl -sf --no-progress-meter --parallel --parallel-max 64";
         std::string names;
         const int count = std::atoi(values["binary_count"].c_str());
         for (int i = 0; i < count; ++i) {
@@ -295,11 +297,10 @@ private:
         return -1;
     }
 
-    bool WindowShown()
+    // With the small stalled game: the window shows and stays while the
+    // download waits.
+    bool WindowShown(const StandinServer& stalled)
     {
-        StandinServer stalled;
-        if (!StartServer(stalled, {"--fault-match", "game_config", "--stall"}))
-            return false;
         std::vector<double> ours, theirs;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
@@ -361,16 +362,23 @@ private:
         return (CpuSeconds(pid) - before) / SecondsSince(start);
     }
 
-    bool WaitingCpu()
+    // Start to window shown, then the CPU share while a download waits.
+    bool StalledDownload()
     {
+        // A small game of its own: the client and one file whose body stalls.
+        const std::string small = folder / "small";
+        std::filesystem::create_directories(small);
+        std::filesystem::copy_file(ClientProgram(), small + "/" + kBinaryName);
+        WriteDataFile(small + "/" + DataName(0), 1 << 20, 0);
         StandinServer stalled;
-        if (!StartServer(stalled, {"--fault-match", DataName(0), "--stall-after", "4096"}))
+        if (!StartServer(stalled, {"--fault-match", DataName(0), "--stall-after", "4096"}, small))
             return false;
+        const bool windowOk = WindowShown(stalled);
         TempDir home;
         LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(stalled)}, kEnglish);
         const auto deadline = Clock::now() + 120s;
-        // Every other file done, the stalled one still waiting.
-        while (!InstallComplete(InstallFolder(home.Path()), 1)) {
+        // The client installed, the stalled file still waiting.
+        while (!std::filesystem::exists(InstallFolder(home.Path()) + "/" + kBinaryName)) {
             if (Clock::now() > deadline) {
                 std::printf("the launcher never reached the stalled download\n");
                 return false;
@@ -392,18 +400,7 @@ private:
         ::waitpid(curl, nullptr, 0);
         std::printf("%-34s launcher %6.2f %% of one core (goal < 5 %%)   curl on the same stall %6.2f %%\n",
                     "CPU while a download is stalled", ours * 100, theirs * 100);
-        return true;
-    }
-
-    // True once all files but `missing` are installed.
-    bool InstallComplete(const std::string& install, int missing) const
-    {
-        int present = 0;
-        std::error_code error;
-        for (int i = 0; i < settings.files; ++i)
-            present += std::filesystem::exists(install + "/" + DataName(i), error);
-        present += std::filesystem::exists(install + "/" + kBinaryName, error);
-        return present >= settings.files + 1 - missing;
+        return windowOk;
     }
 
     Settings settings;

@@ -18,7 +18,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int StartPatienceMs = 15000;
 constexpr int StopPatienceMs = 10000;
 
 int OpenPidDescriptor(pid_t pid) {
@@ -97,7 +96,7 @@ bool StandinServer::Start(const std::vector<std::string>& flags, Tls tls) {
 
 bool StandinServer::ReadPortLine(int descriptor) {
     std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StartPatienceMs);
+    auto deadline = std::chrono::steady_clock::now() + startPatience;
     while (line.find('\n') == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry{descriptor, POLLIN, 0};

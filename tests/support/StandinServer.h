@@ -30,6 +30,10 @@ public:
     // Returns its exit status (-1 when it had to be killed or never ran).
     int Stop();
 
+    // How long Start waits for the ports (15 s unless set; packing large client
+    // files takes longer).
+    void SetStartPatience(std::chrono::milliseconds patience) { startPatience = patience; }
+
     int HttpPort() const { return httpPort; }
     int HttpsPort() const { return httpsPort; }
     std::string HttpUrl(const std::string& pathAndQuery) const;
@@ -57,4 +61,5 @@ private:
     int httpPort = 0;
     int httpsPort = 0;
     std::string error;
+    std::chrono::milliseconds startPatience{15000};
 };

@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "libs/hash/Whirlpool.h"
@@ -34,38 +38,58 @@ bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath,
         error = "cannot read the signing key " + keyPath;
         return false;
     }
+    std::vector<std::pair<std::string, std::filesystem::path>> found;
     std::error_code code;
     for (const auto& item : std::filesystem::recursive_directory_iterator(folder, code)) {
-        if (!item.is_regular_file())
-            continue;
-        const std::string name = std::filesystem::relative(item.path(), folder).generic_string();
-        std::ifstream in(item.path(), std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.good() && !in.eof()) {
-            error = "cannot read " + item.path().string();
-            return false;
-        }
-        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        Entry entry;
-        std::vector<uint8_t> packed;
-        if (!CompressLzmaAlone(data, bytes.size(), packed)) {
-            error = "cannot compress " + name;
-            return false;
-        }
-        entry.packed.assign(packed.begin(), packed.end());
-        entry.crc = static_cast<uint32_t>(crc32_z(0, data, bytes.size()));
-        uint8_t digest[kWhirlpoolDigestSize];
-        WhirlpoolDigest(data, bytes.size(), digest);
-        if (name == wrongDigestName)
-            digest[0] ^= 0x01;
-        entry.signedHash = signer.SignDigestBase64(digest);
-        files[name] = std::move(entry);
+        if (item.is_regular_file())
+            found.emplace_back(std::filesystem::relative(item.path(), folder).generic_string(), item.path());
     }
     if (code) {
         error = "cannot list " + folder + ": " + code.message();
         return false;
     }
+    // Packing is slow: the files are packed side by side, one per core; the
+    // key signs one digest at a time afterwards.
+    std::vector<std::string> errors(found.size());
+    std::vector<Entry> entries(found.size());
+    std::vector<std::array<uint8_t, kWhirlpoolDigestSize>> digests(found.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < found.size(); i = next++)
+            errors[i] = Pack(found[i].second, entries[i], digests[i].data());
+    };
+    std::vector<std::thread> workers;
+    const size_t count = std::min<size_t>(found.size(), std::max(1u, std::thread::hardware_concurrency()));
+    for (size_t i = 0; i < count; ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!errors[i].empty()) {
+            error = errors[i];
+            return false;
+        }
+        if (found[i].first == wrongDigestName)
+            digests[i][0] ^= 0x01;
+        entries[i].signedHash = signer.SignDigestBase64(digests[i].data());
+        files[found[i].first] = std::move(entries[i]);
+    }
     return true;
+}
+
+std::string ClientFileSite::Pack(const std::filesystem::path& path, Entry& entry, uint8_t* digest) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        return "cannot read " + path.string();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::vector<uint8_t> packed;
+    if (!CompressLzmaAlone(data, bytes.size(), packed))
+        return "cannot compress " + path.string();
+    entry.packed.assign(packed.begin(), packed.end());
+    entry.crc = static_cast<uint32_t>(crc32_z(0, data, bytes.size()));
+    WhirlpoolDigest(data, bytes.size(), digest);
+    return "";
 }
 
 std::string ClientFileSite::ConfigLines() const {

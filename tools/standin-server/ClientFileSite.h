@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -31,5 +33,7 @@ private:
         uint32_t crc = 0;
         std::string signedHash;
     };
+    // Packs one file and takes its CRC and Whirlpool digest; an error text, or empty.
+    static std::string Pack(const std::filesystem::path& path, Entry& entry, uint8_t* digest);
     std::map<std::string, Entry> files;
 };
