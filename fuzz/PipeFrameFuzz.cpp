@@ -35,9 +35,9 @@ protected:
         }
         changed.notify_all();
     }
-    void OnMessage(std::span<const std::uint8_t> message) override {
-        if (message.empty() || message.size() > PipeChannel::kMaxMessage) std::abort();
-        received += message.size() + 2;
+    void OnMessage(ByteBuffer& message) override {
+        if (message.Size() == 0 || message.Size() > PipeChannel::kMaxMessage || message.Position() != 0) std::abort();
+        received += message.Size() + 2;
     }
 
 private:

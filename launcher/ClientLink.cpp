@@ -91,10 +91,10 @@ void ClientLink::OnConnected() {
 
 void ClientLink::OnDisconnected() { host.Process().StartKillTimer(); }
 
-void ClientLink::OnMessage(std::span<const std::uint8_t> message) {
+void ClientLink::OnMessage(ByteBuffer& message) {
     // Everything a message does runs on the UI thread, in arrival order.
     std::weak_ptr<bool> token = alive;
-    host.PostToUi([this, token, copy = std::vector<std::uint8_t>(message.begin(), message.end())] {
+    host.PostToUi([this, token, copy = std::vector<std::uint8_t>(message.Data(), message.Data() + message.Size())] {
         if (token.lock()) HandleMessage(copy);
     });
 }

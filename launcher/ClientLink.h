@@ -69,7 +69,7 @@ public:
 protected:
     void OnConnected() override;
     void OnDisconnected() override;
-    void OnMessage(std::span<const std::uint8_t> message) override;
+    void OnMessage(ByteBuffer& message) override;
     void OnOpenFailed() override { OnDisconnected(); }
 
 private:

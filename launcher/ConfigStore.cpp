@@ -3,6 +3,7 @@
 #include "launcher/Cp1252.h"
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,8 @@ ConfigStore::ConfigStore() : document(std::make_shared<const Document>()) {}
 
 std::shared_ptr<const ConfigStore::Document> ConfigStore::Current() const
 {
-    return document.load(std::memory_order_acquire);
+    std::lock_guard lock(documentMutex);
+    return document;
 }
 
 void ConfigStore::Parse(const std::string& body)
@@ -59,7 +61,12 @@ void ConfigStore::Parse(const uint8_t* body, size_t size)
             ParseLine(text.substr(start, end - start), *parsed, paramIndex);
         start = end + 1;
     }
-    document.store(std::move(parsed), std::memory_order_release);
+    std::shared_ptr<const Document> old;
+    {
+        std::lock_guard lock(documentMutex);
+        old = std::exchange(document, std::move(parsed));
+    }
+    // The old document is released here, outside the lock.
 }
 
 void ConfigStore::ParseLine(const std::string& line, Document& doc,

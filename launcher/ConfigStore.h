@@ -1,8 +1,8 @@
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,9 +15,10 @@
 // values, parsed once from the Windows-1252 body the configuration server sends.
 //
 // The document is filled by the "Download" thread and read by every thread
-// without a lock, so a parse builds a whole new document and publishes it in one
-// atomic swap: a reader sees the old document or the new one, never a half-filled
-// one. Lookups return copies for the same reason.
+// at any time, so a parse builds a whole new document and publishes it in one
+// swap under a short lock: a reader takes the document it finds and sees the old
+// one or the new one, never a half-filled one. Lookups return copies for the
+// same reason.
 class ConfigStore {
 public:
     using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -66,5 +67,6 @@ private:
                           std::unordered_map<std::string, size_t>& paramIndex);
     std::shared_ptr<const Document> Current() const;
 
-    std::atomic<std::shared_ptr<const Document>> document;
+    mutable std::mutex documentMutex;  // guards the pointer only, never held while parsing
+    std::shared_ptr<const Document> document;
 };

@@ -168,6 +168,10 @@ int LauncherApp::OnRun()
 {
     wxAppBase::OnRun();
     windowAlive = false;
+    // The kill timer ends the client and then the launcher; the client's code
+    // (1337) is stored by the client-wait thread, which may not have run yet.
+    if (clientProcess.KillTicks() > ClientProcess::kKillTicks)
+        clientProcess.FinishForExit(std::chrono::milliseconds(kClientExitWaitMs));
     return exitCode.load();  // later changes do not count
 }
 

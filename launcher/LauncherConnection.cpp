@@ -28,5 +28,5 @@ LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, b
 }
 
 bool LauncherConnection::Send(const ByteBuffer& message) {
-    return WritingChannel().Write(std::span<const std::uint8_t>(message.Data(), message.Position()));
+    return WritingChannel().Write(message);
 }

@@ -79,9 +79,9 @@ void PipeChannel::AfterOpen() {
 
 void PipeChannel::ReadLoop() {
     while (!stop) {
-        std::vector<std::uint8_t> payload;
+        ByteBuffer payload;
         if (!ReadFrame(payload)) break;
-        if (payload.empty()) {
+        if (payload.Size() == 0) {
             // An empty frame carries nothing; pause as the peer expects, but
             // wake at once when stopped.
             pollfd wait = {wake.Descriptor(), POLLIN, 0};
@@ -92,7 +92,7 @@ void PipeChannel::ReadLoop() {
     }
 }
 
-bool PipeChannel::ReadFrame(std::vector<std::uint8_t>& payload) {
+bool PipeChannel::ReadFrame(ByteBuffer& payload) {
     std::uint8_t header[2];
     if (!PipeSocket::ReadExact(fd, wake.Descriptor(), header, 2)) {
         if (!stop) Fail();
@@ -100,8 +100,9 @@ bool PipeChannel::ReadFrame(std::vector<std::uint8_t>& payload) {
     }
     if (stop) return false;
     const std::size_t length = header[0] | (header[1] << 8);
-    payload.resize(length);
-    if (length > 0 && !PipeSocket::ReadExact(fd, wake.Descriptor(), payload.data(), length)) {
+    if (length > 0) payload.Reserve(length);
+    payload.SetPosition(0);
+    if (length > 0 && !PipeSocket::ReadExact(fd, wake.Descriptor(), payload.Data(), length)) {
         if (!stop) Fail();
         return false;
     }

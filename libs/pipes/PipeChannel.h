@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libs/platform/WakeEvent.h"
+#include "libs/text/ByteBuffer.h"
 
 class PipeConnection;
 
@@ -34,6 +35,10 @@ public:
     // notification, when a socket is missing or the message is too long;
     // false after reporting the failure when the write fails.
     bool Write(std::span<const std::uint8_t> message);
+    // The first position bytes of the buffer, as above.
+    bool Write(const ByteBuffer& message) {
+        return Write(std::span<const std::uint8_t>(message.Data(), message.Position()));
+    }
 
     // Releases the socket, which ends a blocked wait or read. requested true
     // is silent; false reports the end as a failure would.
@@ -53,7 +58,7 @@ private:
     void ThreadBody();
     void AfterOpen();
     void ReadLoop();
-    bool ReadFrame(std::vector<std::uint8_t>& payload);
+    bool ReadFrame(ByteBuffer& payload);
     void Fail();
     bool Release();  // true when the channel held its socket until now
     void NotifyEnded();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libs/pipes/PipeChannel.h"
+#include "libs/text/ByteBuffer.h"
 
 // A two-way connection of length-prefixed frames over two channels, one per
 // direction. Server mode creates the sockets and waits for the peer; client
@@ -29,8 +30,9 @@ public:
 protected:
     virtual void OnConnected() = 0;
     virtual void OnDisconnected() = 0;
-    // One received message: exactly the frame's payload.
-    virtual void OnMessage(std::span<const std::uint8_t> message) = 0;
+    // One received message: the buffer holds exactly the frame's payload,
+    // its position at 0.
+    virtual void OnMessage(ByteBuffer& message) = 0;
     // A socket could not be created or reached. By default later disconnect
     // notifications are silenced until Close.
     virtual void OnOpenFailed();

@@ -104,6 +104,39 @@ TEST_F(ClientProcessTest, MissingExecutableStoresTwoHundredFiftyFiveBeforeEnding
     EXPECT_FALSE(host.process.Running());
 }
 
+// A copy of a real program whose ELF interpreter is a damaged file: starting
+// it fails the way a broken library does. Empty when it cannot be made here.
+std::string ProgramWithDamagedLoader(const TempDir& dir) {
+    const std::string loader = "/lib64/ld-linux-x86-64.so.2";
+    std::string program, damaged = dir / "ld";
+    if (!ReadWholeFile("/bin/true", program) || damaged.size() > loader.size()) return {};
+    const std::size_t at = program.find(loader);
+    if (at == std::string::npos || program.find(loader, at + 1) != std::string::npos) return {};
+    program.replace(at, loader.size(), std::string(loader.size() - damaged.size(), '/') + damaged);
+    const std::string path = dir / "client";
+    if (!WriteWholeFile(damaged, std::string(8192, 'x')) || !WriteWholeFile(path, program)) return {};
+    chmod(damaged.c_str(), 0755);
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST_F(ClientProcessTest, DamagedLibraryLeadsToTheGraphicsPrompt) {
+    const std::string client = ProgramWithDamagedLoader(dir);
+    if (client.empty()) GTEST_SKIP() << "no program to damage here";
+    EXPECT_EQ(host.process.Launch(client, {}), 1154);
+    host.RunUi();
+    EXPECT_EQ(host.Log(), (std::vector<std::string>{"SetExitCode 255", "ShowGraphicsPrompt true"}));
+}
+
+TEST_F(ClientProcessTest, DamagedLibraryUnderSteamOnlyStoresTheExitCode) {
+    const std::string client = ProgramWithDamagedLoader(dir);
+    if (client.empty()) GTEST_SKIP() << "no program to damage here";
+    host.steam = true;
+    EXPECT_EQ(host.process.Launch(client, {}), 1154);
+    host.RunUi();
+    EXPECT_EQ(host.Log(), std::vector<std::string>{"SetExitCode 255"});
+}
+
 TEST_F(ClientProcessTest, IgnoredCloseEndsInThirteenThirtySevenAfterTheCountdown) {
     ASSERT_EQ(Launch({"scenario", "ignoreclose"}), 0);
     ASSERT_TRUE(host.Logged("HideLauncherWindow"));

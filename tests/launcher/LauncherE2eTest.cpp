@@ -81,7 +81,7 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode)
                               home / "extra.txt", "--config-utf8"}))
         << server.Error();
     const std::string uri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) +
-                            "/k=5/l=$(Language:0)/game_config.ws?token=a%20b";
+                            "/k=5/l=$(Language:0)/game_config.ws?token=a%20b&who=caf\xC3\xA9";
     LauncherProcess launcher(home.Path(), {"--configURI", uri}, kEnglish);
     int status = -1;
     ASSERT_TRUE(launcher.WaitForExit(30000, status));
@@ -91,6 +91,8 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode)
     ASSERT_TRUE(ReadWholeFile(home / "record.txt", record));
     EXPECT_NE(record.find("[scenario] [normal] [exitcode] [42]"), std::string::npos) << record;
     EXPECT_NE(record.find("] [token] [a%20b]"), std::string::npos) << record;
+    // Outside Steam every character above 127 of the arguments reads as "_".
+    EXPECT_NE(record.find("[who] [caf_]"), std::string::npos) << record;
     EXPECT_EQ(server.LogLines().size(), 3u);
 }
 

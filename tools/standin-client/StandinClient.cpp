@@ -105,7 +105,8 @@ void StandinClient::OnDisconnected() {
     changed.notify_all();
 }
 
-void StandinClient::OnMessage(std::span<const std::uint8_t> message) {
+void StandinClient::OnMessage(ByteBuffer& buffer) {
+    const std::span<const std::uint8_t> message(buffer.Data(), buffer.Size());
     Received received;
     const bool old = Parameter("oldframing") == "1";
     const std::size_t header = old ? 1 : 4;

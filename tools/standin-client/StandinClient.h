@@ -36,7 +36,7 @@ public:
 protected:
     void OnConnected() override {}
     void OnDisconnected() override;
-    void OnMessage(std::span<const std::uint8_t> message) override;
+    void OnMessage(ByteBuffer& buffer) override;
 
 private:
     struct Received {

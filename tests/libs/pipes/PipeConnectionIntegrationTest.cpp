@@ -47,8 +47,9 @@ public:
 protected:
     void OnConnected() override { Bump([&] { ++connected; }); }
     void OnDisconnected() override { Bump([&] { ++disconnected; }); }
-    void OnMessage(std::span<const std::uint8_t> message) override {
-        Bump([&] { messages.emplace_back(message.begin(), message.end()); });
+    void OnMessage(ByteBuffer& message) override {
+        EXPECT_EQ(message.Position(), 0u);
+        Bump([&] { messages.emplace_back(message.Data(), message.Data() + message.Size()); });
         if (onMessageHook) onMessageHook();
     }
     void OnOpenFailed() override {
@@ -105,6 +106,11 @@ TEST_F(PipeConnectionTest, MessageGoesOutAsLengthThenPayload) {
     ConnectServer(server, peer);
     EXPECT_TRUE(server.WritingChannel().Write(BytesOf("abc")));
     EXPECT_EQ(peer.Receive(5), (Bytes{3, 0, 'a', 'b', 'c'}));
+    ByteBuffer buffer;  // a buffer sends what was written into it, not its whole storage
+    buffer.Reserve(10);
+    buffer.WriteU16(0x0102);
+    EXPECT_TRUE(server.WritingChannel().Write(buffer));
+    EXPECT_EQ(peer.Receive(4), (Bytes{2, 0, 1, 2}));
 }
 
 TEST_F(PipeConnectionTest, LongestMessageFitsAndOneMoreByteIsRefused) {

@@ -31,10 +31,10 @@ public:
 protected:
     void OnConnected() override {}
     void OnDisconnected() override {}
-    void OnMessage(std::span<const std::uint8_t> message) override {
+    void OnMessage(ByteBuffer& message) override {
         {
             std::lock_guard lock(mutex);
-            messages.emplace_back(message.begin(), message.end());
+            messages.emplace_back(message.Data(), message.Data() + message.Size());
         }
         changed.notify_all();
     }
