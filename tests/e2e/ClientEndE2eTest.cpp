@@ -78,9 +78,6 @@ TEST_F(ClientEndE2eTest, ClientIgnoringCloseIsEndedAfterTheCountdown)
     EXPECT_TRUE(toldToClose) << "the client was never asked to close";
     EXPECT_TRUE(WaitUntilNoProcessRuns(game.InstallFolder() + "/" + E2eGame::kBinaryName))
         << "the client still runs";
-    if (status == 0)
-        GTEST_SKIP() << "known fault, reported: the launcher can end before the client-wait thread has stored "
-                        "the killed client's code 1337, and then ends with 0";
     EXPECT_EQ(status, 1337 & 0xff);
 }
 
