@@ -60,4 +60,7 @@ public:
     virtual void StartClientDownloads() = 0;
     virtual bool AllDownloadsDone() const = 0;
     virtual void DownloadProgress(uint64_t& done, uint64_t& total) const = 0;
+
+    // Another launcher runs beside this one (it may be writing files we share).
+    virtual bool OtherLauncherRunning() const { return false; }
 };

@@ -348,6 +348,7 @@ void LauncherApp::LoadPreferences()
     PreferencesStartup startup;
     startup.startedBySteam = StartedBySteam();
     startup.useAngle = options.Get("--useAngle");
+    startup.otherLauncherRunning = OtherLauncherRunning();
     preferences.Load(startup);
 }
 
@@ -412,6 +413,11 @@ bool LauncherApp::ShowUpdateDialog()
 {
     // SEAM (self-update): no update dialog yet.
     return false;
+}
+
+bool LauncherApp::OtherLauncherRunning() const
+{
+    return ::OtherInstanceRunning();
 }
 
 void LauncherApp::StartClientDownloads()

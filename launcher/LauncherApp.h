@@ -92,6 +92,7 @@ public:
     void StartClientDownloads() override;
     bool AllDownloadsDone() const override;
     void DownloadProgress(uint64_t& done, uint64_t& total) const override;
+    bool OtherLauncherRunning() const override;
 
     // ClientHost
     void PostToUi(std::function<void()> call) override;

@@ -134,9 +134,22 @@ bool PreferencesStore::ReadFile(const std::string& path) {
     return true;
 }
 
+void PreferencesStore::RemoveLeftoverSaves(const std::string& path) {
+    // Under the file lock, so no save of ours is under way meanwhile.
+    std::lock_guard lock(fileMutex);
+    std::string folder = ParentPath(path);
+    std::string name = path.substr(path.rfind('/') + 1);  // the whole path when it has no folder
+    RemoveFilesMatching(folder.empty() ? "." : folder, {},
+                        [&name](std::string_view entry) { return IsTempFileNameFor(entry, name); });
+}
+
 void PreferencesStore::Load(const PreferencesStartup& startup) {
     std::string path = FilePath();
-    if (path.empty() || !ReadFile(path))
+    if (path.empty())
+        return;
+    if (!startup.otherLauncherRunning)
+        RemoveLeftoverSaves(path);
+    if (!ReadFile(path))
         return;
     ApplyLanguage(startup);
     ApplyUseAngle(startup.useAngle);

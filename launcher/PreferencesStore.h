@@ -33,6 +33,9 @@ struct PreferencesStartup {
     std::string steamLanguageCode;
     // The value of "--useAngle"; empty when the option is absent.
     std::string useAngle;
+    // Another launcher may be saving the preferences right now: the temporary
+    // files of interrupted saves are then left for a later start.
+    bool otherLauncherRunning = false;
 };
 
 // The player's preferences: keys and values kept in "preferences.cfg" (one
@@ -53,7 +56,8 @@ public:
     // lock of the store held. Without a handler failures are only dropped.
     void SetFailureHandler(FailureHandler handler);
 
-    // Reads the file and applies the start-up rules: the language (Steam's,
+    // Removes the temporary files of saves an earlier run could not finish,
+    // reads the file and applies the start-up rules: the language (Steam's,
     // else the stored or the system's), "--useAngle", folders that are gone
     // dropped, "advert" and "last_splash" erased. Called once per run.
     void Load(const PreferencesStartup& startup = {});
@@ -98,6 +102,7 @@ private:
     std::string ResolveFilePath(std::optional<PreferencesFailure>& failure);
     void Report(const std::optional<PreferencesFailure>& failure);
     bool ReadFile(const std::string& path);
+    void RemoveLeftoverSaves(const std::string& path);
     void ApplyLanguage(const PreferencesStartup& startup);
     void ApplyUseAngle(const std::string& useAngle);
 

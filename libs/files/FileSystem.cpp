@@ -1,5 +1,6 @@
 #include "libs/files/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -194,4 +195,49 @@ uint32_t VolumeId(const std::string& path) {
         return 0;
     uint64_t device = info.st_dev;
     return static_cast<uint32_t>(device ^ (device >> 32));
+}
+
+namespace {
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The folder below base, entered one name at a time so no link is followed.
+int OpenSubfolderNoLinks(const std::string& folder, std::string_view subfolder) {
+    int descriptor = open(folder.c_str(), kFolderOpenFlags);
+    while (descriptor >= 0 && !subfolder.empty()) {
+        size_t slash = subfolder.find('/');
+        std::string name(subfolder.substr(0, slash));
+        subfolder = slash == std::string_view::npos ? std::string_view() : subfolder.substr(slash + 1);
+        if (name.empty())
+            continue;
+        int next = openat(descriptor, name.c_str(), kFolderOpenFlags);
+        close(descriptor);
+        descriptor = next;
+    }
+    return descriptor;
+}
+
+}  // namespace
+
+size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
+                           const std::function<bool(std::string_view)>& matches) {
+    int descriptor = OpenSubfolderNoLinks(folder, subfolder);
+    if (descriptor < 0)
+        return 0;
+    DIR* listing = fdopendir(descriptor);
+    if (listing == nullptr) {
+        close(descriptor);
+        return 0;
+    }
+    size_t removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (!matches(entry->d_name))
+            continue;
+        struct stat info;
+        if (fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            unlinkat(descriptor, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(listing);  // closes the descriptor too
+    return removed;
 }

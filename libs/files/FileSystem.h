@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "libs/files/ErrorPair.h"
 
@@ -44,3 +47,12 @@ uint32_t VolumeId(const std::string& path);
 // The nearest ancestor of path (path itself included) that exists; "." when
 // a relative path has none.
 std::string NearestExistingPath(const std::string& path);
+
+// Deletes the regular files directly inside folder/subfolder whose names
+// matches accepts, and gives how many went. Nothing is reached through a
+// symbolic link: the folder, each name of subfolder ("a/b", may be empty)
+// and each entry are opened or removed only when they are not links. One
+// read of the folder, so cheap on folders of many files; a folder that is
+// missing or cannot be read removes nothing.
+size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
+                           const std::function<bool(std::string_view)>& matches);

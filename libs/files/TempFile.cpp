@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 
@@ -14,11 +15,17 @@ namespace {
 // Keeps the temporary name within the 255 bytes a name may have.
 constexpr size_t kMaxNameStem = 200;
 
+constexpr std::string_view kUniqueSuffix = "XXXXXX";
+
+std::string TempName(std::string_view targetName) {
+    return "." + std::string(targetName.substr(0, kMaxNameStem)) + ".";
+}
+
 std::string TempPattern(const std::string& targetPath) {
     size_t slash = targetPath.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : targetPath.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-    return folder + "." + name.substr(0, kMaxNameStem) + ".XXXXXX";
+    return folder + TempName(name) + std::string(kUniqueSuffix);
 }
 
 }  // namespace
@@ -82,4 +89,21 @@ bool TempFile::Commit(bool replace, ErrorPair* pair) {
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair) {
     TempFile file(path, pair);
     return file.IsOpen() && file.WriteAll(bytes, pair) && file.Commit(true, pair);
+}
+
+bool IsUniqueNameSuffix(std::string_view text) {
+    if (text.size() != kUniqueSuffix.size())
+        return false;
+    for (char c : text) {
+        bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit)
+            return false;
+    }
+    return true;
+}
+
+bool IsTempFileNameFor(std::string_view name, std::string_view targetName) {
+    std::string stem = TempName(targetName);
+    return !targetName.empty() && name.size() == stem.size() + kUniqueSuffix.size() && name.starts_with(stem) &&
+           IsUniqueNameSuffix(name.substr(stem.size()));
 }

@@ -37,3 +37,10 @@ private:
 // Writes bytes to path through a TempFile, replacing the old file only once
 // the new one is complete on disk; on any failure the old file is untouched.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair = nullptr);
+
+// The six letters or digits mkstemp puts in place of a name's "XXXXXX".
+bool IsUniqueNameSuffix(std::string_view text);
+// True when name is exactly what a TempFile for a target named targetName
+// (no folder) is called, ".NAME.XXXXXX": how the leftovers of a write cut
+// short by a crash or a kill are told from every other file.
+bool IsTempFileNameFor(std::string_view name, std::string_view targetName);

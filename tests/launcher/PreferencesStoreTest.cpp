@@ -368,3 +368,63 @@ TEST_F(PreferencesStoreTest, FixedPathStoreUsesItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names beside "preferences.cfg" and whether loading removes them: only the
+// exact temporary names of its own interrupted saves go.
+struct LeftoverCase {
+    const char* name;
+    bool removed;
+};
+
+const LeftoverCase kLeftoverCases[] = {
+    {".preferences.cfg.AbC123", true},
+    {".preferences.cfg.zzzzzz", true},
+    {".preferences.cfg.AbC12", false},     // too short
+    {".preferences.cfg.AbC1234", false},   // too long
+    {".preferences.cfg.AbC-12", false},    // not a letter or digit
+    {"preferences.cfg.AbC123", false},     // no leading dot
+    {".preferences.cfgxAbC123", false},
+    {".preferences.cfg.bak", false},
+    {".other.cfg.AbC123", false},
+    {"world.pak", false},
+};
+
+}  // namespace
+
+TEST_F(PreferencesStoreTest, LoadingRemovesOnlyLeftoversOfInterruptedSaves) {
+    WritePreferences("Language=0\n");
+    for (const LeftoverCase& leftover : kLeftoverCases)
+        ASSERT_TRUE(WriteWholeFile(home.LauncherFolder() + "/" + leftover.name, "x"));
+    // Links and folders under a temporary name are not files of ours.
+    std::string outside = home.dir / "outside";
+    ASSERT_TRUE(WriteWholeFile(outside, "player"));
+    ASSERT_EQ(symlink(outside.c_str(), (home.LauncherFolder() + "/.preferences.cfg.LnK123").c_str()), 0);
+    ASSERT_TRUE(CreateDirectories(home.LauncherFolder() + "/.preferences.cfg.Dir123"));
+
+    MakeStore().Load();
+
+    for (const LeftoverCase& leftover : kLeftoverCases)
+        EXPECT_EQ(PathExists(home.LauncherFolder() + "/" + leftover.name), !leftover.removed) << leftover.name;
+    struct stat info {};
+    EXPECT_EQ(lstat((home.LauncherFolder() + "/.preferences.cfg.LnK123").c_str(), &info), 0);
+    EXPECT_TRUE(IsFile(outside));
+    EXPECT_TRUE(IsDirectory(home.LauncherFolder() + "/.preferences.cfg.Dir123"));
+    EXPECT_EQ(FileContent(), "Language=0\n");
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(PreferencesStoreTest, LeftoversStayWhileAnotherLauncherRuns) {
+    WritePreferences("Language=0\n");
+    const std::string leftover = home.LauncherFolder() + "/.preferences.cfg.AbC123";
+    ASSERT_TRUE(WriteWholeFile(leftover, "x"));
+    PreferencesStartup startup;
+    startup.otherLauncherRunning = true;  // its save may be under way
+    MakeStore().Load(startup);
+    EXPECT_TRUE(PathExists(leftover));
+
+    PreferencesStore later;
+    later.Load();
+    EXPECT_FALSE(PathExists(leftover));
+}
