@@ -1,6 +1,7 @@
 #include "launcher/ClientDownloads.h"
 
 #include "launcher/ClientFileRules.h"
+#include "launcher/ClientFileSave.h"
 #include "launcher/ConfigStore.h"
 #include "launcher/FileDownloadJob.h"
 #include "libs/files/FileSystem.h"
@@ -59,6 +60,8 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings)
         host.RaiseFatalError(settings.folderErrorText, 13, 0, pair, installFolder);
         return false;
     }
+    if (!settings.otherLauncherRunning)
+        RemoveLeftoverSaves(settings.binaryCount);
     if (settings.startedBySteam) {
         const std::string library = JoinPath(settings.workingFolder, kSteamLibrary);
         if (IsFile(library))
@@ -77,6 +80,15 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings)
     // Jobs that all finished before the flag was set made no move to state 9.
     CheckAllReady();
     return true;
+}
+
+void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount)
+{
+    const ConfigStore& config = host.Config();
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < fileCount; ++i)
+        names.push_back(config.GetString(("download_name_" + std::to_string(i)).c_str()));
+    RemoveLeftoverClientFileSaves(installFolder, names);
 }
 
 void ClientDownloads::RequestStop()

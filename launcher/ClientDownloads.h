@@ -21,6 +21,9 @@ struct ClientDownloadSettings {
     std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
     std::string folderErrorText;  // message of fatal 13 when the install folder cannot be made
                                   // (built-in text 16 in the current language)
+    // Another launcher may be saving into the same folders right now: the
+    // temporary files of interrupted saves are then left for a later start.
+    bool otherLauncherRunning = false;
 };
 
 // The client-file jobs of one launch: the install folder, one job and thread per
@@ -34,8 +37,9 @@ public:
     ClientDownloads(const ClientDownloads&) = delete;
     ClientDownloads& operator=(const ClientDownloads&) = delete;
 
-    // Builds and creates the install folder, copies Steam's library when started
-    // by Steam, starts one job per file and sets the started flag. False (after
+    // Builds and creates the install folder, removes the temporary files of saves
+    // an earlier run could not finish, copies Steam's library when started by
+    // Steam, starts one job per file and sets the started flag. False (after
     // the fatal error) when the install folder cannot be made; no job starts then.
     bool Start(const ClientDownloadSettings& settings);
     // Asks every job to stop and cancels their transfers; they end without errors.
@@ -71,6 +75,7 @@ public:
 
 private:
     void CheckAllReady();
+    void RemoveLeftoverSaves(uint32_t fileCount);
 
     ClientFileHost& host;
     std::string installFolder;

@@ -6,12 +6,19 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
+
+#include "launcher/ClientFileRules.h"
+#include "libs/files/FileSystem.h"
+#include "libs/files/TempFile.h"
 
 namespace {
 
 constexpr mode_t kPlainMode = 0644;
 constexpr mode_t kExecutableMode = 0755;
+constexpr std::string_view kTemporaryMark = ".partial-";
 
 ClientFileSaveResult Failure(int code, int error, int fd, const std::string& temporary)
 {
@@ -42,7 +49,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable)
 {
-    std::string temporary = path + ".partial-XXXXXX";
+    std::string temporary = path + std::string(kTemporaryMark) + "XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -74,4 +81,36 @@ int MakeExecutable(const std::string& path)
     if (wanted != mode && chmod(path.c_str(), wanted) != 0)
         return errno;
     return 0;
+}
+
+bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName)
+{
+    const size_t stem = fileName.size() + kTemporaryMark.size();
+    return !fileName.empty() && entryName.size() > stem && entryName.starts_with(fileName) &&
+           entryName.substr(fileName.size(), kTemporaryMark.size()) == kTemporaryMark &&
+           IsUniqueNameSuffix(entryName.substr(stem));
+}
+
+size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames)
+{
+    // One read per folder that holds client files, however many they are.
+    std::map<std::string, std::set<std::string, std::less<>>> namesByFolder;
+    for (const std::string& name : fileNames) {
+        if (!IsSafeClientFileName(name))
+            continue;
+        const size_t slash = name.rfind('/');
+        if (slash == std::string::npos)
+            namesByFolder[""].insert(name);
+        else
+            namesByFolder[name.substr(0, slash)].insert(name.substr(slash + 1));
+    }
+    size_t removed = 0;
+    for (const auto& [folder, names] : namesByFolder) {
+        removed += RemoveFilesMatching(installFolder, folder, [&names](std::string_view entry) {
+            const size_t mark = entry.rfind(kTemporaryMark);
+            return mark != std::string_view::npos && names.contains(entry.substr(0, mark)) &&
+                   IsClientFileTemporaryName(entry, entry.substr(0, mark));
+        });
+    }
+    return removed;
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Writing a verified client file: into a temporary file in the same folder, then
 // renamed into place, so no half-written file ever stands under the real name and
@@ -15,3 +17,14 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
 
 // Gives an existing file the execute bit wherever it has the read bit; errno or 0.
 int MakeExecutable(const std::string& path);
+
+// True when entryName is exactly the temporary name a save of the client file
+// fileName (no folder) uses: "NAME.partial-XXXXXX".
+bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName);
+
+// Removes what saves cut short by a crash or a kill left behind: in the folder
+// of each client file (the install folder or a folder below it, never reached
+// through a link), the temporary files of that file's name. Nothing else is
+// touched, so the player's and the client's own files stay. Call it before
+// any job saves. Gives how many files went.
+size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames);

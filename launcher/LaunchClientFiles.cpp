@@ -36,6 +36,7 @@ void LaunchClientFiles::StartClientDownloads()
     settings.startedBySteam = host.StartedBySteam();
     settings.workingFolder = WorkingFolder();
     settings.folderErrorText = host.BuiltinText(kTextLoadingConfiguration);
+    settings.otherLauncherRunning = host.OtherLauncherRunning();
     downloads = std::make_unique<ClientDownloads>(*this);
     if (!downloads->Start(settings))
         return;

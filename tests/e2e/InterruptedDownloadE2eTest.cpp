@@ -44,7 +44,6 @@ TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithN
         const std::string installed = game.InstalledBytes(name);
         EXPECT_TRUE(installed.empty() || installed == game.ServedBytes(name)) << name << " is half-written";
     }
-    const std::vector<std::string> leftAfterKill = game.StrayInstalledNames();
 
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
@@ -54,11 +53,8 @@ TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithN
     EXPECT_EQ(status, 0);
     for (const std::string& name : game.ServedNames())
         EXPECT_TRUE(game.InstalledBytes(name) == game.ServedBytes(name)) << name;
-    const std::vector<std::string> stray = game.StrayInstalledNames();
-    if (!stray.empty() && stray == leftAfterKill)
-        GTEST_SKIP() << "known fault, reported: a temporary file of a save cut short by the kill (" << stray[0]
-                     << ") is not removed by the next start";
-    EXPECT_THAT(stray, ::testing::IsEmpty());
+    // A temporary file of a save the kill cut short is removed by this start.
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
 }
 
 }  // namespace
@@ -100,8 +96,5 @@ TEST(InterruptedDownloadE2eTest, KilledWhileSavingThenStartedAgainLeavesNoTempor
     ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(game.InstalledBytes("big.pak") == game.ServedBytes("big.pak"));
-    const std::vector<std::string> stray = game.StrayInstalledNames();
-    if (!stray.empty())
-        GTEST_SKIP() << "known fault, reported: temporary files of saves cut short by a kill stay in the install "
-                        "folder for good (here " << stray.size() << ", the first " << stray[0] << ")";
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
 }

@@ -2,6 +2,7 @@
 // files in temporary folders, real transfers on loopback.
 #include "launcher/ClientDownloads.h"
 #include "launcher/ConfigStore.h"
+#include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpRequest.h"
 
@@ -264,3 +265,37 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
 }
 
 } // namespace
+
+namespace {
+
+// Saves cut short by a kill left their temporary files; the next start removes
+// them before any job saves, unless another launcher may be saving right now.
+TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves)
+{
+    StartServer();
+    ASSERT_TRUE(CreateDirectories(launcherFolder));
+    const std::string leftover = Installed("data.pak.partial-Ab12Cd");
+    const std::string players = Installed("notes.partial-Ab12Cd");
+    ASSERT_TRUE(WriteWholeFile(leftover, "half"));
+    ASSERT_TRUE(WriteWholeFile(players, "player"));
+    {
+        RecordingHost besideOther;
+        besideOther.config.Parse(configText);
+        ClientDownloadSettings settings = Settings();
+        settings.otherLauncherRunning = true;
+        ClientDownloads downloads(besideOther);
+        ASSERT_TRUE(downloads.Start(settings));
+        EXPECT_TRUE(besideOther.WaitForOutcome());
+        EXPECT_TRUE(downloads.WaitAllDone(10s));
+    }
+    EXPECT_TRUE(IsFile(leftover));
+
+    RunDownloads(host);
+    EXPECT_TRUE(host.Errors().empty());
+    EXPECT_FALSE(PathExists(leftover));
+    EXPECT_TRUE(IsFile(players));
+    EXPECT_EQ(Entries(launcherFolder),
+              (std::vector<std::string>{"client.pdb", "data.pak", "game", "notes.partial-Ab12Cd"}));
+}
+
+}  // namespace
