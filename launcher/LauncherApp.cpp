@@ -244,18 +244,16 @@ void LauncherApp::ShowInfo(const std::string& key)
 void LauncherApp::SetFatalError(const std::string& message, uint32_t code, int32_t subCode, const ErrorPair& pair,
                                 const std::string& path)
 {
-    auto record = std::make_unique<PendingError>();
-    record->messageKey = message;
-    record->fatalCode = code;
-    record->subCode = subCode;
-    record->errorPair = pair;
-    record->detailPath = path;
-    record->exitAfter = true;
-    {
-        std::lock_guard lock(pendingMutex);
-        pendingError = std::move(record);  // a newer error replaces one not shown yet
-    }
-    ShowErrorRecord();
+    PendingError record;
+    record.messageKey = message;
+    record.fatalCode = code;
+    record.subCode = subCode;
+    record.errorPair = pair;
+    record.detailPath = path;
+    record.exitAfter = true;
+    // Only the first fatal error of the process is shown; one box is enough.
+    if (pendingError.Record(std::move(record)))
+        ShowErrorRecord();
 }
 
 void LauncherApp::ShowErrorRecord()
@@ -265,25 +263,20 @@ void LauncherApp::ShowErrorRecord()
         CallAfter([this] { ShowErrorRecord(); });
         return;
     }
-    std::unique_ptr<PendingError> record;
-    {
-        std::lock_guard lock(pendingMutex);
-        record = std::move(pendingError);
-    }
-    if (record)
-        ShowFatalBox(std::move(record));
+    if (std::optional<PendingError> record = pendingError.Take())
+        ShowFatalBox(*record);
 }
 
-void LauncherApp::ShowFatalBox(std::unique_ptr<PendingError> record)
+void LauncherApp::ShowFatalBox(const PendingError& record)
 {
-    const std::string text = record->FormatText(task.config.Message(record->messageKey),
+    const std::string text = record.FormatText(task.config.Message(record.messageKey),
                                                 task.config.Message("zel_check_security"));
     if (const char* file = std::getenv(kFatalTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     wxMessageDialog box(DialogParent(), ToWx(text), ToWx(BuiltinText(kTextError)), wxOK | wxICON_ERROR | wxCENTRE);
     ShowModalBox(box);
-    if (record->exitAfter) {
-        exitCode = static_cast<int32_t>(record->fatalCode);
+    if (record.exitAfter) {
+        exitCode = static_cast<int32_t>(record.fatalCode);
         ExitLauncher();
     }
 }

@@ -9,7 +9,7 @@
 #include "launcher/LaunchHost.h"
 #include "launcher/LauncherTask.h"
 #include "launcher/ModalExitGate.h"
-#include "launcher/PendingError.h"
+#include "launcher/PendingErrorSlot.h"
 #include "launcher/PreferencesStore.h"
 #include "launcher/ui/LauncherWindowHost.h"
 
@@ -26,8 +26,8 @@ class wxWindow;
 
 // The application object: owns everything long-lived of the launch side, starts
 // the launch thread and the client link, and ends the launcher. Every fatal
-// error ends up here as a PendingError, shown once on the UI thread, after
-// which the launcher exits with the error's code.
+// error ends up here as a PendingError; the first one is shown once on the UI
+// thread, after which the launcher exits with its code (later ones are dropped).
 class LauncherApp : public wxApp,
                     public LaunchHost,
                     public ClientHost,
@@ -150,7 +150,7 @@ public:
     std::optional<uint16_t> ClientHandshakeHeader() const override;
     void OpenBrowser(const std::string& url) override { OpenUrl(url); }
 
-    std::unique_ptr<PendingError> pendingError;
+    PendingErrorSlot pendingError;
     int32_t instanceSlot = -1;
     LauncherTask task;
     LaunchClientFiles clientFiles{task, *this};  // after the task: its jobs use it
@@ -168,11 +168,10 @@ public:
 private:
     bool CreateLauncherWindow();
     int ShowModalBox(wxDialog& dialog);
-    void ShowFatalBox(std::unique_ptr<PendingError> record);
+    void ShowFatalBox(const PendingError& record);
     void ExitNow();
 
     std::atomic<ClientLink*> linkPointer{nullptr};  // what other threads read of clientLink
-    std::mutex pendingMutex;          // replacing and taking pendingError
     ModalExitGate exitGate;  // UI thread only
     std::atomic<bool> windowAlive{false};  // the launcher window exists and is not being destroyed
 };

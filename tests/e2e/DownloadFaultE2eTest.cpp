@@ -31,6 +31,8 @@ TEST_P(DownloadFaultE2eTest, IsFatalWithItsCodeAndLeavesNoFileBehind)
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
 
     EXPECT_TRUE(end.boxShown) << "no error box appeared";
+    // Where every file fails (the codebase cases) the jobs fail together: still one box.
+    EXPECT_EQ(end.boxes, 1) << "one fatal error is shown, the first";
     ASSERT_TRUE(end.ended) << "the launcher did not end after its box";
     EXPECT_EQ(end.status, fault.code);
     EXPECT_EQ(end.text, fault.text);

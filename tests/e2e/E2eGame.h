@@ -85,7 +85,7 @@ public:
     // player would (Return), and so is any further box, until the launcher ends.
     struct FatalEnd {
         bool boxShown = false;
-        int boxes = 0;  // several fatal errors at once can open more than one
+        int boxes = 0;  // boxes answered: a second one would be a fault
         bool ended = false;
         int status = -1;
         std::string text;  // the last box's text
