@@ -270,7 +270,7 @@ void LauncherApp::ShowErrorRecord()
 void LauncherApp::ShowFatalBox(const PendingError& record)
 {
     const std::string text = record.FormatText(task.config.Message(record.messageKey),
-                                                task.config.Message("zel_check_security"));
+                                               task.config.Message("zel_check_security"));
     if (const char* file = std::getenv(kFatalTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     wxMessageDialog box(DialogParent(), ToWx(text), ToWx(BuiltinText(kTextError)), wxOK | wxICON_ERROR | wxCENTRE);
