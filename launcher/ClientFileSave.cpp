@@ -105,8 +105,9 @@ size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std
             namesByFolder[name.substr(0, slash)].insert(name.substr(slash + 1));
     }
     size_t removed = 0;
-    for (const auto& [folder, names] : namesByFolder) {
-        removed += RemoveFilesMatching(installFolder, folder, [&names](std::string_view entry) {
+    for (const auto& folderNames : namesByFolder) {
+        const auto& names = folderNames.second;  // named: clang 14 cannot capture a structured binding
+        removed += RemoveFilesMatching(installFolder, folderNames.first, [&names](std::string_view entry) {
             const size_t mark = entry.rfind(kTemporaryMark);
             return mark != std::string_view::npos && names.contains(entry.substr(0, mark)) &&
                    IsClientFileTemporaryName(entry, entry.substr(0, mark));
