@@ -1,11 +1,8 @@
 #include "launcher/ClientFileSave.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -20,54 +17,26 @@ constexpr mode_t kPlainMode = 0644;
 constexpr mode_t kExecutableMode = 0755;
 constexpr std::string_view kTemporaryMark = ".partial-";
 
-ClientFileSaveResult Failure(int code, int error, int fd, const std::string& temporary)
-{
-    if (fd >= 0)
-        close(fd);
-    unlink(temporary.c_str());
-    return {code, error};
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 } // namespace
 
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable)
 {
-    std::string temporary = path + std::string(kTemporaryMark) + "XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    temporary.assign(pattern.data());
-    if (fd < 0)
+    // A file not committed is removed when `file` goes, so every failure below
+    // leaves nothing behind.
+    ErrorPair pair;
+    TempFile file(path, path + std::string(kTemporaryMark) + "XXXXXX", &pair);
+    if (!file.IsOpen())
+        return {9, pair.code};
+    if (fchmod(file.Descriptor(), executable ? kExecutableMode : kPlainMode) != 0)
         return {9, errno};
-    if (fchmod(fd, executable ? kExecutableMode : kPlainMode) != 0)
-        return Failure(9, errno, fd, temporary);
-    if (!WriteAll(fd, data, size))
-        return Failure(16, errno, fd, temporary);
+    if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(data), size), &pair))
+        return {16, pair.code};
     // On disk before it carries the real name, so a crash never leaves an empty
     // file there.
-    if (fdatasync(fd) != 0)
-        return Failure(11, errno, fd, temporary);
-    if (close(fd) != 0)
-        return Failure(11, errno, -1, temporary);
-    if (rename(temporary.c_str(), path.c_str()) != 0)
-        return Failure(9, errno, -1, temporary);
+    if (!file.Close(&pair))
+        return {11, pair.code};
+    if (!file.Commit(true, &pair))
+        return {9, pair.code};
     return {};
 }
 

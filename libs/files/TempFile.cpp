@@ -30,9 +30,18 @@ std::string TempPattern(const std::string& targetPath) {
 
 }  // namespace
 
-TempFile::TempFile(std::string targetPath, ErrorPair* pair) : targetPath(std::move(targetPath)) {
+TempFile::TempFile(std::string targetPath, ErrorPair* pair)
+    : targetPath(std::move(targetPath)), tempPath(TempPattern(this->targetPath)) {
+    Create(pair);
+}
+
+TempFile::TempFile(std::string targetPath, std::string tempPattern, ErrorPair* pair)
+    : targetPath(std::move(targetPath)), tempPath(std::move(tempPattern)) {
+    Create(pair);
+}
+
+void TempFile::Create(ErrorPair* pair) {
     Report(pair, {});
-    tempPath = TempPattern(this->targetPath);
     descriptor = mkostemp(tempPath.data(), O_CLOEXEC);
     if (descriptor < 0) {
         Report(pair, ErrorPair::FromErrno(errno));
@@ -65,7 +74,7 @@ bool TempFile::WriteAll(std::string_view bytes, ErrorPair* pair) {
     return true;
 }
 
-bool TempFile::Commit(bool replace, ErrorPair* pair) {
+bool TempFile::Close(ErrorPair* pair) {
     if (descriptor < 0) {
         Report(pair, ErrorPair::FromErrno(EBADF));
         return false;
@@ -75,6 +84,16 @@ bool TempFile::Commit(bool replace, ErrorPair* pair) {
         Discard();
         return false;
     }
+    return true;
+}
+
+bool TempFile::Commit(bool replace, ErrorPair* pair) {
+    if (tempPath.empty()) {
+        Report(pair, ErrorPair::FromErrno(EBADF));
+        return false;
+    }
+    if (descriptor >= 0 && !Close(pair))
+        return false;
     int result = replace ? rename(tempPath.c_str(), targetPath.c_str())
                          : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE);
     if (result != 0) {

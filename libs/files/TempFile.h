@@ -11,6 +11,9 @@
 class TempFile {
 public:
     TempFile(std::string targetPath, ErrorPair* pair = nullptr);
+    // The same with a temporary name of the caller's: tempPattern is a path in
+    // the target's folder ending in "XXXXXX".
+    TempFile(std::string targetPath, std::string tempPattern, ErrorPair* pair = nullptr);
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -21,12 +24,16 @@ public:
 
     // Writes all bytes (a short write is retried); false with {errno, 0}.
     bool WriteAll(std::string_view bytes, ErrorPair* pair = nullptr);
+    // Flushes the file to disk and closes it; on failure the temporary file goes.
+    // Commit does this itself when it has not been done.
+    bool Close(ErrorPair* pair = nullptr);
     // Flushes the file to disk, closes it and renames it to the target: over
     // an existing target when replace is set, else only when there is none
     // (then an existing target fails with EEXIST in the pair).
     bool Commit(bool replace, ErrorPair* pair = nullptr);
 
 private:
+    void Create(ErrorPair* pair);
     void Discard();
 
     std::string targetPath;
