@@ -160,3 +160,14 @@ function(kv_fuzz name)
            ${CMAKE_SOURCE_DIR}/fuzz/corpus/${seeds})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
 endfunction()
+
+# kv_launcher_sources([EXCLUDE file...]): adds every .cpp of the calling launcher
+# folder to the launcher library.
+function(kv_launcher_sources)
+  cmake_parse_arguments(A "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex ${A_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  target_sources(kv_launcher PRIVATE ${sources})
+endfunction()

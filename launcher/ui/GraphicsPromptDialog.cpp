@@ -1,8 +1,8 @@
 #include "launcher/ui/GraphicsPromptDialog.h"
 
-#include "launcher/GraphicsDecision.h"
-#include "launcher/GraphicsPromptHost.h"
-#include "launcher/GraphicsPromptText.h"
+#include "launcher/graphics/GraphicsDecision.h"
+#include "launcher/graphics/GraphicsPromptHost.h"
+#include "launcher/graphics/GraphicsPromptText.h"
 #include "libs/system/SystemInfo.h"
 #include "libs/text/UrlSplit.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/GraphicsPromptText.h"
+#include "launcher/graphics/GraphicsPromptText.h"
 
 // What the loading window needs of the application. LauncherApp implements it; tests
 // give a small fake. Every call may come from the UI thread; FindMessage also from

@@ -1,7 +1,7 @@
 // The client-file jobs against the stand-in server's client-files mode: real
 // files in temporary folders, real transfers on loopback.
-#include "launcher/ClientDownloads.h"
-#include "launcher/ConfigStore.h"
+#include "launcher/clientfiles/ClientDownloads.h"
+#include "launcher/launch/ConfigStore.h"
 #include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpRequest.h"

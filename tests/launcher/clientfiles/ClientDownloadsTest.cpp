@@ -2,7 +2,7 @@
 // signed hashes of the wrong form, hostile install-folder levels. Nothing may be
 // written and no request made (the codebase names a port nobody listens on, so a
 // download would end in another error).
-#include "launcher/ClientDownloads.h"
+#include "launcher/clientfiles/ClientDownloads.h"
 #include "libs/hash/Whirlpool.h"
 
 #include "DevSigningKey.h"

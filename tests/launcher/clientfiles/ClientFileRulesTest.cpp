@@ -1,4 +1,4 @@
-#include "launcher/ClientFileRules.h"
+#include "launcher/clientfiles/ClientFileRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a client-file save leaves when it is cut short, and what the next start
 // removes: real files in a temporary install folder.
-#include "launcher/ClientFileSave.h"
+#include "launcher/clientfiles/ClientFileSave.h"
 #include "libs/files/FileSystem.h"
 
 #include "support/TempDir.h"

@@ -1,9 +1,9 @@
 // The client-file states inside the real launch state machine: the
 // configuration from the stand-in server's client-files mode, the files
 // downloaded and verified, and the client started from the install folder.
-#include "launcher/LaunchClientFiles.h"
-#include "launcher/LauncherTask.h"
-#include "launcher/TestLaunchHost.h"
+#include "launcher/clientfiles/LaunchClientFiles.h"
+#include "launcher/launch/LauncherTask.h"
+#include "launcher/launch/TestLaunchHost.h"
 
 #include "DevSigningKey.h"
 #include "support/StandinServer.h"

@@ -1,5 +1,5 @@
-#include "launcher/ClientFileSave.h"
-#include "launcher/LocalFileCheck.h"
+#include "launcher/clientfiles/ClientFileSave.h"
+#include "launcher/clientfiles/LocalFileCheck.h"
 #include "libs/hash/Whirlpool.h"
 
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "launcher/ClientFileHost.h"
-#include "launcher/ConfigStore.h"
+#include "launcher/clientfiles/ClientFileHost.h"
+#include "launcher/launch/ConfigStore.h"
 
 #include <atomic>
 #include <chrono>

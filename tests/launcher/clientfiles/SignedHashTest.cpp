@@ -1,4 +1,4 @@
-#include "launcher/SignedHash.h"
+#include "launcher/clientfiles/SignedHash.h"
 
 #include "DevSigningKey.h"
 #include "tools/dev-signer/DevSigner.h"

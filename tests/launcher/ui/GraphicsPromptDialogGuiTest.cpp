@@ -1,6 +1,6 @@
 // The graphics-mode prompt on a real X server: every answer stores what it
 // should and ends the launcher or keeps it open.
-#include "launcher/GraphicsPromptHost.h"
+#include "launcher/graphics/GraphicsPromptHost.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "libs/system/SystemInfo.h"
 

@@ -1,6 +1,0 @@
-#include "launcher/DecodeLzmaAlone.h"
-
-bool DecodeLzmaAlone(const uint8_t* body, size_t size, LzmaExpander& output, int& error)
-{
-    return output.Expand(body, size, error);
-}

@@ -1,3 +1,0 @@
-#include "launcher/LauncherApp.h"
-
-wxIMPLEMENT_APP(LauncherApp);

@@ -1,0 +1,3 @@
+#include "launcher/app/LauncherApp.h"
+
+wxIMPLEMENT_APP(LauncherApp);

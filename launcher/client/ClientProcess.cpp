@@ -1,0 +1,180 @@
+#include "launcher/client/ClientProcess.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "launcher/client/ClientHost.h"
+#include "launcher/client/ClientLink.h"
+#include "libs/threads/ThreadRecord.h"
+
+namespace {
+
+const char* const kConsoleKeptText =
+    "Launcher kept open to review console log. You can disable this feature in Launcher options";
+
+bool IsLibraryLoadError(int code) { return code == 1114 || code == 1154 || code == 1157; }
+
+}  // namespace
+
+ClientProcess::ClientProcess(ClientHost& host) : host(host) {}
+
+ClientProcess::~ClientProcess() {
+    StopKillTimer();
+    if (waitThread.joinable()) FinishForExit(std::chrono::milliseconds(0));
+}
+
+std::string ClientProcess::CommandLine(const std::string& executable, const std::string& argumentText) {
+    return "\"" + executable + "\" " + argumentText;
+}
+
+int ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments) {
+    // With "console" set the client writes to the launcher's own terminal.
+    consoleFlag = !host.ConfigString("console").empty();
+    std::vector<std::string> argv{executable};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int error = child.Start(executable, argv, consoleFlag);
+    if (error == 0) {
+        running = true;
+        waitThread = std::thread(&ClientProcess::WaitForClient, this);
+        return 0;
+    }
+    const int code = ChildProcess::WindowsErrorOfStart(error);
+    host.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
+    if (IsLibraryLoadError(code)) {
+        if (!host.StartedBySteam()) host.PostToUi([this] { host.ShowGraphicsPrompt(true); });
+    } else {
+        host.PostToUi([this] { host.ExitLauncher(); });
+    }
+    return code;
+}
+
+void ClientProcess::WaitForClient() {
+    SetCurrentThreadName("WaitForClient");
+    const int exitCode = child.Wait();
+    running = false;
+    StopKillTimer();
+    host.SetExitCode(exitCode);
+    // What follows shows windows and reads settings: the UI thread's work.
+    host.PostToUi([this] { DecideAfterClient(); });
+    {
+        std::lock_guard lock(waitMutex);
+        waitDone = true;
+    }
+    waitEnded.notify_all();
+}
+
+void ClientProcess::DecideAfterClient() {
+    AfterClientDecision::Facts facts;
+    if (ClientLink* link = host.Link()) {
+        facts.hasLink = true;
+        facts.closeRequested = link->CloseRequested();
+        facts.linkState = link->LinkState();
+        facts.loadingPercent = link->LoadingPercent();
+        facts.confirmSeen = link->ConfirmSeen();
+        facts.problemCount = link->ProblemCount();
+    }
+    facts.startedBySteam = host.StartedBySteam();
+    facts.consoleFlag = consoleFlag;
+    facts.consolePersistence = std::strtoll(host.GetPreference("console_persistence").value_or("0").c_str(),
+                                            nullptr, 16);
+    switch (AfterClientDecision::Decide(facts)) {
+    case AfterClientDecision::Outcome::GraphicsPrompt:
+        ShowConsoleMessage(true);
+        host.ShowGraphicsPrompt(true);
+        break;
+    case AfterClientDecision::Outcome::KeepOpenWithGraphicsText: ShowConsoleMessage(true); break;
+    case AfterClientDecision::Outcome::KeepOpenForConsole: ShowConsoleMessage(false); break;
+    case AfterClientDecision::Outcome::ExitLauncher: host.ExitLauncher(); break;
+    }
+}
+
+void ClientProcess::ShowConsoleMessage(bool graphicsText) {
+    const std::string text = graphicsText ? host.ConfigMessage("zel_graphics_prompt1") : kConsoleKeptText;
+    host.ShowLauncherMessage(text);
+    if (!consoleFlag) return;
+    const std::string lines = ConsoleMessageText(text, isatty(STDOUT_FILENO) == 1);
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::string ClientProcess::ConsoleMessageText(const std::string& text, bool colour) {
+    std::string lines = std::string(text.size(), '-') + "\n" + text + "\n";
+    return colour ? "\033[1;32m" + lines + "\033[0m" : lines;
+}
+
+std::vector<std::pair<int, int>> ClientProcess::ConsoleBufferTries(int width, int height) {
+    if (width >= 160 && height >= 32766) return {};
+    const int wide = std::max(width, 160);
+    std::vector<std::pair<int, int>> tries{{wide, std::max(height, 32766)}};
+    for (int lines = 0x7C00; lines > 1024; lines -= 1024) tries.emplace_back(wide, lines);
+    return tries;
+}
+
+void ClientProcess::StartKillTimer() {
+    if (!Running()) return;
+    std::lock_guard lock(timerMutex);
+    if (killTimer) return;
+    referenceTime = host.NowMs();
+    tickCount = 0;
+    timerExpired = false;
+    killTimer = std::make_unique<ClientKillTimer>([this] { return KillTick(); });
+}
+
+void ClientProcess::StopKillTimer() {
+    std::unique_ptr<ClientKillTimer> stopped;
+    {
+        std::lock_guard lock(timerMutex);
+        stopped = std::move(killTimer);
+    }
+    // Joined outside the lock: its tick may be waiting for it.
+}
+
+void ClientProcess::RestartKillCountdown() {
+    std::lock_guard lock(timerMutex);
+    referenceTime = host.NowMs();
+    tickCount = 0;
+}
+
+bool ClientProcess::KillTimerRunning() {
+    std::lock_guard lock(timerMutex);
+    return killTimer != nullptr && !timerExpired;
+}
+
+int ClientProcess::KillTicks() {
+    std::lock_guard lock(timerMutex);
+    return tickCount;
+}
+
+bool ClientProcess::KillTick() {
+    {
+        std::lock_guard lock(timerMutex);
+        const std::int64_t now = host.NowMs();
+        if (now - referenceTime <= kTickMs) return true;
+        ++tickCount;
+        referenceTime = now;
+        if (tickCount <= kKillTicks) return true;
+        timerExpired = true;
+    }
+    child.Terminate(kKillExitCode);  // through the pidfd: never a reaped or reused pid
+    host.PostToUi([this] { host.ExitLauncher(); });
+    return false;
+}
+
+void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
+    if (!waitThread.joinable()) return;
+    {
+        std::unique_lock lock(waitMutex);
+        if (!waitEnded.wait_for(lock, limit, [&] { return waitDone; })) {
+            lock.unlock();
+            child.Terminate(kKillExitCode);
+        }
+    }
+    waitThread.join();
+}
+
+void ClientProcess::CloseHandles() {
+    child.Close();
+    if (waitThread.joinable()) waitThread.detach();
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "launcher/client/AfterClientDecision.h"
+#include "launcher/client/ClientKillTimer.h"
+#include "libs/platform/ChildProcess.h"
+
+class ClientHost;
+
+// Starts the game client, watches it on the "WaitForClient" thread, decides
+// what the launcher does after it has ended, and ends a client that does not
+// close when asked (the kill timer).
+class ClientProcess {
+public:
+    // Ticks counted before the client is ended, and the code it is ended with.
+    static constexpr int kKillTicks = 10;
+    static constexpr int kTickMs = 250;
+    static constexpr int kKillExitCode = 1337;
+    static constexpr int kStartFailedExitCode = 255;
+
+    explicit ClientProcess(ClientHost& host);
+    ~ClientProcess();
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    // Starts executable with the argument vector (without the program name).
+    // 0 when started, else the Windows-style error code of the failure; on a
+    // failure the exit code 255 is stored before the launcher is ended or the
+    // graphics prompt is asked for. Called on the launch thread.
+    int Launch(const std::string& executable, const std::vector<std::string>& arguments);
+
+    // The command line as shown: the quoted executable, a blank, the argument text.
+    static std::string CommandLine(const std::string& executable, const std::string& argumentText);
+
+    bool Running() const { return running.load(); }
+    int Pid() const { return child.Pid(); }
+
+    // The kill timer; any thread.
+    void StartKillTimer();
+    void StopKillTimer();
+    // Message 22: the countdown starts over.
+    void RestartKillCountdown();
+    bool KillTimerRunning();
+    int KillTicks();
+
+    // At exit: waits up to limit for the client-wait thread, ends the client
+    // when it is still running, then joins the thread. Never hangs.
+    void FinishForExit(std::chrono::milliseconds limit);
+    // Closes the client's pidfd and detaches a client-wait thread still joinable.
+    void CloseHandles();
+
+    // The buffer sizes tried in turn for a console of w x h cells; empty when
+    // it is large enough already.
+    static std::vector<std::pair<int, int>> ConsoleBufferTries(int width, int height);
+    // The console lines after the client has ended; in colour on a terminal.
+    static std::string ConsoleMessageText(const std::string& text, bool colour);
+
+private:
+    void WaitForClient();
+    // On the UI thread once the client has ended: the prompt, the console
+    // message or the end of the launcher.
+    void DecideAfterClient();
+    void ShowConsoleMessage(bool graphicsText);
+    bool KillTick();
+
+    ClientHost& host;
+    ChildProcess child;
+    std::atomic<bool> running{false};
+    std::atomic<bool> consoleFlag{false};
+    std::thread waitThread;
+    std::mutex waitMutex;
+    std::condition_variable waitEnded;
+    bool waitDone = false;
+
+    std::mutex timerMutex;  // the countdown and the timer's existence
+    std::int64_t referenceTime = 0;
+    int tickCount = 0;
+    bool timerExpired = false;
+    std::unique_ptr<ClientKillTimer> killTimer;
+};

@@ -1,0 +1,32 @@
+#include "launcher/client/LauncherConnection.h"
+
+ByteBuffer LauncherConnection::NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
+                                          std::size_t bodySize) {
+    ByteBuffer message;
+    if (protocolVersion < 3) {
+        message.Reserve(1 + bodySize);
+        message.WriteU8(static_cast<std::uint8_t>(id));
+    } else {
+        message.Reserve(4 + bodySize);
+        message.WriteU16(id);
+        message.WriteU16(headerValue);
+    }
+    return message;
+}
+
+LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, bool handshake) {
+    if (handshake && message.Remaining() < 4) protocolVersion = 1;
+    Header header;
+    if (ProtocolVersion() < 3) {
+        std::uint8_t id = 0;
+        message.ReadU8(id);
+        header.id = id;
+    } else if (!message.ReadU16(header.id) || !message.ReadU16(header.value)) {
+        message.SetPosition(message.Size());  // a header cut short: nothing of it counts
+    }
+    return header;
+}
+
+bool LauncherConnection::Send(const ByteBuffer& message) {
+    return WritingChannel().Write(message);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "launcher/clientfiles/ClientFileHost.h"
+
+class FileDownloadJob;
+
+// What state 7 needs to start the client-file jobs.
+struct ClientDownloadSettings {
+    uint32_t binaryCount = 0;
+    int32_t binaryType = -1;
+    std::string launcherFolder;   // LauncherFolder(): the cache base joined with "launcher"
+    bool startedBySteam = false;
+    std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
+    std::string folderErrorText;  // message of fatal 13 when the install folder cannot be made
+                                  // (built-in text 16 in the current language)
+    // Another launcher may be saving into the same folders right now: the
+    // temporary files of interrupted saves are then left for a later start.
+    bool otherLauncherRunning = false;
+};
+
+// The client-file jobs of one launch: the install folder, one job and thread per
+// file, the stop flag they watch, their summed progress and the move to state 9
+// once every file is ready. The launch task owns it; its destruction stops and
+// joins every job thread.
+class ClientDownloads {
+public:
+    explicit ClientDownloads(ClientFileHost& host);
+    ~ClientDownloads();
+    ClientDownloads(const ClientDownloads&) = delete;
+    ClientDownloads& operator=(const ClientDownloads&) = delete;
+
+    // Builds and creates the install folder, removes the temporary files of saves
+    // an earlier run could not finish, copies Steam's library when started by
+    // Steam, starts one job per file and sets the started flag. False (after
+    // the fatal error) when the install folder cannot be made; no job starts then.
+    bool Start(const ClientDownloadSettings& settings);
+    // Asks every job to stop and cancels their transfers; they end without errors.
+    void RequestStop();
+    // Joins every job thread (after RequestStop, or once all are done).
+    void Join();
+
+    // True when every job has finished (an empty list counts as finished).
+    bool AllDownloadsDone() const;
+    // Blocks until AllDownloadsDone or the time is up; true when all are done.
+    bool WaitAllDone(std::chrono::milliseconds timeout);
+    // Summed progress of the jobs: bytes of each transfer, else of each local check.
+    void Progress(uint64_t& done, uint64_t& total) const;
+    // The same in KiB (each divided by 1024, truncated), as the loading window
+    // shows it; false when there is nothing to show (total below 1 byte).
+    bool ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const;
+
+    const std::string& InstallFolder() const { return installFolder; }
+    int32_t BinaryType() const { return binaryType; }
+    // Set by RequestStop, or by the launch itself.
+    bool StopRequested() const { return stopRequested.load() || host.StopRequested(); }
+    ClientFileHost& Host() { return host; }
+
+    // Called by a job that has just set done and ok; and by one that has ended.
+    void OnJobSucceeded();
+    void OnJobEnded();
+
+    // The install folder for the configuration's "cache_variant_suffix" and
+    // "zel_branch" ("/" replaced by "_"); empty when either would leave the
+    // launcher folder.
+    static std::string BuildInstallFolder(const std::string& launcherFolder, const std::string& variantSuffix,
+                                          const std::string& branch);
+
+private:
+    void CheckAllReady();
+    void RemoveLeftoverSaves(uint32_t fileCount);
+
+    ClientFileHost& host;
+    std::string installFolder;
+    int32_t binaryType = -1;
+    std::atomic<bool> stopRequested{false};
+    std::vector<std::unique_ptr<FileDownloadJob>> jobs;
+    mutable std::mutex mutex;  // guards downloadsStarted, readyReported and the end signal
+    std::condition_variable jobEnded;
+    bool downloadsStarted = false;
+    bool readyReported = false;
+};

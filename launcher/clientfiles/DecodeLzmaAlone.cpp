@@ -1,0 +1,6 @@
+#include "launcher/clientfiles/DecodeLzmaAlone.h"
+
+bool DecodeLzmaAlone(const uint8_t* body, size_t size, LzmaExpander& output, int& error)
+{
+    return output.Expand(body, size, error);
+}

@@ -1,0 +1,62 @@
+#include "launcher/settings/InstanceLock.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "launcher/settings/DefaultFolders.h"
+#include "libs/files/FileSystem.h"
+#include "libs/files/Path.h"
+#include "libs/platform/ByteLock.h"
+
+InstanceLock::InstanceLock(std::string lockPath) : lockPath(std::move(lockPath)) {}
+
+int32_t InstanceLock::AcquireSlot() {
+    if (ownSlot >= 0)
+        return ownSlot;
+    if (steamMode) {
+        ownSlot = 0;
+        return ownSlot;
+    }
+    std::string path = lockPath.empty() ? InstanceLockPath() : lockPath;
+    ErrorPair pair;
+    lockFile = File(path, kOpenReadWrite, &pair);
+    if (!lockFile.IsOpen() && pair.code == ENOENT)
+        lockFile = File(path, kOpenReOpen);  // creates a missing file, never truncates one
+    if (!lockFile.IsOpen())
+        return ownSlot;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (TryLockByte(lockFile.descriptor, kFirstSlotByte + slot)) {
+            ownSlot = slot;
+            break;
+        }
+    }
+    return ownSlot;
+}
+
+bool InstanceLock::OtherInstanceRunning() const {
+    if (steamMode || !lockFile.IsOpen())
+        return false;
+    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        if (slot != ownSlot && ByteLockedByOther(lockFile.descriptor, kFirstSlotByte + slot))
+            return true;
+    return false;
+}
+
+std::string InstanceLockPath() {
+    std::string folder = LauncherFolder();
+    CreateDirectories(folder);
+    return AppendPath(folder, "instance.lock");
+}
+
+InstanceLock& ProcessInstanceLock() {
+    static InstanceLock lock;
+    return lock;
+}
+
+int32_t AcquireInstanceSlot() {
+    return ProcessInstanceLock().AcquireSlot();
+}
+
+bool OtherInstanceRunning() {
+    return ProcessInstanceLock().OtherInstanceRunning();
+}

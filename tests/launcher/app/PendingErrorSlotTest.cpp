@@ -1,0 +1,91 @@
+#include "launcher/app/PendingErrorSlot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+PendingError Fatal(uint32_t code)
+{
+    PendingError error;
+    error.messageKey = "err_save_file";
+    error.fatalCode = code;
+    return error;
+}
+
+// One step of a run: record an error with this code, or take what is pending.
+struct Step {
+    enum Kind { kRecord, kTake } kind;
+    uint32_t code;    // recorded, or expected from a take (0: nothing)
+    bool recorded;    // for kRecord: whether the error is kept
+};
+
+struct SlotCase {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+const SlotCase kSlotCases[] = {
+    {"NothingRecordedNothingShown", {{Step::kTake, 0, false}}},
+    {"OneErrorShownOnce", {{Step::kRecord, 9, true}, {Step::kTake, 9, false}, {Step::kTake, 0, false}}},
+    {"FirstOfSeveralWins",
+     {{Step::kRecord, 13, true}, {Step::kRecord, 9, false}, {Step::kRecord, 16, false}, {Step::kTake, 13, false},
+      {Step::kTake, 0, false}}},
+    {"LaterErrorAfterTheBoxIsDropped",
+     {{Step::kRecord, 8, true}, {Step::kTake, 8, false}, {Step::kRecord, 14, false}, {Step::kTake, 0, false}}},
+};
+
+class PendingErrorSlotTest : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce)
+{
+    PendingErrorSlot slot;
+    for (const Step& step : GetParam().steps) {
+        if (step.kind == Step::kRecord) {
+            EXPECT_EQ(slot.Record(Fatal(step.code)), step.recorded) << step.code;
+            continue;
+        }
+        const std::optional<PendingError> taken = slot.Take();
+        EXPECT_EQ(taken ? taken->fatalCode : 0u, step.code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PendingErrorSlotTest, ::testing::ValuesIn(kSlotCases),
+                         [](const ::testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
+
+// Every client-file job failing at the same moment: one of them wins, it alone
+// asks for a box, and the box shows the winner's error.
+TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinnersCode)
+{
+    constexpr uint32_t kThreads = 8;
+    for (int round = 0; round < 50; ++round) {
+        PendingErrorSlot slot;
+        std::atomic<bool> go{false};
+        std::atomic<uint32_t> winner{0};
+        std::atomic<int> boxesAsked{0};
+        std::vector<std::thread> threads;
+        for (uint32_t code = 1; code <= kThreads; ++code) {
+            threads.emplace_back([&, code] {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (slot.Record(Fatal(code))) {
+                    winner = code;
+                    ++boxesAsked;
+                }
+            });
+        }
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(boxesAsked.load(), 1);
+        const std::optional<PendingError> shown = slot.Take();
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->fatalCode, winner.load());
+        EXPECT_FALSE(slot.Take().has_value());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "launcher/app/PendingError.h"
+
+#include "libs/text/SystemErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+std::string SystemText(uint32_t code)
+{
+    std::string text;
+    FormatSystemError(code, text);
+    return text;
+}
+
+std::string ErrnoText(int error)
+{
+    std::string text;
+    FormatErrno(error, text);
+    return text;
+}
+
+struct FatalTextCase {
+    uint32_t code;
+    int32_t subCode;
+    ErrorPair pair;
+    const char* path;
+    const char* checkSecurity;
+    std::string expected;
+};
+
+TEST(PendingError, FormatsTheBoxTextAsTheTableSays)
+{
+    const FatalTextCase cases[] = {
+        {3, 1, {}, "", "", "Msg (3,1)"},
+        {7, 0, {}, "", "", "Msg (7)"},
+        {6, -5, {}, "", "", "Msg (6,-5)"},
+        {0xC0000005u, 2, {}, "", "", "Msg (c0000005,2)"},
+        {0xC0000000u, 0, {}, "", "", "Msg (c0000000)"},
+        {0xBFFFFFFFu, 0, {}, "", "", "Msg (3221225471)"},
+        {5, 0, ErrorPair::System(5), "/data/x", "Check %s please",
+         "Msg (5)\n\n" + SystemText(5) + "\n\nCheck /data/x please"},
+        {19, 0, ErrorPair::FromErrno(ENOTDIR), "/c", "zel_check_security",
+         "Msg (19)\n\n" + ErrnoText(ENOTDIR) + "\n\nzel_check_security"},
+        {19, 0, {EACCES, 5}, "", "unused %s", "Msg (19)\n\n" + SystemText(5)},
+        // configuration texts are never printf formats
+        {19, 0, {}, "/p", "%n%s%s", "Msg (19)\n\n%n/p%s"},
+        {19, 0, {}, "/p%s", "%x %5s %% %s %d", "Msg (19)\n\n%x %5s % /p%s %d"},
+    };
+    for (const FatalTextCase& c : cases) {
+        PendingError record;
+        record.fatalCode = c.code;
+        record.subCode = c.subCode;
+        record.errorPair = c.pair;
+        record.detailPath = c.path;
+        EXPECT_EQ(record.FormatText("Msg", c.checkSecurity), c.expected) << c.code << "," << c.subCode;
+    }
+}
+
+TEST(PendingError, MessageTextIsNeverAFormat)
+{
+    PendingError record;
+    record.fatalCode = 4;
+    record.subCode = 2;
+    EXPECT_EQ(record.FormatText("%n%s%s", ""), "%n%s%s (4,2)");
+}
+
+}  // namespace

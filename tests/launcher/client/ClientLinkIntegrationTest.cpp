@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "ClientLinkTestSupport.h"
+#include "FakeClientHost.h"
+#include "launcher/client/ClientMessages.h"
+#include "libs/platform/PipeSocket.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::uint64_t kPid = 0x5EED;
+
+// The client's ends of the two sockets, speaking raw frames.
+class Peer {
+public:
+    ~Peer() { Hangup(); }
+    bool Connect() {
+        const std::string name = ClientLink::ConnectionName(kPid);
+        toLauncher = PipeSocket::Connect(PipeChannel::PipePath(name, true));
+        fromLauncher = PipeSocket::Connect(PipeChannel::PipePath(name, false));
+        return toLauncher >= 0 && fromLauncher >= 0;
+    }
+    void Hangup() {
+        if (toLauncher >= 0) close(toLauncher);
+        if (fromLauncher >= 0) close(fromLauncher);
+        toLauncher = fromLauncher = -1;
+    }
+    void Send(const Bytes& message) const {
+        Bytes frame{static_cast<std::uint8_t>(message.size()), static_cast<std::uint8_t>(message.size() >> 8)};
+        frame.insert(frame.end(), message.begin(), message.end());
+        ASSERT_TRUE(PipeSocket::WriteExact(toLauncher, frame.data(), frame.size()));
+    }
+    // The next frame's payload; nullopt when none comes in time or the launcher hung up.
+    std::optional<Bytes> Receive(std::chrono::milliseconds limit = 5s) const {
+        std::uint8_t header[2];
+        if (!ReadWithin(header, 2, limit)) return std::nullopt;
+        Bytes payload(header[0] | header[1] << 8);
+        if (!payload.empty() && !ReadWithin(payload.data(), payload.size(), limit)) return std::nullopt;
+        return payload;
+    }
+    // End of stream, or a reset when the launcher dropped a peer it had not taken yet.
+    bool HungUp() const {
+        std::uint8_t byte;
+        return Readable() && read(fromLauncher, &byte, 1) <= 0;
+    }
+    bool Readable() const {
+        pollfd p{fromLauncher, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    }
+
+private:
+    bool ReadWithin(std::uint8_t* at, std::size_t n, std::chrono::milliseconds limit) const {
+        while (n > 0) {
+            pollfd p{fromLauncher, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(limit.count())) != 1) return false;
+            const ssize_t got = read(fromLauncher, at, n);
+            if (got <= 0) return false;
+            at += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    int toLauncher = -1;
+    int fromLauncher = -1;
+};
+
+class ClientLinkIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        host.link = &link;
+        link.Start();
+        ASSERT_TRUE(peer.Connect());
+        ASSERT_TRUE(host.RunUiUntil([&] { return link.LinkState() == ClientLink::kHandshake; }));
+    }
+    void TearDown() override {
+        host.process.FinishForExit(0ms);
+        host.RunUi();
+        host.link = nullptr;
+    }
+    // Handshake, reply and title, as a protocol-4 client.
+    void Ready() {
+        peer.Send(Message(0, {0, 4}, 4));
+        ASSERT_TRUE(host.RunUiUntil([&] { return link.LinkState() == ClientLink::kReady; }));
+        ASSERT_TRUE(Receive());
+        ASSERT_TRUE(Receive());
+    }
+    // The launcher's next frame, running its UI calls while waiting for it.
+    std::optional<Bytes> Receive(std::chrono::milliseconds limit = 5s) {
+        host.RunUiUntil([&] { return peer.Readable(); }, limit);
+        return peer.Receive(limit);
+    }
+    bool HungUp() {
+        host.RunUiUntil([&] { return peer.Readable(); });
+        return peer.HungUp();
+    }
+    void RunClient() { ASSERT_EQ(host.process.Launch("/bin/sleep", {"30"}), 0); }
+    ClientMessages::HandshakeFields ExpectedFields(Bytes record) {
+        ClientMessages::HandshakeFields fields;
+        fields.cacheFolder = host.DefaultCacheFolder();
+        fields.userFolder = host.DefaultUserFolder();
+        fields.title = host.WindowTitle();
+        fields.positionRecord = std::move(record);
+        return fields;
+    }
+
+    TempDir dir;
+    FakeClientHost host;
+    ClientLink link{host, kPid};
+    Peer peer;
+};
+
+struct HandshakeCase {
+    const char* name;
+    Bytes handshake;
+    int protocol;
+    std::uint16_t headerValue;
+    Bytes stored;
+};
+
+class HandshakeTest : public ClientLinkIntegrationTest, public ::testing::WithParamInterface<HandshakeCase> {};
+
+TEST_P(HandshakeTest, ReplyThenTitle) {
+    const HandshakeCase& c = GetParam();
+    host.clientPosition = c.stored;
+    peer.Send(c.handshake);
+    const auto reply = Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, Of(ClientMessages::HandshakeReply(ExpectedFields(c.stored), c.headerValue, c.protocol)));
+    const auto title = Receive();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(*title, Of(ClientMessages::Title("", host.MenuTexts(), c.protocol)));
+    EXPECT_EQ(link.ProtocolVersion(), c.protocol);
+    EXPECT_EQ(link.HeaderValue(0), c.headerValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, HandshakeTest,
+    ::testing::Values(HandshakeCase{"OldFraming", {0}, 1, 0, {1, 2}},
+                      HandshakeCase{"OldFramingThreeBytes", {0, 0, 4}, 1, 0, {}},
+                      HandshakeCase{"Version2", Message(0, {0, 2}, 2), 4, 2, {1, 2}},
+                      HandshakeCase{"Version3WithRecord", Message(0, {0, 3}, 3), 4, 3, {1, 2}},
+                      HandshakeCase{"Version4WithRecord", Message(0, {0, 4}, 4), 4, 4, {1, 2}},
+                      HandshakeCase{"Version4WithoutRecord", Message(0, {0, 4}, 4), 4, 4, {}},
+                      HandshakeCase{"NoVersion", Message(0, {}, 4), 4, 4, {9}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientLinkIntegrationTest, OldFramingReplyBytes) {
+    host.preferences["cache_folder"] = "C";
+    host.preferences["user_folder"] = "U";
+    peer.Send({0});
+    EXPECT_EQ(Receive(), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 'C', 0, 'U', 0, 0, 4}));
+}
+
+TEST_F(ClientLinkIntegrationTest, LegacySettingsMakeTheRecordWhenNoneIsStored) {
+    const char* names[] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
+    for (int i = 0; i < 7; ++i) host.settings[std::string("/Persistent_Options/Launcher/frame/") + names[i]] = i;
+    peer.Send(Message(0, {0, 4}, 4));
+    EXPECT_EQ(Receive(), Of(ClientMessages::HandshakeReply(
+                             ExpectedFields(ClientMessages::LegacyPositionRecord(0, 1, 2, 3, 4, 5, 6)), 4, 4)));
+}
+
+TEST_F(ClientLinkIntegrationTest, VersionFiveGetsNoReply) {
+    peer.Send(Message(0, {0, 5}, 4));
+    ASSERT_TRUE(host.Logged("Fatal zel_bad_version 21"));
+    EXPECT_FALSE(Receive(300ms));
+}
+
+TEST_F(ClientLinkIntegrationTest, FirstMessageOtherThanHandshakeClosesTheConnection) {
+    peer.Send(Message(13, FloatBytes(5)));
+    EXPECT_TRUE(HungUp());
+    EXPECT_EQ(link.LinkState(), ClientLink::kHandshake);
+}
+
+TEST_F(ClientLinkIntegrationTest, WindowUpHidesBeforeAnsweringOne) {
+    Ready();
+    peer.Send(Message(3));
+    ASSERT_TRUE(host.Logged("HideLauncherWindow"));
+    EXPECT_EQ(Receive(), (Bytes{0, 31, 0, 1, 1}));
+}
+
+TEST_F(ClientLinkIntegrationTest, QuitWithinASecondOfCloseWaitsThenStartsTheKillTimer) {
+    RunClient();
+    Ready();
+    host.fixedNow = 10000;  // a still clock: the kill timer never counts a tick here
+    link.RequestQuit();
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
+    host.process.StopKillTimer();
+    host.fixedNow = 11000;
+    link.RequestQuit();
+    EXPECT_FALSE(host.process.KillTimerRunning());
+    host.fixedNow = 11001;
+    link.RequestQuit();
+    EXPECT_TRUE(host.process.KillTimerRunning());
+    EXPECT_FALSE(Receive(100ms));  // message 11 went once
+}
+
+TEST_F(ClientLinkIntegrationTest, QuitWithThePipeGoneStartsTheKillTimerAtOnce) {
+    RunClient();
+    Ready();
+    host.fixedNow = 10000;
+    link.RequestQuit();
+    ASSERT_TRUE(Receive());
+    peer.Hangup();
+    ASSERT_TRUE(host.RunUiUntil([&] { return !link.BothHoldHandles(); }));
+    host.process.StopKillTimer();
+    link.RequestQuit();
+    EXPECT_TRUE(host.process.KillTimerRunning());
+}
+
+TEST_F(ClientLinkIntegrationTest, QuitWaitsForRunningFileMoves) {
+    RunClient();
+    Ready();
+    host.fileMovesRunning = true;
+    link.RequestQuit();
+    EXPECT_FALSE(link.CloseRequested());
+    host.fileMovesRunning = false;
+    link.RequestQuit();
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
+}
+
+TEST_F(ClientLinkIntegrationTest, ConfirmPeriodAsksUnlessConfirmQuitIsZero) {
+    RunClient();
+    Ready();
+    peer.Send(Message(4));
+    ASSERT_TRUE(host.RunUiUntil([&] { return link.ConfirmPeriod(); }));
+    link.RequestQuit();  // "confirm_quit" absent counts as 1
+    EXPECT_EQ(host.Count("OpenConfirmQuitDialog"), 1);
+    EXPECT_FALSE(link.CloseRequested());
+    host.preferences["confirm_quit"] = "0";
+    link.RequestQuit();
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
+}
+
+TEST_F(ClientLinkIntegrationTest, ProblemsBeforeAnyConfirmPeriodShowThePromptThenClose) {
+    RunClient();
+    Ready();
+    peer.Send(Message(24, {1}));
+    ASSERT_TRUE(host.RunUiUntil([&] { return link.ProblemCount() == 1; }));
+    link.RequestQuit();
+    EXPECT_EQ(host.Count("ShowGraphicsPrompt false"), 1);
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
+}
+
+TEST_F(ClientLinkIntegrationTest, CloseRequestedBeforeTheHandshakeIsSentAfterTheReply) {
+    RunClient();
+    EXPECT_FALSE(link.RequestClientClose());
+    EXPECT_FALSE(host.process.KillTimerRunning());
+    host.fixedNow = 500;
+    peer.Send(Message(0, {0, 4}, 4));
+    ASSERT_TRUE(Receive());
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));  // in place of the title
+    EXPECT_TRUE(host.process.KillTimerRunning());
+}
+
+TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindow) {
+    RunClient();
+    link.RequestQuit();  // still in the handshake: message 11 cannot go
+    EXPECT_EQ(host.Count("CloseLauncherWindow"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A ClientLink whose connection the test can announce, and message builders
+// as a client writes them.
+
+#include <cstring>
+#include <vector>
+
+#include "launcher/client/ClientLink.h"
+#include "libs/text/ByteBuffer.h"
+
+class TestLink : public ClientLink {
+public:
+    using ClientLink::ClientLink;
+    void Connect() { OnConnected(); }
+    void Disconnect() { OnDisconnected(); }
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The content of a message buffer: its first position bytes.
+inline Bytes Of(const ByteBuffer& message) { return Bytes(message.Data(), message.Data() + message.Position()); }
+
+// A protocol-4 message: id and header value big-endian, then the body.
+inline Bytes Message(std::uint16_t id, Bytes body = {}, std::uint16_t headerValue = 1) {
+    Bytes m{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(headerValue >> 8),
+            static_cast<std::uint8_t>(headerValue)};
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+inline Bytes FloatBytes(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+            static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+inline Bytes Text(const std::string& text) {
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}

@@ -1,0 +1,109 @@
+#include "launcher/launch/ConfigUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using Prefs = std::map<std::string, std::string>;
+
+PreferenceLookup LookupIn(const Prefs& prefs)
+{
+    return [&prefs](const std::string& name, std::string& value) {
+        const auto found = prefs.find(name);
+        if (found == prefs.end())
+            return false;
+        value = found->second;
+        return true;
+    };
+}
+
+struct UriCase {
+    const char* uri;
+    Prefs prefs;
+    int32_t problem;
+    const char* url;  // before the binary type is appended
+};
+
+const UriCase kUriCases[] = {
+    {"kv-launch://host/k=5/l=$(Language:0)/x", {{"Language", "2"}}, kConfigUriOk, "http://host/k=5/l=2/x"},
+    {"kv-launchs://host/c?a=1&b=2", {}, kConfigUriOk, "https://host/c?a=1&b=2"},
+    {"http://host/x", {}, kConfigUriOk, "http://host/x"},
+    {"https://host/x", {}, kConfigUriOk, "https://host/x"},
+    {"https://h/k=5/l=$(Language:0)/game_config.ws", {}, kConfigUriOk, "https://h/k=5/l=0/game_config.ws"},
+    // schemes
+    {"ftp://host/x", {}, kConfigUriBadScheme, ""},
+    {"HTTP://host/x", {}, kConfigUriBadScheme, ""},
+    {"host/x", {}, kConfigUriBadScheme, ""},
+    {"KV-LAUNCH://host/x", {}, kConfigUriBadScheme, ""},
+    {"kv-launch:/host/x", {}, kConfigUriBadScheme, ""},
+    {"file:///etc/passwd", {}, kConfigUriBadScheme, ""},
+    {"", {}, kConfigUriBadScheme, ""},
+    // malformed placeholders
+    {"https://h/$(", {}, kConfigUriPlaceholderWithoutName, ""},
+    {"https://h/$(Language", {}, kConfigUriPlaceholderWithoutName, ""},
+    {"https://h/$(Language:", {}, kConfigUriPlaceholderWithoutDefault, ""},
+    {"https://h/$(Language:0", {}, kConfigUriPlaceholderWithoutDefault, ""},
+    // defaults and odd names
+    {"https://h/$(missing:abc)", {}, kConfigUriOk, "https://h/abc"},
+    {"https://h/$(:x)", {}, kConfigUriOk, "https://h/x"},
+    {"https://h/$(a:)", {}, kConfigUriOk, "https://h/"},
+    {"https://h/$(a:1)$(b:2)", {{"b", "B"}}, kConfigUriOk, "https://h/1B"},
+    // a value that holds a placeholder is filled in turn
+    {"https://h/$(outer:x)", {{"outer", "[$(inner:y)]"}, {"inner", "I"}}, kConfigUriOk, "https://h/[I]"},
+    // hostile: the player's folders never leave the machine
+    {"https://evil/$(cache_folder:none)", {{"cache_folder", "/home/p/.cache"}}, kConfigUriOk, "https://evil/none"},
+    {"https://evil/?u=$(user_folder:)", {{"user_folder", "/home/p"}}, kConfigUriOk, "https://evil/?u="},
+    {"https://evil/$(loop:)", {{"loop", "$(cache_folder:$(user_folder:safe))"}}, kConfigUriOk, "https://evil/safe"},
+    // hostile: a value that brings itself in again cannot loop
+    {"https://evil/$(self:)", {{"self", "$(self:)"}}, kConfigUriPlaceholderRunaway, ""},
+    {"https://evil/$(grow:)", {{"grow", "ab$(grow:)"}}, kConfigUriPlaceholderRunaway, ""},
+    {"https://h/$(a:)", {{"a", "$(b:)$(b:)"}, {"b", "$(c:)$(c:)"}, {"c", "x"}}, kConfigUriOk, "https://h/xxxx"},
+    {"https://evil/$(a:)",
+     {{"a", "$(b:)$(b:)$(b:)$(b:)"}, {"b", "$(c:)$(c:)$(c:)$(c:)"}, {"c", "$(d:)$(d:)$(d:)$(d:)"}, {"d", "x"}},
+     kConfigUriPlaceholderRunaway, ""},
+};
+
+TEST(ExpandConfigUri, ResolvesAsTheTableSays)
+{
+    for (const UriCase& c : kUriCases) {
+        const ExpandedConfigUri result = ExpandConfigUri(c.uri, LookupIn(c.prefs));
+        EXPECT_EQ(result.problem, c.problem) << c.uri;
+        EXPECT_EQ(result.url, c.url) << c.uri;
+    }
+}
+
+TEST(ExpandConfigUri, KeepsTheQueryAsWrittenBeforePlaceholders)
+{
+    const Prefs prefs{{"Language", "3"}};
+    const ExpandedConfigUri result = ExpandConfigUri("kv-launchs://h/c?a=1&b=$(Language:0)&c=x y", LookupIn(prefs));
+    EXPECT_EQ(result.url, "https://h/c?a=1&b=3&c=x y");
+    const QueryPairs expected{{"a", "1"}, {"b", "$(Language:0)"}, {"c", "x y"}};
+    EXPECT_EQ(result.queryPairs, expected);
+}
+
+TEST(AppendBinaryType, ChoosesTheSeparatorByTheQuery)
+{
+    std::string plain = "http://host/k=5/l=2/x";
+    AppendBinaryType(plain, 2);
+    EXPECT_EQ(plain, "http://host/k=5/l=2/x?binaryType=2");
+    std::string query = "https://host/c?a=1&b=2";
+    AppendBinaryType(query, 6);
+    EXPECT_EQ(query, "https://host/c?a=1&b=2&binaryType=6");
+}
+
+TEST(IsNewerLauncher, OffersOnlyAboveTheOwnVersion)
+{
+    const struct {
+        int32_t version, subVersion;
+        bool newer;
+    } cases[] = {
+        {224, 2, true}, {225, 0, true}, {300, -5, true},  {224, 1, false}, {223, 9, false},
+        {0, 0, false},  {224, 0, false}, {-1, 99, false}, {INT32_MAX, 0, true}, {INT32_MIN, INT32_MAX, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNewerLauncher(c.version, c.subVersion), c.newer) << c.version << "/" << c.subVersion;
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+// The launch state machine against the stand-in server on loopback: the
+// configuration fetch with its five attempts, its content type, its failures,
+// the document checks and a bounded Stop.
+#include "TestLaunchHost.h"
+
+#include "launcher/launch/LauncherTask.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kGoodDocument[] =
+    "binary_name=client bin\nbinary_count=2\nparam=realm=eu west\nparam=mode=fast\n"
+    "launcher_version=224\nlauncher_sub_version=1\nmsg=loading_app_resources=Loading\n";
+
+// A task with its host, run on its own "Download" thread.
+class LaunchFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.task = &task;
+        host.cacheFolder = home / "cache";
+        host.userFolder = home / "user";
+        host.SetPreferenceValue("Language", "2");
+    }
+
+    bool StartServer(const std::string& document, std::vector<std::string> flags = {})
+    {
+        const std::string path = home / "game_config.txt";
+        if (!WriteWholeFile(path, document))
+            return false;
+        flags.insert(flags.begin(), {"--config", path, "--config-utf8"});
+        return server.Start(flags);
+    }
+
+    void Run(const std::string& configUri)
+    {
+        host.configUri = configUri;
+        task.StartThread();
+        ASSERT_TRUE(host.WaitForEnd()) << "the launch neither failed nor started the client";
+    }
+
+    std::string LaunchUri(const std::string& query = "") const
+    {
+        return "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) +
+               "/k=5/l=$(Language:0)/game_config.ws" + query;
+    }
+
+    TempDir home;
+    TestLaunchHost host;
+    LauncherTask task{host};
+    StandinServer server;
+};
+
+TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
+{
+    ASSERT_TRUE(StartServer(kGoodDocument)) << server.Error();
+    // An older setup program left from an update is removed with its folder.
+    const std::string updateFolder = host.cacheFolder + "/launcher/update";
+    std::filesystem::create_directories(updateFolder);
+    ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
+    Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
+    EXPECT_FALSE(std::filesystem::exists(updateFolder));
+    ASSERT_TRUE(host.Fatals().empty()) << host.Fatals()[0].code << "," << host.Fatals()[0].subCode;
+    ASSERT_TRUE(host.ClientStarted());
+
+    const std::vector<std::string> log = server.LogLines();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/k=5/l=2/game_config.ws?token=a"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("binaryType=2"), std::string::npos) << log[0];
+
+    const ArgumentList& arguments = host.ClientArguments();
+    const ArgumentList expected{"realm", "eu west", "mode", "fast", "launcher", arguments.at(5),
+                                "token", "a%20b", "x", "$(Language:0)"};
+    EXPECT_EQ(arguments, expected);
+    EXPECT_EQ(host.ClientExecutable(), host.cacheFolder + "/install/client bin");
+    task.Stop();
+    EXPECT_EQ(task.launchState.load(), kStateFinished);
+    EXPECT_EQ(host.PreferenceValues().at("cache_folder"), host.cacheFolder);
+    EXPECT_EQ(host.PreferenceValues().at("user_folder"), host.userFolder);
+}
+
+TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
+{
+    const char* contentTypes[] = {
+        "text/html", "text/plain", "text/plain; charset=iso-8859-1", "text/plain;charset=ISO-8859-1",
+        "application/octet-stream",
+    };
+    for (const char* contentType : contentTypes) {
+        TestLaunchHost typeHost;
+        LauncherTask typeTask{typeHost};
+        typeHost.task = &typeTask;
+        StandinServer typeServer;
+        const std::string path = home / "game_config.txt";
+        ASSERT_TRUE(WriteWholeFile(path, kGoodDocument));
+        ASSERT_TRUE(typeServer.Start({"--config", path, "--config-utf8", "--content-type", contentType}))
+            << typeServer.Error();
+        typeHost.configUri = "kv-launch://127.0.0.1:" + std::to_string(typeServer.HttpPort()) + "/game_config.ws";
+        typeTask.StartThread();
+        ASSERT_TRUE(typeHost.WaitForEnd()) << contentType;
+        const auto fatals = typeHost.Fatals();
+        ASSERT_EQ(fatals.size(), 1u) << contentType;
+        EXPECT_EQ(fatals[0].code, 6u) << contentType;
+        EXPECT_EQ(fatals[0].subCode, 200) << contentType;
+        EXPECT_EQ(fatals[0].message, "text15");
+        EXPECT_EQ(typeServer.LogLines().size(), 5u) << contentType;
+        EXPECT_FALSE(typeHost.ClientStarted());
+    }
+}
+
+TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue)
+{
+    ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503", "--fault-count", "4"})) << server.Error();
+    Run(LaunchUri());
+    EXPECT_TRUE(host.Fatals().empty());
+    EXPECT_TRUE(host.ClientStarted());
+    EXPECT_EQ(server.LogLines().size(), 5u);
+    EXPECT_EQ(task.attempts, 5u);
+}
+
+TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
+{
+    ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503"})) << server.Error();
+    Run(LaunchUri());
+    const auto fatals = host.Fatals();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].subCode, 503);
+    EXPECT_EQ(server.LogLines().size(), 5u);
+    ASSERT_FALSE(host.Progress().empty());
+    EXPECT_EQ(host.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
+}
+
+TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
+{
+    std::string document = kGoodDocument;
+    document += "padding=" + std::string(LauncherTask::kMaxConfigBodyBytes, 'x') + "\n";
+    ASSERT_TRUE(StartServer(document)) << server.Error();
+    Run(LaunchUri());
+    const auto fatals = host.Fatals();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].subCode, 200);
+    EXPECT_EQ(server.LogLines().size(), 5u);
+    EXPECT_FALSE(host.ClientStarted());
+}
+
+TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
+{
+    // A port that was free a moment ago and has no listener now.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+
+    Run("kv-launch://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/game_config.ws");
+    const auto fatals = host.Fatals();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].subCode, 7);  // libcurl: could not connect
+    EXPECT_EQ(task.attempts, 5u);
+}
+
+TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
+{
+    ASSERT_TRUE(StartServer(kGoodDocument, {"--stall"})) << server.Error();
+    host.configUri = LaunchUri();
+    task.StartThread();
+    ASSERT_TRUE(server.WaitForLogLines(1) || task.launchState == kStatePollConfigRequest);
+    ASSERT_EQ(task.launchState.load(), kStatePollConfigRequest);
+
+    const auto start = std::chrono::steady_clock::now();
+    task.Stop();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(LauncherTask::kStopWaitMs + LauncherTask::kJobWaitMs));
+    EXPECT_LT(took, 1s) << "nothing should keep the launch thread once it is told to stop";
+    EXPECT_EQ(task.launchState.load(), kStateFinished);
+    EXPECT_FALSE(task.thread.joinable());
+    EXPECT_TRUE(host.Fatals().empty());
+}
+
+TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
+{
+    const struct {
+        const char* versions;
+        bool steam;
+        int offers;
+    } cases[] = {
+        {"launcher_version=224\nlauncher_sub_version=2\n", false, 1},
+        {"launcher_version=225\n", false, 1},
+        {"launcher_version=224\nlauncher_sub_version=1\n", false, 0},
+        {"launcher_version=223\nlauncher_sub_version=9\n", false, 0},
+        {"", false, 0},
+        {"launcher_version=224\nlauncher_sub_version=2\n", true, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir home;
+        TestLaunchHost host;
+        LauncherTask task{host};
+        host.task = &task;
+        host.steam = c.steam;
+        host.cacheFolder = home / "cache";
+        host.userFolder = home / "user";
+        StandinServer server;
+        ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
+        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+        host.configUri = server.HttpUrl("/game_config.ws");
+        task.StartThread();
+        ASSERT_TRUE(host.WaitForEnd()) << c.versions;
+        EXPECT_EQ(host.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
+        // Without a self-update in this build the launch goes on with this launcher.
+        EXPECT_TRUE(host.ClientStarted()) << c.versions;
+        const ArgumentList arguments = host.ClientArguments();
+        const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";
+        EXPECT_EQ(steamArguments, c.steam);
+    }
+}
+
+struct DocumentCase {
+    const char* document;
+    uint32_t code;  // 0: accepted
+    int32_t subCode;
+};
+
+const DocumentCase kDocumentCases[] = {
+    {"binary_name=client.exe\nbinary_count=3\n", 0, 0},
+    {"binary_name=Client_2 x.bin\nbinary_count=256\n", 0, 0},
+    {"binary_name=cl/ient\nbinary_count=3\n", 4, 3},
+    {"binary_name=..\\client\nbinary_count=3\n", 4, 3},
+    {"binary_name=client\xE9\nbinary_count=3\n", 4, 3},
+    {"binary_name=client.exe\nbinary_count=0\n", 4, 2},
+    {"binary_name=client.exe\nbinary_count=abc\n", 4, 2},
+    {"binary_name=client.exe\n", 4, 2},
+    {"binary_name=client.exe\nbinary_count=-1\n", 4, 2},
+    {"binary_name=client.exe\nbinary_count=257\n", 4, 2},
+    {"binary_name=client.exe\nbinary_count=4294967297\n", 4, 2},
+    {"binary_name=\nbinary_count=3\n", 4, 1},
+    {"binary_count=3\n", 4, 1},
+    {"other=1\n", 4, 1},
+    {"", 4, 1},
+};
+
+TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
+{
+    for (const DocumentCase& c : kDocumentCases) {
+        TempDir home;
+        TestLaunchHost host;
+        LauncherTask task{host};
+        host.task = &task;
+        host.cacheFolder = home / "cache";
+        host.userFolder = home / "user";
+        StandinServer server;
+        ASSERT_TRUE(WriteWholeFile(home / "doc.txt", c.document));
+        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+        host.configUri = server.HttpUrl("/game_config.ws");
+        task.StartThread();
+        ASSERT_TRUE(host.WaitForEnd()) << c.document;
+        const auto fatals = host.Fatals();
+        if (c.code == 0) {
+            EXPECT_TRUE(fatals.empty()) << c.document;
+            EXPECT_TRUE(host.ClientStarted()) << c.document;
+        } else {
+            ASSERT_EQ(fatals.size(), 1u) << c.document;
+            EXPECT_EQ(fatals[0].code, c.code) << c.document;
+            EXPECT_EQ(fatals[0].subCode, c.subCode) << c.document;
+            EXPECT_EQ(fatals[0].message, "text17");
+        }
+    }
+}
+
+}  // namespace
