@@ -2,7 +2,7 @@
 // (one thread per file, CRC-32 and Whirlpool in one pass over 256 KiB blocks)
 // against `rhash --crc32 --whirlpool` over the same files, both from the page
 // cache, in the same run.
-#include "launcher/LocalFileCheck.h"
+#include "launcher/clientfiles/LocalFileCheck.h"
 #include "libs/hash/Whirlpool.h"
 
 #include <unistd.h>

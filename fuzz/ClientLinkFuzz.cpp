@@ -6,9 +6,9 @@
 #include <deque>
 #include <functional>
 
-#include "launcher/ClientHost.h"
-#include "launcher/ClientLink.h"
-#include "launcher/ClientProcess.h"
+#include "launcher/client/ClientHost.h"
+#include "launcher/client/ClientLink.h"
+#include "launcher/client/ClientProcess.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The configuration document comes from a server that any web page can choose
 // through the URL schemes: parse every input, then read it back every way the
 // launcher does.
-#include "launcher/ClientCommandLine.h"
-#include "launcher/ConfigStore.h"
+#include "launcher/client/ClientCommandLine.h"
+#include "launcher/launch/ConfigStore.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // LZMA-alone bodies come from the download server: any bytes must expand or be
 // refused, never crash or read outside the input.
-#include "launcher/DecodeLzmaAlone.h"
+#include "launcher/clientfiles/DecodeLzmaAlone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

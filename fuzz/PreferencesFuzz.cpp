@@ -1,6 +1,6 @@
 // "preferences.cfg" is the player's to edit: read any bytes as the file, and
 // check that what was read is written back and read again unchanged.
-#include "launcher/PreferencesStore.h"
+#include "launcher/settings/PreferencesStore.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The configuration URI reaches the launcher from any web page through the URL
 // schemes: resolve every input against preferences that refer to themselves and
 // to the player's folders (never asked for), and check what comes out.
-#include "launcher/ConfigUrl.h"
+#include "launcher/launch/ConfigUrl.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // "download_hash_%u" comes from the configuration document: any text must be
 // decoded and opened, or refused, without a crash or a read outside it.
-#include "launcher/SignedHash.h"
+#include "launcher/clientfiles/SignedHash.h"
 #include "libs/text/Base64Codec.h"
 #include "libs/text/ByteBuffer.h"
 
