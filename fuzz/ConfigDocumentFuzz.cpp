@@ -1,7 +1,7 @@
 // The configuration document comes from a server that any web page can choose
 // through the URL schemes: parse every input, then read it back every way the
 // launcher does.
-#include "launcher/client/ClientCommandLine.h"
+#include "launcher/launch/ClientCommandLine.h"
 #include "launcher/launch/ConfigStore.h"
 
 #include <cstdint>

@@ -3,13 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "launcher/services/GraphicsModeSource.h"
+
 // The graphics-mode decision as pure functions: the application feeds them the
 // machine's description and the player's preferences and applies what they answer.
 
-// Graphics modes; the launch turns 1 into binary type 2 and 2 into binary type 6.
-inline constexpr uint32_t kGraphicsNormal = 1;
-inline constexpr uint32_t kGraphicsCompatibility = 2;
-inline constexpr uint32_t kGraphicsUnusable = 99;   // fatal error 15 is pending
 
 // The adapter Intel ids that run better in compatibility mode.
 bool IsCompatibilityIntelDevice(uint32_t deviceId);

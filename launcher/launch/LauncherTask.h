@@ -1,5 +1,5 @@
 #pragma once
-#include "launcher/client/ClientCommandLine.h"
+#include "launcher/launch/ClientCommandLine.h"
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/launch/LaunchHost.h"
 #include "libs/files/ErrorPair.h"

@@ -1,4 +1,4 @@
-#include "launcher/client/ClientCommandLine.h"
+#include "launcher/launch/ClientCommandLine.h"
 
 #include <cstdio>
 

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+// Opens http and https addresses in the player's browser; anything else is
+// ignored. Any thread.
+class Browser {
+public:
+    virtual ~Browser() = default;
+    virtual void Open(const std::string& url) = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts the game client (the launch thread's last step).
+class ClientStarter {
+public:
+    virtual ~ClientStarter() = default;
+    // 0 when started, else the Windows-style error code of the failure.
+    // commandLine is the text form of the arguments, for display only.
+    virtual int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::string& commandLine) = 0;
+};
