@@ -16,6 +16,10 @@ if(KV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Builds a test program without the programs the integration tests start, so one
+# folder's tests can be built while another folder of the tree does not build.
+option(KV_TESTS_ALONE "Test programs do not depend on the launcher and the stand-ins" OFF)
+
 set(KV_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 set(KV_RUN_UNDER_X ${CMAKE_SOURCE_DIR}/scripts/run-under-xvfb)
 
@@ -103,7 +107,9 @@ function(kv_test name)
   target_compile_definitions(${name} PRIVATE
     KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     KV_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  add_dependencies(${name} kv_test_programs)
+  if(NOT KV_TESTS_ALONE)
+    add_dependencies(${name} kv_test_programs)
+  endif()
   if(A_LABEL STREQUAL "gui" OR A_LABEL STREQUAL "e2e")
     add_test(NAME ${name} COMMAND ${KV_RUN_UNDER_X} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})

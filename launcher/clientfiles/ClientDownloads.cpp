@@ -17,7 +17,10 @@ constexpr const char* kSteamLibrary = "libsteam_api.so";
 
 } // namespace
 
-ClientDownloads::ClientDownloads(ClientFileHost& host) : host(host) {}
+ClientDownloads::ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
+    : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady))
+{
+}
 
 ClientDownloads::~ClientDownloads()
 {
@@ -48,7 +51,6 @@ std::string ClientDownloads::BuildInstallFolder(const std::string& launcherFolde
 bool ClientDownloads::Start(const ClientDownloadSettings& settings)
 {
     binaryType = settings.binaryType;
-    const ConfigStore& config = host.Config();
     installFolder = BuildInstallFolder(settings.launcherFolder, config.GetString("cache_variant_suffix"),
                                        config.GetString("zel_branch"));
     ErrorPair pair;
@@ -57,7 +59,7 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings)
     if (made && !IsDirectory(installFolder))
         pair = ErrorPair::SystemFromErrno(ENOTDIR);
     if (!made || !IsDirectory(installFolder)) {
-        host.RaiseFatalError(settings.folderErrorText, 13, 0, pair, installFolder);
+        fatalErrors.Raise(FatalCode::ClientFileDownload, 0, settings.folderErrorText, pair, installFolder);
         return false;
     }
     if (!settings.otherLauncherRunning)
@@ -77,14 +79,13 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings)
         std::lock_guard<std::mutex> lock(mutex);
         downloadsStarted = true;
     }
-    // Jobs that all finished before the flag was set made no move to state 9.
+    // Jobs that all finished before the flag was set could not report.
     CheckAllReady();
     return true;
 }
 
 void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount)
 {
-    const ConfigStore& config = host.Config();
     std::vector<std::string> names;
     for (uint32_t i = 0; i < fileCount; ++i)
         names.push_back(config.GetString(("download_name_" + std::to_string(i)).c_str()));
@@ -163,5 +164,5 @@ void ClientDownloads::CheckAllReady()
         }
         readyReported = true;
     }
-    host.OnClientFilesReady();
+    onReady();
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/clientfiles/ClientFileHost.h"
+#include <functional>
+
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/FatalErrorSink.h"
 
 class FileDownloadJob;
 
@@ -27,12 +30,13 @@ struct ClientDownloadSettings {
 };
 
 // The client-file jobs of one launch: the install folder, one job and thread per
-// file, the stop flag they watch, their summed progress and the move to state 9
-// once every file is ready. The launch task owns it; its destruction stops and
-// joins every job thread.
+// file, the stop flag they watch, their summed progress, and the report once
+// every file is ready. Its destruction stops and joins every job thread.
 class ClientDownloads {
 public:
-    explicit ClientDownloads(ClientFileHost& host);
+    // The jobs read the configuration and report their fatal errors to
+    // fatalErrors; onReady runs once, on the thread that made the last file ready.
+    ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady);
     ~ClientDownloads();
     ClientDownloads(const ClientDownloads&) = delete;
     ClientDownloads& operator=(const ClientDownloads&) = delete;
@@ -59,9 +63,10 @@ public:
 
     const std::string& InstallFolder() const { return installFolder; }
     int32_t BinaryType() const { return binaryType; }
-    // Set by RequestStop, or by the launch itself.
-    bool StopRequested() const { return stopRequested.load() || host.StopRequested(); }
-    ClientFileHost& Host() { return host; }
+    // Set by RequestStop: the jobs then end without errors.
+    bool StopRequested() const { return stopRequested.load(); }
+    const ConfigStore& Config() const { return config; }
+    FatalErrorSink& FatalErrors() { return fatalErrors; }
 
     // Called by a job that has just set done and ok; and by one that has ended.
     void OnJobSucceeded();
@@ -77,7 +82,9 @@ private:
     void CheckAllReady();
     void RemoveLeftoverSaves(uint32_t fileCount);
 
-    ClientFileHost& host;
+    const ConfigStore& config;
+    FatalErrorSink& fatalErrors;
+    const std::function<void()> onReady;
     std::string installFolder;
     int32_t binaryType = -1;
     std::atomic<bool> stopRequested{false};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/clientfiles/ClientFileRules.h"
+#include "launcher/services/FatalCode.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/TempFile.h"
 
@@ -16,6 +17,11 @@ namespace {
 constexpr mode_t kPlainMode = 0644;
 constexpr mode_t kExecutableMode = 0755;
 constexpr std::string_view kTemporaryMark = ".partial-";
+
+int Failure(FatalCode code)
+{
+    return static_cast<int>(code);
+}
 
 } // namespace
 
@@ -26,17 +32,17 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
     ErrorPair pair;
     TempFile file(path, path + std::string(kTemporaryMark) + "XXXXXX", &pair);
     if (!file.IsOpen())
-        return {9, pair.code};
+        return {Failure(FatalCode::CreateFile), pair.code};
     if (fchmod(file.Descriptor(), executable ? kExecutableMode : kPlainMode) != 0)
         return {9, errno};
     if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(data), size), &pair))
-        return {16, pair.code};
+        return {Failure(FatalCode::ShortWrite), pair.code};
     // On disk before it carries the real name, so a crash never leaves an empty
     // file there.
     if (!file.Close(&pair))
-        return {11, pair.code};
+        return {Failure(FatalCode::CloseFile), pair.code};
     if (!file.Commit(true, &pair))
-        return {9, pair.code};
+        return {Failure(FatalCode::CreateFile), pair.code};
     return {};
 }
 

@@ -9,7 +9,7 @@
 // renamed into place, so no half-written file ever stands under the real name and
 // a running executable is replaced, not overwritten.
 struct ClientFileSaveResult {
-    int code = 0;  // 0 saved; else the fatal code: 9 not creatable, 16 short write, 11 not closable
+    int code = 0;  // 0 saved; else the FatalCode: CreateFile, ShortWrite or CloseFile
     int error = 0; // errno of the failed call
 };
 

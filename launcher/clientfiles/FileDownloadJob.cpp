@@ -79,10 +79,10 @@ std::shared_ptr<HttpRequest> FileDownloadJob::CurrentRequest() const
     return request;
 }
 
-void FileDownloadJob::Fail(const char* messageKey, uint32_t code, int32_t subCode, const ErrorPair& pair,
+void FileDownloadJob::Fail(const char* messageKey, FatalCode code, int32_t subCode, const ErrorPair& pair,
                            const std::string& detailPath)
 {
-    owner.Host().RaiseFatalError(messageKey, code, subCode, pair, detailPath);
+    owner.FatalErrors().Raise(code, subCode, messageKey, pair, detailPath);
 }
 
 void FileDownloadJob::Succeed()
@@ -94,13 +94,13 @@ void FileDownloadJob::Succeed()
 
 void FileDownloadJob::Run()
 {
-    const ConfigStore& config = owner.Host().Config();
+    const ConfigStore& config = owner.Config();
     const std::string name = config.GetString(Key("download_name_", index).c_str());
     const std::string crcText = config.GetString(Key("download_crc_", index).c_str());
     const std::string hashText = config.GetString(Key("download_hash_", index).c_str());
     // The name comes from the server: nothing may land outside the install folder.
     if (!IsSafeClientFileName(name)) {
-        Fail(kSaveError, 9, 0, {}, name);
+        Fail(kSaveError, FatalCode::CreateFile, 0, {}, name);
         return;
     }
     path = JoinPath(owner.InstallFolder(), name);
@@ -128,14 +128,14 @@ bool FileDownloadJob::OpenExpectedHash(const std::string& hashText)
 {
     ByteBuffer decoded;
     if (!Base64Codec::Instance().DecodeToBuffer(decoded, hashText)) {
-        Fail(kSaveError, 14, 0);
+        Fail(kSaveError, FatalCode::Digest, 0);
         return false;
     }
     if (owner.StopRequested())
         return false;
     OpenSignedHash(decoded.Data(), static_cast<size_t>(decoded.Position()), expected);
     if (expected.size() != kOpenedHashSize) {
-        Fail(kSaveError, 14, 0);
+        Fail(kSaveError, FatalCode::Digest, 0);
         return false;
     }
     return !owner.StopRequested();
@@ -148,7 +148,7 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc)
         if (executable) {
             // A client program kept from an earlier run may lack its execute bit.
             if (const int error = MakeExecutable(path)) {
-                Fail(kSaveError, 10, 0, ErrorPair::FromErrno(error), path);
+                Fail(kSaveError, FatalCode::OpenFile, 0, ErrorPair::FromErrno(error), path);
                 return Step::Stop;
             }
         }
@@ -160,15 +160,15 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc)
     case LocalFileCheck::Outcome::Failed:
         break;
     }
-    Fail(kSaveError, 5, 0, ErrorPair::FromErrno(check.Error()), path);
+    Fail(kSaveError, FatalCode::UnreadableClientFile, 0, ErrorPair::FromErrno(check.Error()), path);
     return Step::Stop;
 }
 
 void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc)
 {
-    const std::string codebase = owner.Host().Config().GetString("codebase");
+    const std::string codebase = owner.Config().GetString("codebase");
     if (!IsCodebaseOnDomain(codebase, KV_MAKER_DOMAIN)) {
-        Fail(kSaveError, 13, 0);
+        Fail(kSaveError, FatalCode::ClientFileDownload, 0);
         return;
     }
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
@@ -183,7 +183,7 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc)
     if (owner.StopRequested())
         return;
     if (!fresh->Start(url.c_str(), nullptr)) {
-        Fail(kDownloadError, 13, 0);
+        Fail(kDownloadError, FatalCode::ClientFileDownload, 0);
         return;
     }
     while (Poll()) {
@@ -205,18 +205,18 @@ bool FileDownloadJob::Poll()
         return false; // a cancelled transfer is no error
     const int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
     if (current->State() != HttpRequest::Done) {
-        Fail(kDownloadError, 13, subCode);
+        Fail(kDownloadError, FatalCode::ClientFileDownload, subCode);
         return false;
     }
     if (!IsAcceptedContentType(current->ContentType())) {
-        Fail(kDownloadError, 12, subCode);
+        Fail(kDownloadError, FatalCode::ClientFileContentType, subCode);
         return false;
     }
     LzmaExpander expanded;
     int error = 0;
     const auto& body = current->Body();
     if (!DecodeLzmaAlone(body.data(), body.size(), expanded, error)) {
-        Fail(kSaveError, 8, error);
+        Fail(kSaveError, FatalCode::Expansion, error);
         return false;
     }
     if (!VerifyData(expanded.Data(), expanded.Size()))
@@ -234,7 +234,7 @@ bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size)
     WhirlpoolDigest(data, static_cast<size_t>(size), digest);
     if (std::memcmp(digest, SignedDigest(expected), kWhirlpoolDigestSize) == 0)
         return true;
-    Fail(kSaveError, 14, 0);
+    Fail(kSaveError, FatalCode::Digest, 0);
     return false;
 }
 
@@ -248,12 +248,12 @@ bool FileDownloadJob::SaveFile(const uint8_t* data, uint64_t size)
     // A name with folders needs them in the install folder.
     ErrorPair pair;
     if (!CreateDirectories(ParentPath(path), &pair)) {
-        Fail(kSaveError, 9, 0, pair, path);
+        Fail(kSaveError, FatalCode::CreateFile, 0, pair, path);
         return false;
     }
     const ClientFileSaveResult result = SaveClientFile(path, data, static_cast<size_t>(size), executable);
     if (result.code != 0) {
-        Fail(kSaveError, static_cast<uint32_t>(result.code), 0, ErrorPair::FromErrno(result.error), path);
+        Fail(kSaveError, static_cast<FatalCode>(result.code), 0, ErrorPair::FromErrno(result.error), path);
         return false;
     }
     return true;

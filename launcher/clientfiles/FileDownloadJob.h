@@ -9,6 +9,7 @@
 
 #include "launcher/clientfiles/DownloadJob.h"
 #include "launcher/clientfiles/LocalFileCheck.h"
+#include "launcher/services/FatalCode.h"
 #include "libs/files/ErrorPair.h"
 
 class ClientDownloads;
@@ -54,7 +55,7 @@ private:
     bool Poll();
     bool SaveFile(const uint8_t* data, uint64_t size);
     void Succeed();
-    void Fail(const char* messageKey, uint32_t code, int32_t subCode, const ErrorPair& pair = {},
+    void Fail(const char* messageKey, FatalCode code, int32_t subCode, const ErrorPair& pair = {},
               const std::string& detailPath = {});
     std::shared_ptr<HttpRequest> CurrentRequest() const;
 

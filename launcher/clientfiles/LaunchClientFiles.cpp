@@ -1,9 +1,7 @@
 #include "launcher/clientfiles/LaunchClientFiles.h"
 
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/launch/LaunchHost.h"
-#include "launcher/launch/LauncherTask.h"
-#include "libs/files/Path.h"
+#include "launcher/settings/PreferencesStore.h"
 
 #include <unistd.h>
 
@@ -17,44 +15,51 @@ std::string WorkingFolder()
 
 } // namespace
 
-LaunchClientFiles::LaunchClientFiles(LauncherTask& task, LaunchHost& host) : task(task), host(host) {}
+LaunchClientFiles::LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts,
+                                     FatalErrorSink& fatalErrors, Environment environment)
+    : config(config), texts(texts), fatalErrors(fatalErrors), environment(std::move(environment))
+{
+}
 
 LaunchClientFiles::~LaunchClientFiles()
 {
     Stop();
 }
 
-void LaunchClientFiles::StartClientDownloads()
+std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_t binaryType,
+                                                    std::function<void()> onReady)
 {
-    host.SetProgress(0, 100);
-    host.SetStatusKey("progress_downloading_client");
-    task.launchState = kStateClientFilesProgress;
     ClientDownloadSettings settings;
-    settings.binaryCount = task.binaryCount;
-    settings.binaryType = task.binaryType;
-    settings.launcherFolder = JoinPath(host.DefaultCacheFolder(), "launcher");
-    settings.startedBySteam = host.StartedBySteam();
+    settings.binaryCount = binaryCount;
+    settings.binaryType = binaryType;
+    settings.launcherFolder = environment.launcherFolder;
+    settings.startedBySteam = environment.startedBySteam;
     settings.workingFolder = WorkingFolder();
-    settings.folderErrorText = host.BuiltinText(kTextLoadingConfiguration);
-    settings.otherLauncherRunning = host.OtherLauncherRunning();
-    downloads = std::make_unique<ClientDownloads>(*this);
+    settings.folderErrorText = texts.Text(kTextLoadingConfiguration);
+    settings.otherLauncherRunning = environment.otherLauncherRunning();
+    downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));
     if (!downloads->Start(settings))
-        return;
-    task.installFolder = downloads->InstallFolder();
-    task.downloadsStarted = true;
+        return std::nullopt;
+    return downloads->InstallFolder();
 }
 
-bool LaunchClientFiles::AllDownloadsDone() const
+bool LaunchClientFiles::AllEnded() const
 {
     return !downloads || downloads->AllDownloadsDone();
 }
 
-void LaunchClientFiles::DownloadProgress(uint64_t& done, uint64_t& total) const
+void LaunchClientFiles::Progress(uint64_t& done, uint64_t& total) const
 {
     done = 0;
     total = 0;
     if (downloads)
         downloads->Progress(done, total);
+}
+
+void LaunchClientFiles::RequestStop()
+{
+    if (downloads)
+        downloads->RequestStop();
 }
 
 void LaunchClientFiles::Stop()
@@ -65,25 +70,4 @@ void LaunchClientFiles::Stop()
     }
     // The jobs and their transfers go now, while the worker pool still runs.
     downloads.reset();
-}
-
-const ConfigStore& LaunchClientFiles::Config() const
-{
-    return task.config;
-}
-
-void LaunchClientFiles::RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode,
-                                        const ErrorPair& pair, const std::string& detailPath)
-{
-    task.RaiseFatal(messageKey, code, subCode, pair, detailPath);
-}
-
-bool LaunchClientFiles::StopRequested() const
-{
-    return task.stopRequested;
-}
-
-void LaunchClientFiles::OnClientFilesReady()
-{
-    task.launchState = kStateClientFilesDone;
 }

@@ -1,45 +1,48 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "launcher/clientfiles/ClientDownloads.h"
-#include "launcher/clientfiles/ClientFileHost.h"
+#include "launcher/services/ClientFileDownloads.h"
 
-class LaunchHost;
-class LauncherTask;
+class PreferencesStore;
 
-// The client-file states of the launch (7 to 9) between the launch task and the
-// jobs: the application's StartClientDownloads, AllDownloadsDone and
-// DownloadProgress. The jobs reach the task through it: its configuration, its
-// fatal errors (requested state 17 first), its stop flag and the move to state 9.
-class LaunchClientFiles : public ClientFileHost {
+// The client files of the launch, as the launch task starts and watches them:
+// what the jobs need of the launcher (folders, Steam, texts) is gathered here,
+// so the task hands over only the count and the binary type.
+class LaunchClientFiles : public ClientFileDownloads {
 public:
-    LaunchClientFiles(LauncherTask& task, LaunchHost& host);
+    struct Environment {
+        std::string launcherFolder;  // the cache base joined with "launcher"
+        bool startedBySteam = false;
+        // Another launcher runs beside this one (it may be saving into our folders).
+        std::function<bool()> otherLauncherRunning = [] { return false; };
+    };
+
+    // texts gives the install folder's error message in the player's language.
+    LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts, FatalErrorSink& fatalErrors,
+                      Environment environment);
     ~LaunchClientFiles() override;
     LaunchClientFiles(const LaunchClientFiles&) = delete;
     LaunchClientFiles& operator=(const LaunchClientFiles&) = delete;
 
-    // State 7, on the "Download" thread: progress 0 over 100, the status line,
-    // state 8, then the install folder and one job per file.
-    void StartClientDownloads();
-    // True when every job has finished (none started counts as finished).
-    bool AllDownloadsDone() const;
-    // Bytes done and in all over the jobs (state 8 shows them in KiB).
-    void DownloadProgress(uint64_t& done, uint64_t& total) const;
+    std::optional<std::string> Start(uint32_t binaryCount, int32_t binaryType,
+                                     std::function<void()> onReady) override;
+    bool AllEnded() const override;
+    void Progress(uint64_t& done, uint64_t& total) const override;
+    void RequestStop() override;
+
     // Stops the jobs, joins their threads and frees them with their transfers
-    // (the launcher's end); after the "Download" thread has been joined.
+    // (the launcher's end), once the launch thread has been joined.
     void Stop();
 
-    const ConfigStore& Config() const override;
-    void RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode, const ErrorPair& pair,
-                         const std::string& detailPath) override;
-    bool StopRequested() const override;
-    void OnClientFilesReady() override;
-
 private:
-    LauncherTask& task;
-    LaunchHost& host;
-    // Made in state 7 on the "Download" thread, which alone reads it until Stop.
+    const ConfigStore& config;
+    const PreferencesStore& texts;
+    FatalErrorSink& fatalErrors;
+    const Environment environment;
+    // Made by Start on the launch thread, which alone reads it until Stop.
     std::unique_ptr<ClientDownloads> downloads;
 };

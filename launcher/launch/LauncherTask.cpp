@@ -1,12 +1,21 @@
 #include "launcher/launch/LauncherTask.h"
 
-#include "launcher/settings/BuiltinText.h"
 #include "launcher/launch/ConfigUrl.h"
+#include "launcher/services/ClientFileDownloads.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/ClientStarter.h"
+#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/LauncherStatus.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
 #include "libs/http/HttpRequest.h"
 #include "libs/threads/SleepPumpingMessages.h"
+#include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
 
 #include <unistd.h>
@@ -23,15 +32,12 @@ constexpr const char* kAllowedNameCharacters =
 constexpr const char* kProbeFileName = ".corvell_launcher";
 constexpr const char* kProductFolder = "Kelvane";
 
-int64_t SteadyMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
-LauncherTask::LauncherTask(LaunchHost& host) : app(host) {}
+LauncherTask::LauncherTask(LaunchSettings settings, LaunchServices services)
+    : settings(std::move(settings)), services(services)
+{
+}
 
 LauncherTask::~LauncherTask()
 {
@@ -40,147 +46,177 @@ LauncherTask::~LauncherTask()
 
 void LauncherTask::StartThread()
 {
-    thread = std::thread(&LauncherTask::DownloadThreadMain, this);
+    thread = std::thread(&LauncherTask::RunThread, this);
 }
 
-int32_t LauncherTask::CurrentState() const
+LaunchState LauncherTask::CurrentState() const
 {
-    const int32_t requested = requestedState.load();
-    return requested != 0 ? requested : launchState.load();
+    const LaunchState requested = requestedState.load();
+    return requested != LaunchState::None ? requested : launchState.load();
 }
 
-void LauncherTask::RaiseFatal(const std::string& message, uint32_t code, int32_t subCode,
-                              const ErrorPair& pair, const std::string& path)
+int32_t LauncherTask::State() const
 {
-    requestedState = kStateFinished;
-    app.SetFatalError(message, code, subCode, pair, path);
+    return static_cast<int32_t>(CurrentState());
 }
 
-void LauncherTask::DownloadThreadMain(LauncherTask* task)
+bool LauncherTask::StopPending() const
+{
+    return requestedState.load() == LaunchState::Finished;
+}
+
+void LauncherTask::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
+                         const std::string& path)
+{
+    requestedState = LaunchState::Finished;
+    services.shownErrors.Raise(code, subCode, message, pair, path);
+}
+
+std::string LauncherTask::BuiltinText(int index) const
+{
+    return services.preferences.Text(static_cast<uint32_t>(index));
+}
+
+void LauncherTask::RunThread()
 {
     SetCurrentThreadName("Download");
-    while (!task->stopRequested) {
-        if (task->CurrentState() == kStateFinished || !task->app.LauncherWindowExists())
+    while (!stopRequested) {
+        if (CurrentState() == LaunchState::Finished || !services.window.WindowExists())
             break;
-        task->Step();
+        Step();
     }
-    task->launchState = kStateFinished;
+    launchState = LaunchState::Finished;
     // A configuration request still on its way is of no use any more.
-    if (task->configRequest && task->configRequest->State() == HttpRequest::Running)
-        task->configRequest->Cancel();
-    task->WaitForClientFiles();
+    if (configRequest && configRequest->State() == HttpRequest::Running)
+        configRequest->Cancel();
+    if (stopRequested)
+        services.clientFiles.RequestStop();
+    WaitForClientFiles();
     // The thread is joined by Stop, never detached: it uses the task until here.
 }
 
 void LauncherTask::WaitForClientFiles()
 {
-    const int64_t start = SteadyMs();
-    while (!app.AllDownloadsDone() && SteadyMs() - start < kJobWaitMs)
+    const int64_t start = SteadyMilliseconds();
+    while (!services.clientFiles.AllEnded() && SteadyMilliseconds() - start < kJobWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LauncherTask::Step()
 {
-    const int32_t requested = requestedState.load();
-    if (requested != 0) {
+    const LaunchState requested = requestedState.load();
+    if (requested != LaunchState::None) {
         launchState = requested;
-        // A requested 17 stays: the loading window reads it as the error state.
-        if (requested != kStateFinished)
-            requestedState = 0;
+        // A requested final state stays: the loading window reads it as the error state.
+        if (requested != LaunchState::Finished)
+            requestedState = LaunchState::None;
     }
     switch (launchState.load()) {
-    case kStateLoadPreferences:
-        app.LoadPreferences();
-        launchState = kStateShowLoading;
+    case LaunchState::LoadPreferences:
+        LoadPreferences();
+        launchState = LaunchState::ShowLoading;
         break;
-    case kStateShowLoading:
-        app.SetStatusText(app.BuiltinText(kTextLoading));
-        launchState = kStateResolveConfigUrl;
+    case LaunchState::ShowLoading:
+        services.window.SetStatusText(BuiltinText(kTextLoading));
+        launchState = LaunchState::ResolveConfigUrl;
         break;
-    case kStateResolveConfigUrl:
+    case LaunchState::ResolveConfigUrl:
         ResolveConfigUrl();
         break;
-    case kStateStartConfigRequest:
+    case LaunchState::StartConfigRequest:
         StartConfigRequest();
         break;
-    case kStatePollConfigRequest:
+    case LaunchState::PollConfigRequest:
         PollConfigDownload();
         break;
-    case kStateCheckFolders:
+    case LaunchState::CheckFolders:
         CheckFolders();
         break;
-    case kStateStartClientFiles:
-        app.StartClientDownloads();
+    case LaunchState::StartClientFiles:
+        StartClientFiles();
         break;
-    case kStateClientFilesProgress:
+    case LaunchState::ClientFilesProgress:
         ShowClientFilesProgress();
         break;
-    case kStateClientFilesDone:
-        launchState = kStateStartClient;
+    case LaunchState::ClientFilesDone:
+        launchState = LaunchState::StartClient;
         break;
-    case kStateStartClient:
+    case LaunchState::StartClient:
         StartClient();
         break;
-    case kStateOfferUpdate:
+    case LaunchState::OfferUpdate:
         OfferUpdate();
         break;
-    case kStateStartSetupDownload:
-    case kStatePollSetupDownload:
-    case kStateSaveSetup:
-    case kStateRunSetup:
-    case kStateWaitForSetup:
-        // SEAM (self-update): the setup-program states come with the update
-        // dialog; until then an accepted update goes on with the current launcher.
-        launchState = kStateCheckFolders;
+    case LaunchState::StartSetupDownload:
+    case LaunchState::PollSetupDownload:
+    case LaunchState::SaveSetup:
+    case LaunchState::RunSetup:
+    case LaunchState::WaitForSetup:
+        // The setup-program states come with the update dialog; until then an
+        // accepted update goes on with the current launcher.
+        launchState = LaunchState::CheckFolders;
         break;
-    default:
-        break;  // 17 and anything else: nothing to do
+    case LaunchState::None:
+    case LaunchState::Finished:
+        break;
     }
+}
+
+void LauncherTask::LoadPreferences()
+{
+    PreferencesStartup startup;
+    startup.startedBySteam = settings.startedBySteam;
+    startup.useAngle = settings.useAngle;
+    startup.otherLauncherRunning = settings.otherLauncherRunning();
+    services.preferences.Load(startup);
 }
 
 void LauncherTask::ShowProgress(int64_t done, int64_t total)
 {
-    if (!app.LauncherWindowExists() || (done == shownDone && total == shownTotal))
+    if (!services.window.WindowExists() || (done == shownDone && total == shownTotal))
         return;
     shownDone = done;
     shownTotal = total;
-    app.SetProgress(done, total);
+    services.window.SetProgress(done, total);
 }
 
 void LauncherTask::ResolveConfigUrl()
 {
-    const std::string configUri = app.ConfigUri();
+    const std::string& configUri = settings.configUri;
     if (configUri.empty()) {
-        RaiseFatal(app.BuiltinText(kTextMissingConfigUri), 2, 0);
+        Raise(FatalCode::MissingConfigUri, 0, BuiltinText(kTextMissingConfigUri));
         return;
     }
     ShowProgress(0, 100);
-    app.SetStatusText(app.BuiltinText(kTextLoadingConfiguration));
+    services.window.SetStatusText(BuiltinText(kTextLoadingConfiguration));
 
     const PreferenceLookup lookup = [this](const std::string& name, std::string& value) {
-        return app.GetPreference(name, value);
+        const std::optional<std::string> stored = services.preferences.Get(name);
+        if (stored)
+            value = *stored;
+        return stored.has_value();
     };
     ExpandedConfigUri expanded = ExpandConfigUri(configUri, lookup);
     if (expanded.problem != kConfigUriOk) {
-        RaiseFatal(app.BuiltinText(kTextInvalidConfigUri), 3, expanded.problem);
+        Raise(FatalCode::InvalidConfigUri, expanded.problem, BuiltinText(kTextInvalidConfigUri));
         return;
     }
     queryPairs.insert(queryPairs.end(), expanded.queryPairs.begin(), expanded.queryPairs.end());
 
-    switch (app.GetGraphicsMode()) {
-    case 1:
-        binaryType = 2;
+    switch (services.graphics.GraphicsMode()) {
+    case kGraphicsNormal:
+        binaryType = BinaryType::Normal;
         break;
-    case 2:
-        binaryType = 6;
+    case kGraphicsCompatibility:
+        binaryType = BinaryType::Compatibility;
         break;
     default:
-        binaryType = -1;  // the graphics check has raised its fatal error
+        binaryType = BinaryType::None;  // the graphics check has raised its fatal error
         return;
     }
-    AppendBinaryType(expanded.url, binaryType);
+    AppendBinaryType(expanded.url, ToNumber(binaryType));
     configUrl = expanded.url;
-    launchState = kStateStartConfigRequest;
+    launchState = LaunchState::StartConfigRequest;
 }
 
 void LauncherTask::StartConfigRequest()
@@ -188,8 +224,8 @@ void LauncherTask::StartConfigRequest()
     configRequest = std::make_shared<HttpRequest>();
     configRequest->Start(configUrl.c_str(), "");
     ++attempts;
-    requestStartMs = SteadyMs();
-    launchState = kStatePollConfigRequest;
+    requestStartMs = SteadyMilliseconds();
+    launchState = LaunchState::PollConfigRequest;
 }
 
 void LauncherTask::PollConfigDownload()
@@ -198,7 +234,7 @@ void LauncherTask::PollConfigDownload()
     const int32_t state = request.State();
     if (state == HttpRequest::Running) {
         const auto [done, total] = ConfigFetchProgress(
-            attempts, static_cast<int32_t>(SteadyMs() - requestStartMs), request.totalTimeout);
+            attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.totalTimeout);
         ShowProgress(done, total);
         request.Wait(std::chrono::milliseconds(1));  // ends early when the answer arrives
         return;
@@ -207,9 +243,9 @@ void LauncherTask::PollConfigDownload()
     if (state == HttpRequest::Done && request.ContentType() != kConfigContentType) {
         if (lastAttempt) {
             const int32_t sub = request.ResultCode() != 0 ? request.ResultCode() : request.ResponseCode();
-            RaiseFatal(app.BuiltinText(kTextConfigurationLoadError), 6, sub);
+            Raise(FatalCode::ConfigContentType, sub, BuiltinText(kTextConfigurationLoadError));
         } else {
-            launchState = kStateStartConfigRequest;
+            launchState = LaunchState::StartConfigRequest;
         }
         return;
     }
@@ -221,9 +257,9 @@ void LauncherTask::PollConfigDownload()
     if (lastAttempt) {
         ShowProgress(100, 100);
         const int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
-        RaiseFatal(app.BuiltinText(kTextConfigurationLoadError), 7, sub);
+        Raise(FatalCode::ConfigFetch, sub, BuiltinText(kTextConfigurationLoadError));
     } else {
-        launchState = kStateStartConfigRequest;
+        launchState = LaunchState::StartConfigRequest;
     }
 }
 
@@ -237,41 +273,55 @@ std::pair<int32_t, int32_t> LauncherTask::ConfigFetchProgress(uint64_t attempts,
 
 void LauncherTask::CheckConfigDocument()
 {
+    ConfigStore& config = services.config;
     const std::vector<uint8_t>& body = configRequest->Body();
     config.Parse(body.data(), body.size());
     configRequest.reset();
 
     const std::string name = config.GetString("binary_name");
     if (name.empty()) {
-        RaiseFatal(app.BuiltinText(kTextInvalidConfigUri), 4, 1);
+        RaiseDocumentProblem(ConfigDocumentProblem::MissingBinaryName);
         return;
     }
     // Read with overflow clamping and bounded: a thread is started per file.
     const int32_t count = config.GetInt("binary_count", 0);
     if (count <= 0 || count > kMaxBinaryCount) {
-        RaiseFatal(app.BuiltinText(kTextInvalidConfigUri), 4, 2);
+        RaiseDocumentProblem(ConfigDocumentProblem::BadBinaryCount);
         return;
     }
     binaryCount = static_cast<uint32_t>(count);
     if (name.find_first_not_of(kAllowedNameCharacters) != std::string::npos) {
-        RaiseFatal(app.BuiltinText(kTextInvalidConfigUri), 4, 3);
+        RaiseDocumentProblem(ConfigDocumentProblem::BadBinaryName);
         return;
     }
-    if (app.StartedBySteam()) {
-        launchState = kStateCheckFolders;
+    if (settings.startedBySteam) {
+        launchState = LaunchState::CheckFolders;
         return;
     }
     if (IsNewerLauncher(config.GetInt("launcher_version", 0), config.GetInt("launcher_sub_version", 0))) {
-        launchState = kStateOfferUpdate;
+        launchState = LaunchState::OfferUpdate;
         return;
     }
     RemoveOldSetupProgram();
-    launchState = kStateCheckFolders;
+    launchState = LaunchState::CheckFolders;
+}
+
+void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem)
+{
+    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem), BuiltinText(kTextInvalidConfigUri));
+}
+
+std::string LauncherTask::FolderPreference(const std::string& key, const std::string& fallback)
+{
+    if (const std::optional<std::string> stored = services.preferences.Get(key))
+        return *stored;
+    services.preferences.Set(key, fallback);
+    return fallback;
 }
 
 void LauncherTask::RemoveOldSetupProgram()
 {
-    const std::string updateFolder = JoinPath(JoinPath(app.DefaultCacheFolder(), "launcher"), "update");
+    const std::string updateFolder = JoinPath(JoinPath(settings.defaultCacheFolder, "launcher"), "update");
     ErrorPair ignored;
     RemoveFile(JoinPath(updateFolder, "Kelvane-Setup.exe"), &ignored);
     RemoveEmptyDirectory(updateFolder);
@@ -279,18 +329,10 @@ void LauncherTask::RemoveOldSetupProgram()
 
 void LauncherTask::CheckFolders()
 {
-    std::string cacheFolder;
-    if (!app.GetPreference("cache_folder", cacheFolder)) {
-        cacheFolder = app.DefaultCacheFolder();
-        app.SetPreference("cache_folder", cacheFolder);
-    }
-    std::string userFolder;
-    if (!app.GetPreference("user_folder", userFolder)) {
-        userFolder = app.DefaultUserFolder();
-        app.SetPreference("user_folder", userFolder);
-    }
+    const std::string cacheFolder = FolderPreference("cache_folder", settings.defaultCacheFolder);
+    const std::string userFolder = FolderPreference("user_folder", settings.defaultUserFolder);
     if (CheckFolderWritable(cacheFolder) && CheckFolderWritable(userFolder))
-        launchState = kStateStartClientFiles;
+        launchState = LaunchState::StartClientFiles;
 }
 
 bool LauncherTask::ProbeFolder(const std::string& folder, ErrorPair& pair)
@@ -336,53 +378,68 @@ bool LauncherTask::CheckFolderWritable(const std::string& folder)
         } else if (!PathExists(path)) {
             return true;
         }
-        RaiseFatal(app.BuiltinText(kTextError), 19, 0, pair, path);
+        Raise(FatalCode::FolderNotWritable, 0, BuiltinText(kTextError), pair, path);
         return false;
     }
     return true;
+}
+
+void LauncherTask::StartClientFiles()
+{
+    services.window.SetProgress(0, 100);
+    services.window.SetStatusKey("progress_downloading_client");
+    launchState = LaunchState::ClientFilesProgress;
+    const std::optional<std::string> folder =
+        services.clientFiles.Start(binaryCount, ToNumber(binaryType), [this] { OnClientFilesReady(); });
+    if (folder)
+        installFolder = *folder;
+}
+
+void LauncherTask::OnClientFilesReady()
+{
+    launchState = LaunchState::ClientFilesDone;
 }
 
 void LauncherTask::ShowClientFilesProgress()
 {
     uint64_t done = 0;
     uint64_t total = 0;
-    app.DownloadProgress(done, total);
+    services.clientFiles.Progress(done, total);
     if (total >= 1)
         ShowProgress(static_cast<int64_t>(done / 1024), static_cast<int64_t>(total / 1024));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-ClientArgumentsSource LauncherTask::ClientArguments() const
+ClientArgumentsSource LauncherTask::ArgumentsSource() const
 {
     ClientArgumentsSource source;
-    source.params = config.Params();
+    source.params = services.config.Params();
     source.launcherProcessId = static_cast<uint64_t>(::getpid());
-    source.steam = app.StartedBySteam();
+    source.steam = settings.startedBySteam;
     source.queryPairs = queryPairs;
     return source;
 }
 
-ArgumentList LauncherTask::BuildClientArguments() const
+ArgumentList LauncherTask::ClientArguments() const
 {
-    return ClientArgumentVector(ClientArguments());
+    return ClientArgumentVector(ArgumentsSource());
 }
 
-void LauncherTask::BuildClientCommandLine(std::string& text) const
+std::string LauncherTask::ClientCommandLine() const
 {
-    text += ClientCommandLineText(ClientArguments());
+    return ClientCommandLineText(ArgumentsSource());
 }
 
 void LauncherTask::StartClient()
 {
     ShowProgress(0, 100000);
-    app.SetStatusKey("loading_app_resources");
+    services.window.SetStatusKey("loading_app_resources");
     std::string executable = installFolder;
-    AppendPath(executable, config.GetString("binary_name"));
-    std::string commandLine;
-    BuildClientCommandLine(commandLine);
-    if (!app.ClientCloseRequested() && app.LaunchClient(executable, BuildClientArguments(), commandLine) != 0)
-        app.SetExitCode(255);
-    launchState = kStateFinished;
+    AppendPath(executable, services.config.GetString("binary_name"));
+    if (!services.link.Facts().closeRequested &&
+        services.client.Launch(executable, ClientArguments(), ClientCommandLine()) != 0)
+        services.exit.SetExitCode(kClientStartFailedExitCode);
+    launchState = LaunchState::Finished;
 }
 
 void LauncherTask::OfferUpdate()
@@ -395,21 +452,21 @@ void LauncherTask::OfferUpdate()
         updateAnswered = false;
         updateAnswer = -1;
     }
-    if (!app.ShowUpdateDialog()) {
-        launchState = kStateCheckFolders;
+    if (!services.dialogs.ShowUpdate()) {
+        launchState = LaunchState::CheckFolders;
         return;
     }
     std::unique_lock lock(answerMutex);
     answerCondition.wait(lock, [this] { return updateAnswered || stopRequested; });
     if (updateAnswered && updateAnswer == kInstallAnswer) {
-        launchState = kStateStartSetupDownload;
+        launchState = LaunchState::StartSetupDownload;
         return;
     }
-    launchState = kStateFinished;
+    launchState = LaunchState::Finished;
     const bool stopping = !updateAnswered;  // woken by Stop: the launcher is ending anyway
     lock.unlock();
     if (!stopping)
-        app.ExitLauncher();
+        services.exit.Exit();
 }
 
 void LauncherTask::AnswerUpdate(int32_t answer)
@@ -433,8 +490,8 @@ void LauncherTask::Stop()
     if (!thread.joinable())
         return;  // never started, or already joined
     // Keep the UI thread's messages flowing meanwhile: the last step may post calls.
-    const int64_t start = SteadyMs();
-    while (launchState != kStateFinished && SteadyMs() - start < kStopWaitMs)
+    const int64_t start = SteadyMilliseconds();
+    while (launchState != LaunchState::Finished && SteadyMilliseconds() - start < kStopWaitMs)
         SleepPumpingMessages(1);
     // The thread leaves its loop at the next check of stopRequested and waits
     // at most kJobWaitMs for the client-file jobs, so this join is bounded.

@@ -1,79 +1,126 @@
 #pragma once
 #include "launcher/launch/ClientCommandLine.h"
 #include "launcher/launch/ConfigStore.h"
-#include "launcher/launch/LaunchHost.h"
-#include "libs/files/ErrorPair.h"
+#include "launcher/services/BinaryType.h"
+#include "launcher/services/FatalErrorSink.h"
+#include "launcher/services/LaunchView.h"
 #include "libs/text/UrlSplit.h"
-
-#include <wx/event.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+class ClientFileDownloads;
+class ClientLinkView;
+class ClientStarter;
+class GraphicsModeSource;
 class HttpRequest;
+class LauncherExit;
+class LauncherStatus;
+class PlayerDialogs;
+class PreferencesStore;
 
 // The launch states, stepped one at a time by the "Download" thread.
-enum LaunchState : int32_t {
-    kStateLoadPreferences = 1,
-    kStateShowLoading = 2,
-    kStateResolveConfigUrl = 3,
-    kStateStartConfigRequest = 4,
-    kStatePollConfigRequest = 5,
-    kStateCheckFolders = 6,
-    kStateStartClientFiles = 7,
-    kStateClientFilesProgress = 8,
-    kStateClientFilesDone = 9,
-    kStateStartClient = 10,
-    kStateOfferUpdate = 11,
-    kStateStartSetupDownload = 12,
-    kStatePollSetupDownload = 13,
-    kStateSaveSetup = 14,
-    kStateRunSetup = 15,
-    kStateWaitForSetup = 16,
-    kStateFinished = 17,
+enum class LaunchState : int32_t {
+    None = 0,  // no state requested
+    LoadPreferences = 1,
+    ShowLoading = 2,
+    ResolveConfigUrl = 3,
+    StartConfigRequest = 4,
+    PollConfigRequest = 5,
+    CheckFolders = 6,
+    StartClientFiles = 7,
+    ClientFilesProgress = 8,
+    ClientFilesDone = 9,
+    StartClient = 10,
+    OfferUpdate = 11,
+    StartSetupDownload = 12,
+    PollSetupDownload = 13,
+    SaveSetup = 14,
+    RunSetup = 15,
+    WaitForSetup = 16,
+    Finished = 17,
+};
+
+// What the launch is started with.
+struct LaunchSettings {
+    std::string configUri;  // from the arguments, or the built-in default
+    bool startedBySteam = false;
+    std::string useAngle;   // the value of "--useAngle"; empty when absent
+    std::string defaultCacheFolder;
+    std::string defaultUserFolder;
+    // Another launcher runs beside this one (it may be writing files we share).
+    std::function<bool()> otherLauncherRunning = [] { return false; };
+};
+
+// The parts the launch reaches, each through the narrow service it offers.
+struct LaunchServices {
+    ConfigStore& config;          // filled by the launch, read by everyone
+    PreferencesStore& preferences;
+    LauncherStatus& window;
+    GraphicsModeSource& graphics;
+    FatalErrorSink& shownErrors;  // records a fatal error and shows it
+    LauncherExit& exit;
+    ClientStarter& client;
+    const ClientLinkView& link;
+    PlayerDialogs& dialogs;       // the update dialog
+    ClientFileDownloads& clientFiles;
 };
 
 // The launch sequence from loading the preferences to starting the game client.
-// Any thread may ask for state 17 (every fatal error does); only the "Download"
-// thread steps. The thread is always joined by Stop (never detached), and every
-// wait inside a step is bounded or wakes on stopRequested, so Stop is bounded.
-class LauncherTask : public wxEvtHandler {
+// Any thread may ask for the final state (every fatal error does: the task is
+// the launcher's fatal-error sink); only the "Download" thread steps. The thread
+// is always joined by Stop (never detached), and every wait inside a step is
+// bounded or wakes on the stop flag, so Stop is bounded.
+class LauncherTask : public FatalErrorSink, public LaunchView {
 public:
-    explicit LauncherTask(LaunchHost& host);
+    LauncherTask(LaunchSettings settings, LaunchServices services);
     ~LauncherTask() override;
     LauncherTask(const LauncherTask&) = delete;
     LauncherTask& operator=(const LauncherTask&) = delete;
 
-    // Starts the "Download" thread on DownloadThreadMain.
+    // Starts the "Download" thread.
     void StartThread();
     // One step of the state machine; "Download" thread only.
     void Step();
-    // requestedState when one is asked for, else launchState.
-    int32_t CurrentState() const;
-    // Asks for state 17, then records the fatal error with the application.
-    void RaiseFatal(const std::string& message, uint32_t code, int32_t subCode,
-                    const ErrorPair& pair = {}, const std::string& path = {});
-    // Sets the stop flag, waits at most 2000 ms for state 17, joins the thread.
+    // Sets the stop flag, waits at most kStopWaitMs for the final state, joins the thread.
     void Stop();
 
-    void ResolveConfigUrl();
-    void PollConfigDownload();
-    bool CheckFolderWritable(const std::string& folder);
-    // The client's arguments as text (for the log and the console) and as the
-    // vector the client is started with.
-    void BuildClientCommandLine(std::string& text) const;
-    ArgumentList BuildClientArguments() const;
+    // Asks for the final state, then has the error recorded and shown.
+    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
+               const std::string& path = {}) override;
 
-    // The update dialog's answer (UI thread): 5103 installs; anything else, or
-    // none (-1, when the dialog goes without one), ends the launcher.
+    // LaunchView: the requested state while one is pending, else the state.
+    int32_t State() const override;
+    bool StopPending() const override;
+
+    LaunchState CurrentState() const;
+    // What the steps found; read them once the thread has stopped (or from it).
+    BinaryType ChosenBinaryType() const { return binaryType.load(); }
+    const std::string& InstallFolder() const { return installFolder; }
+    const std::string& ConfigUrl() const { return configUrl; }
+    const QueryPairs& ClientQueryPairs() const { return queryPairs; }
+    uint64_t ConfigAttempts() const { return attempts; }
+    bool ThreadJoinable() const { return thread.joinable(); }
+
+    // The folder probe of the writable-folders step: true when the folder and
+    // its product subfolder can be written, or do not exist; else the fatal
+    // error is raised.
+    bool CheckFolderWritable(const std::string& folder);
+
+    // The update dialog's answer (UI thread): kInstallAnswer installs; anything
+    // else, or none (-1, when the dialog goes without one), ends the launcher.
     void AnswerUpdate(int32_t answer);
 
-    static void DownloadThreadMain(LauncherTask* task);
+    // The client's arguments as text (for the log and the console) and as the
+    // vector the client is started with.
+    std::string ClientCommandLine() const;
+    ArgumentList ClientArguments() const;
 
     // The progress of the configuration fetch: every earlier attempt counts as
     // a whole time-out, so the bar moves on over all five.
@@ -89,24 +136,53 @@ public:
     // Upper bound of "binary_count": the client-file step starts a thread per file.
     static constexpr int32_t kMaxBinaryCount = 256;
     static constexpr int32_t kInstallAnswer = 5103;
+    // The launcher's exit code when the client cannot be started.
+    static constexpr int32_t kClientStartFailedExitCode = 255;
 
-    LaunchHost& app;
-    std::atomic<int32_t> launchState{kStateLoadPreferences};
-    std::atomic<int32_t> requestedState{0};
-    std::atomic<int32_t> binaryType{-1};
+private:
+    friend class LauncherTaskTestAccess;  // tests start the machine in a chosen state
+
+    void RunThread();
+    void LoadPreferences();
+    void ResolveConfigUrl();
+    void StartConfigRequest();
+    void PollConfigDownload();
+    void CheckConfigDocument();
+    void RaiseDocumentProblem(ConfigDocumentProblem problem);
+    std::string FolderPreference(const std::string& key, const std::string& fallback);
+    void RemoveOldSetupProgram();
+    void CheckFolders();
+    bool ProbeFolder(const std::string& folder, ErrorPair& pair);
+    void StartClientFiles();
+    void OnClientFilesReady();
+    void ShowClientFilesProgress();
+    void StartClient();
+    void OfferUpdate();
+    void WaitForClientFiles();
+    void ShowProgress(int64_t done, int64_t total);
+    std::string BuiltinText(int index) const;
+    ClientArgumentsSource ArgumentsSource() const;
+
+    const LaunchSettings settings;
+    const LaunchServices services;
+
+    std::atomic<LaunchState> launchState{LaunchState::LoadPreferences};
+    std::atomic<LaunchState> requestedState{LaunchState::None};
+    std::atomic<BinaryType> binaryType{BinaryType::None};
+    std::atomic<bool> stopRequested{false};
     std::thread thread;
+    std::mutex stopMutex;  // one Stop at a time (the application's end and the destructor)
+
+    // "Download" thread only.
     std::string installFolder;
-    ConfigStore config;
+    uint32_t binaryCount = 0;
     uint64_t attempts = 0;
     int64_t requestStartMs = 0;
     std::string configUrl;
     QueryPairs queryPairs;
     std::shared_ptr<HttpRequest> configRequest;
-    std::shared_ptr<HttpRequest> updateRequest;
-    std::string setupPath;
-    std::atomic<uint32_t> binaryCount{0};
-    std::atomic<bool> downloadsStarted{false};
-    std::atomic<bool> stopRequested{false};
+    int64_t shownDone = -1;
+    int64_t shownTotal = -1;
 
     // The update hand-over: the dialog stores its answer and signals under the
     // mutex; the flag keeps an early signal or a spurious wake-up from being lost
@@ -116,21 +192,4 @@ public:
     bool updateAnswered = false;
     std::mutex answerMutex;
     std::condition_variable answerCondition;
-
-private:
-    ClientArgumentsSource ClientArguments() const;
-    void StartConfigRequest();
-    void CheckConfigDocument();
-    void RemoveOldSetupProgram();
-    void CheckFolders();
-    void ShowClientFilesProgress();
-    void StartClient();
-    void OfferUpdate();
-    void WaitForClientFiles();
-    void ShowProgress(int64_t done, int64_t total);
-    bool ProbeFolder(const std::string& folder, ErrorPair& pair);
-
-    int64_t shownDone = -1;
-    int64_t shownTotal = -1;
-    std::mutex stopMutex;  // one Stop at a time (OnExit and the destructor)
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,12 +10,15 @@ class ClientFileDownloads {
 public:
     virtual ~ClientFileDownloads() = default;
     // Makes the install folder and starts one job per file; the install
-    // folder, or none (after the fatal error) when it cannot be made.
-    virtual std::optional<std::string> Start(uint32_t binaryCount, int32_t binaryType) = 0;
-    // Every file is in place and verified.
-    virtual bool AllReady() const = 0;
+    // folder, or none (after the fatal error) when it cannot be made. onReady
+    // runs once every file is in place and verified, on the job thread that
+    // made the last one ready.
+    virtual std::optional<std::string> Start(uint32_t binaryCount, int32_t binaryType,
+                                             std::function<void()> onReady) = 0;
     // Every job has ended, well or not (none started counts as ended).
     virtual bool AllEnded() const = 0;
     // Bytes done and in all over the jobs.
     virtual void Progress(uint64_t& done, uint64_t& total) const = 0;
+    // The launch is stopping: the jobs end at once, without errors.
+    virtual void RequestStop() = 0;
 };

@@ -7,7 +7,7 @@
 #include "libs/http/HttpRequest.h"
 
 #include "DevSigningKey.h"
-#include "RecordingHost.h"
+#include "ClientFilesRecord.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
@@ -90,9 +90,10 @@ protected:
     }
 
     // One launch's downloads, run until they report an outcome.
-    void RunDownloads(RecordingHost& runHost)
+    void RunDownloads(ClientFilesRecord& runHost)
     {
-        ClientDownloads downloads(runHost);
+        const auto owned = runHost.MakeDownloads();
+        ClientDownloads& downloads = *owned;
         ASSERT_TRUE(downloads.Start(Settings()));
         EXPECT_TRUE(runHost.WaitForOutcome());
         EXPECT_TRUE(downloads.WaitAllDone(10s));
@@ -115,7 +116,7 @@ protected:
     const std::string launcherFolder = dir / "launcher";
     StandinServer server;
     std::string configText;
-    RecordingHost host;
+    ClientFilesRecord host;
 };
 
 TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
@@ -156,7 +157,7 @@ TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
     ASSERT_EQ(stat(Installed("data.pak").c_str(), &before), 0);
     ASSERT_EQ(chmod(Installed("game").c_str(), 0644), 0);
 
-    RecordingHost second;
+    ClientFilesRecord second;
     second.config.Parse(configText);
     RunDownloads(second);
     EXPECT_TRUE(second.Errors().empty());
@@ -173,7 +174,7 @@ TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
     ASSERT_TRUE(ReadWholeFile(Installed("data.pak"), corrupted));
     corrupted[12345] ^= 0x40;
     ASSERT_TRUE(WriteWholeFile(Installed("data.pak"), corrupted));
-    RecordingHost third;
+    ClientFilesRecord third;
     third.config.Parse(configText);
     RunDownloads(third);
     EXPECT_TRUE(third.Errors().empty());
@@ -232,18 +233,18 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
-// A stop while a transfer hangs ends every job soon, without an error: asked of
-// the downloads (which cancels the transfers) or set by the launch itself.
+// A stop while a transfer hangs ends every job soon, without an error (the
+// launch's own stop reaches the jobs the same way: see LaunchClientFilesIntegrationTest).
 TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
 {
     StartServer({"--fault-match", "data.pak", "--stall-after", "1000"});
-    for (const bool byLaunch : {false, true}) {
-        SCOPED_TRACE(byLaunch ? "launch's stop flag" : "RequestStop");
+    {
         ASSERT_EQ(system(("rm -rf '" + launcherFolder + "'").c_str()), 0);
-        RecordingHost runHost;
+        ClientFilesRecord runHost;
         runHost.config.Parse(configText);
         {
-            ClientDownloads downloads(runHost);
+            const auto owned = runHost.MakeDownloads();
+            ClientDownloads& downloads = *owned;
             const size_t logged = server.LogLines().size();
             ASSERT_TRUE(downloads.Start(Settings()));
             ASSERT_TRUE(server.WaitForLogLines(logged + 3)); // three files asked for
@@ -252,10 +253,7 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
             EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
             EXPECT_GT(totalKiB, 0u);
             EXPECT_LT(doneKiB, totalKiB);
-            if (byLaunch)
-                runHost.stop = true;
-            else
-                downloads.RequestStop();
+            downloads.RequestStop();
             EXPECT_TRUE(downloads.WaitAllDone(5s));
         }
         EXPECT_TRUE(runHost.Errors().empty());
@@ -279,11 +277,12 @@ TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves)
     ASSERT_TRUE(WriteWholeFile(leftover, "half"));
     ASSERT_TRUE(WriteWholeFile(players, "player"));
     {
-        RecordingHost besideOther;
+        ClientFilesRecord besideOther;
         besideOther.config.Parse(configText);
         ClientDownloadSettings settings = Settings();
         settings.otherLauncherRunning = true;
-        ClientDownloads downloads(besideOther);
+        const auto owned = besideOther.MakeDownloads();
+        ClientDownloads& downloads = *owned;
         ASSERT_TRUE(downloads.Start(settings));
         EXPECT_TRUE(besideOther.WaitForOutcome());
         EXPECT_TRUE(downloads.WaitAllDone(10s));

@@ -6,7 +6,7 @@
 #include "libs/hash/Whirlpool.h"
 
 #include "DevSigningKey.h"
-#include "RecordingHost.h"
+#include "ClientFilesRecord.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
 
@@ -66,7 +66,8 @@ protected:
         settings.binaryType = 2;
         settings.launcherFolder = dir / "launcher";
         settings.folderErrorText = "Loading configuration";
-        ClientDownloads downloads(*host);
+        const auto owned = host->MakeDownloads();
+        ClientDownloads& downloads = *owned;
         const bool started = downloads.Start(settings);
         EXPECT_TRUE(downloads.WaitAllDone(10s));
         return started;
@@ -82,11 +83,11 @@ protected:
         EXPECT_EQ(host->ReadyCalls(), 0);
     }
 
-    void ResetHost() { host = std::make_unique<RecordingHost>(); }
+    void ResetHost() { host = std::make_unique<ClientFilesRecord>(); }
 
     TempDir dir;
     DevSigner signer{KV_DEV_SIGNING_KEY_PATH};
-    std::unique_ptr<RecordingHost> host = std::make_unique<RecordingHost>();
+    std::unique_ptr<ClientFilesRecord> host = std::make_unique<ClientFilesRecord>();
 };
 
 TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused)

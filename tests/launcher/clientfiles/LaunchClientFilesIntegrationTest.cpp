@@ -3,7 +3,7 @@
 // downloaded and verified, and the client started from the install folder.
 #include "launcher/clientfiles/LaunchClientFiles.h"
 #include "launcher/launch/LauncherTask.h"
-#include "launcher/launch/TestLaunchHost.h"
+#include "launcher/launch/TestLaunch.h"
 
 #include "DevSigningKey.h"
 #include "support/StandinServer.h"
@@ -12,21 +12,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The test host with the application's client-file step in place of its own.
-class ClientFilesLaunchHost : public TestLaunchHost {
-public:
-    void StartClientDownloads() override { files->StartClientDownloads(); }
-    bool AllDownloadsDone() const override { return files->AllDownloadsDone(); }
-    void DownloadProgress(uint64_t& done, uint64_t& total) const override { files->DownloadProgress(done, total); }
-
-    LaunchClientFiles* files = nullptr;
-};
 
 class LaunchClientFilesTest : public ::testing::Test {
 protected:
@@ -34,10 +27,7 @@ protected:
     {
         if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
             GTEST_SKIP() << "no development private key in this build";
-        host.task = &task;
-        host.files = &files;
-        host.cacheFolder = home / "cache";
-        host.userFolder = home / "user";
+        launch.clientFiles = &files;
         ASSERT_EQ(mkdir(served.c_str(), 0755), 0);
         ASSERT_TRUE(WriteWholeFile(served + "/game", std::string(200000, 'g') + "end"));
         ASSERT_TRUE(WriteWholeFile(served + "/data.pak", std::string(3 << 20, 'd')));
@@ -46,7 +36,7 @@ protected:
 
     void TearDown() override
     {
-        task.Stop();
+        launch.Task().Stop();
         files.Stop();
     }
 
@@ -55,16 +45,18 @@ protected:
         flags.insert(flags.begin(), {"--config", home / "base.txt", "--config-utf8", "--client-files", served,
                                      "--binary-name", "game"});
         ASSERT_TRUE(server.Start(flags)) << server.Error();
-        host.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
-        task.StartThread();
+        launch.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
+        launch.Task().StartThread();
         ASSERT_TRUE(host.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     TempDir home;
     const std::string served = home / "served";
-    ClientFilesLaunchHost host;
-    LauncherTask task{host};
-    LaunchClientFiles files{task, host};
+    TestLaunch launch{home.Path()};
+    LaunchRecord& host = launch.record;
+    // The real client files, reporting their fatal errors through the task.
+    LaunchClientFiles files{launch.config, launch.preferences, launch.taskErrors,
+                            LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
     StandinServer server;
 };
 
@@ -73,9 +65,9 @@ TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder)
     Run();
     ASSERT_TRUE(host.Fatals().empty()) << host.Fatals()[0].code << "," << host.Fatals()[0].subCode;
     ASSERT_TRUE(host.ClientStarted());
-    const std::string install = host.cacheFolder + "/launcher";
-    EXPECT_EQ(task.installFolder, install);
-    EXPECT_EQ(host.ClientExecutable(), install + "/game");
+    const std::string install = launch.cacheFolder + "/launcher";
+    EXPECT_EQ(launch.Task().InstallFolder(), install);
+    EXPECT_EQ(host.Client().executable, install + "/game");
     struct stat status;
     ASSERT_EQ(stat((install + "/game").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0111, 0111u);
@@ -94,6 +86,25 @@ TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts)
     EXPECT_EQ(fatals[0].code, 14u);
     EXPECT_EQ(fatals[0].message, "err_save_file");
     EXPECT_FALSE(host.ClientStarted());
+}
+
+// The launch's stop while a transfer hangs ends every job soon, without an error.
+TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutError)
+{
+    ASSERT_TRUE(server.Start({"--config", home / "base.txt", "--config-utf8", "--client-files", served,
+                              "--binary-name", "game", "--fault-match", "data.pak", "--stall-after", "20"}))
+        << server.Error();
+    launch.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
+    launch.Task().StartThread();
+    ASSERT_TRUE(server.WaitForLogLines(3));  // the document and both files asked for
+    EXPECT_FALSE(files.AllEnded());
+    const auto start = std::chrono::steady_clock::now();
+    launch.Task().Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(files.AllEnded());
+    EXPECT_TRUE(host.Fatals().empty());
+    EXPECT_FALSE(host.ClientStarted());
+    EXPECT_FALSE(std::filesystem::exists(launch.cacheFolder + "/launcher/data.pak"));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The launch state machine against the stand-in server on loopback: the
 // configuration fetch with its five attempts, its content type, its failures,
 // the document checks and a bounded Stop.
-#include "TestLaunchHost.h"
+#include "TestLaunch.h"
 
 #include "launcher/launch/LauncherTask.h"
+#include "launcher/settings/BuiltinText.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
@@ -28,13 +29,7 @@ const char kGoodDocument[] =
 // A task with its host, run on its own "Download" thread.
 class LaunchFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        host.task = &task;
-        host.cacheFolder = home / "cache";
-        host.userFolder = home / "user";
-        host.SetPreferenceValue("Language", "2");
-    }
+    void SetUp() override { launch.preferences.Set("Language", "2"); }
 
     bool StartServer(const std::string& document, std::vector<std::string> flags = {})
     {
@@ -47,8 +42,8 @@ protected:
 
     void Run(const std::string& configUri)
     {
-        host.configUri = configUri;
-        task.StartThread();
+        launch.settings.configUri = configUri;
+        launch.Task().StartThread();
         ASSERT_TRUE(host.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
@@ -59,8 +54,8 @@ protected:
     }
 
     TempDir home;
-    TestLaunchHost host;
-    LauncherTask task{host};
+    TestLaunch launch{home.Path()};
+    LaunchRecord& host = launch.record;
     StandinServer server;
 };
 
@@ -68,7 +63,7 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
 {
     ASSERT_TRUE(StartServer(kGoodDocument)) << server.Error();
     // An older setup program left from an update is removed with its folder.
-    const std::string updateFolder = host.cacheFolder + "/launcher/update";
+    const std::string updateFolder = launch.cacheFolder + "/launcher/update";
     std::filesystem::create_directories(updateFolder);
     ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
     Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
@@ -81,15 +76,16 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
     EXPECT_NE(log[0].find("/k=5/l=2/game_config.ws?token=a"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("binaryType=2"), std::string::npos) << log[0];
 
-    const ArgumentList& arguments = host.ClientArguments();
+    const ArgumentList arguments = host.Client().arguments;
     const ArgumentList expected{"realm", "eu west", "mode", "fast", "launcher", arguments.at(5),
                                 "token", "a%20b", "x", "$(Language:0)"};
     EXPECT_EQ(arguments, expected);
-    EXPECT_EQ(host.ClientExecutable(), host.cacheFolder + "/install/client bin");
-    task.Stop();
-    EXPECT_EQ(task.launchState.load(), kStateFinished);
-    EXPECT_EQ(host.PreferenceValues().at("cache_folder"), host.cacheFolder);
-    EXPECT_EQ(host.PreferenceValues().at("user_folder"), host.userFolder);
+    EXPECT_EQ(host.Client().executable, launch.cacheFolder + "/install/client bin");
+    EXPECT_TRUE(host.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << host.Client().commandLine;
+    launch.Task().Stop();
+    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(launch.preferences.Get("cache_folder"), launch.cacheFolder);
+    EXPECT_EQ(launch.preferences.Get("user_folder"), launch.userFolder);
 }
 
 TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
@@ -99,22 +95,22 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
         "application/octet-stream",
     };
     for (const char* contentType : contentTypes) {
-        TestLaunchHost typeHost;
-        LauncherTask typeTask{typeHost};
-        typeHost.task = &typeTask;
+        TempDir typeHome;
+        TestLaunch type{typeHome.Path()};
+        LaunchRecord& typeHost = type.record;
         StandinServer typeServer;
         const std::string path = home / "game_config.txt";
         ASSERT_TRUE(WriteWholeFile(path, kGoodDocument));
         ASSERT_TRUE(typeServer.Start({"--config", path, "--config-utf8", "--content-type", contentType}))
             << typeServer.Error();
-        typeHost.configUri = "kv-launch://127.0.0.1:" + std::to_string(typeServer.HttpPort()) + "/game_config.ws";
-        typeTask.StartThread();
+        type.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(typeServer.HttpPort()) + "/game_config.ws";
+        type.Task().StartThread();
         ASSERT_TRUE(typeHost.WaitForEnd()) << contentType;
         const auto fatals = typeHost.Fatals();
         ASSERT_EQ(fatals.size(), 1u) << contentType;
         EXPECT_EQ(fatals[0].code, 6u) << contentType;
         EXPECT_EQ(fatals[0].subCode, 200) << contentType;
-        EXPECT_EQ(fatals[0].message, "text15");
+        EXPECT_EQ(fatals[0].message, type.preferences.Text(kTextConfigurationLoadError));
         EXPECT_EQ(typeServer.LogLines().size(), 5u) << contentType;
         EXPECT_FALSE(typeHost.ClientStarted());
     }
@@ -127,7 +123,7 @@ TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue)
     EXPECT_TRUE(host.Fatals().empty());
     EXPECT_TRUE(host.ClientStarted());
     EXPECT_EQ(server.LogLines().size(), 5u);
-    EXPECT_EQ(task.attempts, 5u);
+    EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
 
 TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
@@ -174,24 +170,25 @@ TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 7u);
     EXPECT_EQ(fatals[0].subCode, 7);  // libcurl: could not connect
-    EXPECT_EQ(task.attempts, 5u);
+    EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
 
 TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
 {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--stall"})) << server.Error();
-    host.configUri = LaunchUri();
+    launch.settings.configUri = LaunchUri();
+    LauncherTask& task = launch.Task();
     task.StartThread();
-    ASSERT_TRUE(server.WaitForLogLines(1) || task.launchState == kStatePollConfigRequest);
-    ASSERT_EQ(task.launchState.load(), kStatePollConfigRequest);
+    ASSERT_TRUE(server.WaitForLogLines(1) || task.CurrentState() == LaunchState::PollConfigRequest);
+    ASSERT_EQ(task.CurrentState(), LaunchState::PollConfigRequest);
 
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(LauncherTask::kStopWaitMs + LauncherTask::kJobWaitMs));
     EXPECT_LT(took, 1s) << "nothing should keep the launch thread once it is told to stop";
-    EXPECT_EQ(task.launchState.load(), kStateFinished);
-    EXPECT_FALSE(task.thread.joinable());
+    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
+    EXPECT_FALSE(task.ThreadJoinable());
     EXPECT_TRUE(host.Fatals().empty());
 }
 
@@ -211,22 +208,19 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
     };
     for (const auto& c : cases) {
         TempDir home;
-        TestLaunchHost host;
-        LauncherTask task{host};
-        host.task = &task;
-        host.steam = c.steam;
-        host.cacheFolder = home / "cache";
-        host.userFolder = home / "user";
+        TestLaunch launch{home.Path()};
+        LaunchRecord& host = launch.record;
+        launch.settings.startedBySteam = c.steam;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
         ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
-        host.configUri = server.HttpUrl("/game_config.ws");
-        task.StartThread();
+        launch.settings.configUri = server.HttpUrl("/game_config.ws");
+        launch.Task().StartThread();
         ASSERT_TRUE(host.WaitForEnd()) << c.versions;
         EXPECT_EQ(host.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
         // Without a self-update in this build the launch goes on with this launcher.
         EXPECT_TRUE(host.ClientStarted()) << c.versions;
-        const ArgumentList arguments = host.ClientArguments();
+        const ArgumentList arguments = host.Client().arguments;
         const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";
         EXPECT_EQ(steamArguments, c.steam);
     }
@@ -260,16 +254,13 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
 {
     for (const DocumentCase& c : kDocumentCases) {
         TempDir home;
-        TestLaunchHost host;
-        LauncherTask task{host};
-        host.task = &task;
-        host.cacheFolder = home / "cache";
-        host.userFolder = home / "user";
+        TestLaunch launch{home.Path()};
+        LaunchRecord& host = launch.record;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", c.document));
         ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
-        host.configUri = server.HttpUrl("/game_config.ws");
-        task.StartThread();
+        launch.settings.configUri = server.HttpUrl("/game_config.ws");
+        launch.Task().StartThread();
         ASSERT_TRUE(host.WaitForEnd()) << c.document;
         const auto fatals = host.Fatals();
         if (c.code == 0) {
@@ -279,7 +270,7 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
             ASSERT_EQ(fatals.size(), 1u) << c.document;
             EXPECT_EQ(fatals[0].code, c.code) << c.document;
             EXPECT_EQ(fatals[0].subCode, c.subCode) << c.document;
-            EXPECT_EQ(fatals[0].message, "text17");
+            EXPECT_EQ(fatals[0].message, launch.preferences.Text(kTextInvalidConfigUri));
         }
     }
 }

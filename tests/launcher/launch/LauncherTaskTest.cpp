@@ -1,9 +1,10 @@
 // Launch states driven step by step on the test's thread: the configuration
 // URI's fatal errors, the graphics mode, the folder probe and the update
 // hand-over.
-#include "TestLaunchHost.h"
+#include "TestLaunch.h"
 
 #include "launcher/launch/LauncherTask.h"
+#include "launcher/settings/BuiltinText.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +21,19 @@ namespace {
 
 class TaskFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        host.task = &task;
-        host.cacheFolder = home / "cache";
-        host.userFolder = home / "user";
-    }
-
-    // Steps from state 1 until the task leaves state 3 or gives up there.
+    // Steps from the first state until the task leaves the URI's resolution or gives up there.
     void ResolveWith(const std::string& configUri)
     {
-        host.configUri = configUri;
+        launch.settings.configUri = configUri;
         for (int i = 0; i < 3; ++i)
-            task.Step();
+            launch.Task().Step();
     }
 
+    std::string Text(uint32_t index) { return launch.preferences.Text(index); }
+
     TempDir home;
-    TestLaunchHost host;
-    LauncherTask task{host};
+    TestLaunch launch{home.Path()};
+    LaunchRecord& host = launch.record;
 };
 
 TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
@@ -47,8 +43,8 @@ TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 2u);
     EXPECT_EQ(fatals[0].subCode, 0);
-    EXPECT_EQ(fatals[0].message, "text18");
-    EXPECT_EQ(task.CurrentState(), kStateFinished);
+    EXPECT_EQ(fatals[0].message, Text(kTextMissingConfigUri));
+    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
@@ -59,48 +55,51 @@ TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
         {"https://h/$(Language:", 3}, {"https://h/$(Language:0", 3},
     };
     for (const auto& [uri, subCode] : cases) {
-        TestLaunchHost caseHost;
-        LauncherTask caseTask{caseHost};
-        caseHost.configUri = uri;
+        TempDir caseHome;
+        TestLaunch caseLaunch{caseHome.Path()};
+        caseLaunch.settings.configUri = uri;
+        LauncherTask& caseTask = caseLaunch.Task();
         for (int i = 0; i < 3; ++i)
             caseTask.Step();
-        const auto fatals = caseHost.Fatals();
+        const auto fatals = caseLaunch.record.Fatals();
         ASSERT_EQ(fatals.size(), 1u) << uri;
         EXPECT_EQ(fatals[0].code, 3u) << uri;
         EXPECT_EQ(fatals[0].subCode, subCode) << uri;
-        EXPECT_EQ(fatals[0].message, "text17");
-        EXPECT_EQ(caseTask.CurrentState(), kStateFinished) << uri;
+        EXPECT_EQ(fatals[0].message, Text(kTextInvalidConfigUri));
+        EXPECT_EQ(caseTask.CurrentState(), LaunchState::Finished) << uri;
     }
 }
 
 TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType)
 {
-    host.SetPreferenceValue("Language", "2");
+    launch.preferences.Set("Language", "2");
     ResolveWith("kv-launch://host/k=5/l=$(Language:0)/x");
-    EXPECT_EQ(task.configUrl, "http://host/k=5/l=2/x?binaryType=2");
-    EXPECT_EQ(task.launchState.load(), kStateStartConfigRequest);
+    EXPECT_EQ(launch.Task().ConfigUrl(), "http://host/k=5/l=2/x?binaryType=2");
+    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::StartConfigRequest);
+    EXPECT_EQ(launch.Task().ChosenBinaryType(), BinaryType::Normal);
 
-    TestLaunchHost compatHost;
-    LauncherTask compatTask{compatHost};
-    compatHost.graphicsMode = 2;
-    compatHost.configUri = "kv-launchs://host/c?a=1&b=2";
+    TempDir compatHome;
+    TestLaunch compat{compatHome.Path()};
+    compat.graphics.mode = kGraphicsCompatibility;
+    compat.settings.configUri = "kv-launchs://host/c?a=1&b=2";
+    LauncherTask& compatTask = compat.Task();
     for (int i = 0; i < 3; ++i)
         compatTask.Step();
-    EXPECT_EQ(compatTask.configUrl, "https://host/c?a=1&b=2&binaryType=6");
+    EXPECT_EQ(compatTask.ConfigUrl(), "https://host/c?a=1&b=2&binaryType=6");
+    EXPECT_EQ(compatTask.ChosenBinaryType(), BinaryType::Compatibility);
     const QueryPairs pairs{{"a", "1"}, {"b", "2"}};
-    EXPECT_EQ(compatTask.queryPairs, pairs);
-    std::string commandLine;
-    compatTask.BuildClientCommandLine(commandLine);
+    EXPECT_EQ(compatTask.ClientQueryPairs(), pairs);
+    const std::string commandLine = compatTask.ClientCommandLine();
     EXPECT_TRUE(commandLine.ends_with(" a 1 b 2")) << commandLine;
 }
 
 TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3)
 {
-    host.graphicsMode = 99;
+    launch.graphics.mode = kGraphicsUnusable;
     ResolveWith("https://host/x");
-    EXPECT_EQ(task.launchState.load(), kStateResolveConfigUrl);
-    EXPECT_EQ(task.binaryType.load(), -1);
-    EXPECT_TRUE(task.configUrl.empty());
+    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::ResolveConfigUrl);
+    EXPECT_EQ(launch.Task().ChosenBinaryType(), BinaryType::None);
+    EXPECT_TRUE(launch.Task().ConfigUrl().empty());
 }
 
 TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts)
@@ -114,12 +113,14 @@ TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts)
 
 TEST_F(TaskFixture, MissingFolderPassesTheProbe)
 {
+    LauncherTask& task = launch.Task();
     EXPECT_TRUE(task.CheckFolderWritable(home / "missing"));
     EXPECT_TRUE(host.Fatals().empty());
 }
 
 TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
 {
+    LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache/Kelvane");
     EXPECT_TRUE(task.CheckFolderWritable(home / "cache"));
     EXPECT_TRUE(host.Fatals().empty());
@@ -129,19 +130,21 @@ TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
 
 TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
 {
+    LauncherTask& task = launch.Task();
     ASSERT_TRUE(WriteWholeFile(home / "cache", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
     const auto fatals = host.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 19u);
-    EXPECT_EQ(fatals[0].message, "text29");
+    EXPECT_EQ(fatals[0].message, Text(kTextError));
     EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
     EXPECT_EQ(fatals[0].path, home / "cache");
-    EXPECT_EQ(task.CurrentState(), kStateFinished);
+    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath)
 {
+    LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache");
     ASSERT_TRUE(WriteWholeFile(home / "cache/Kelvane", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
@@ -162,10 +165,9 @@ TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath)
     if (child == 0) {
         if (::getuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(90);
-        TestLaunchHost childHost;
-        LauncherTask childTask{childHost};
-        const bool passed = childTask.CheckFolderWritable(folder);
-        const auto fatals = childHost.Fatals();
+        TestLaunch child{home.Path()};
+        const bool passed = child.Task().CheckFolderWritable(folder);
+        const auto fatals = child.record.Fatals();
         const bool right = !passed && fatals.size() == 1 && fatals[0].code == 19 && fatals[0].path == folder &&
                            fatals[0].pair.code == EACCES;
         ::_exit(right ? 0 : 91);
@@ -178,30 +180,32 @@ TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath)
 
 TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder)
 {
-    ASSERT_TRUE(WriteWholeFile(host.cacheFolder, "x"));
-    ASSERT_TRUE(WriteWholeFile(host.userFolder, "x"));
-    task.launchState = kStateCheckFolders;
+    LauncherTask& task = launch.Task();
+    ASSERT_TRUE(WriteWholeFile(launch.cacheFolder, "x"));
+    ASSERT_TRUE(WriteWholeFile(launch.userFolder, "x"));
+    LauncherTaskTestAccess::SetState(task, LaunchState::CheckFolders);
     task.Step();
     const auto fatals = host.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].path, host.cacheFolder);
+    EXPECT_EQ(fatals[0].path, launch.cacheFolder);
 }
 
 TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
 {
-    host.offerUpdateDialog = true;
+    LauncherTask& task = launch.Task();
+    launch.dialogs.offer = true;
     task.AnswerUpdate(LauncherTask::kInstallAnswer);  // too early: cleared when the offer opens
-    task.launchState = kStateOfferUpdate;
-    std::thread answer([this] {
+    LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
+    std::thread answer([this, &task] {
         while (host.UpdateDialogsShown() == 0)
             std::this_thread::yield();
         task.AnswerUpdate(LauncherTask::kInstallAnswer);
     });
     task.Step();
     answer.join();
-    EXPECT_EQ(task.launchState.load(), kStateStartSetupDownload);
+    EXPECT_EQ(task.CurrentState(), LaunchState::StartSetupDownload);
     EXPECT_FALSE(host.ExitRequested());
-    task.launchState = kStateOfferUpdate;
+    LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.Step();  // offered once only
     EXPECT_EQ(host.UpdateDialogsShown(), 1);
 }
@@ -209,10 +213,12 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
 TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
 {
     for (const int32_t answer : {5104, -1}) {
-        TestLaunchHost updateHost;
-        LauncherTask updateTask{updateHost};
-        updateHost.offerUpdateDialog = true;
-        updateTask.launchState = kStateOfferUpdate;
+        TempDir updateHome;
+        TestLaunch update{updateHome.Path()};
+        LaunchRecord& updateHost = update.record;
+        LauncherTask& updateTask = update.Task();
+        update.dialogs.offer = true;
+        LauncherTaskTestAccess::SetState(updateTask, LaunchState::OfferUpdate);
         std::thread dialog([&] {
             while (updateHost.UpdateDialogsShown() == 0)
                 std::this_thread::yield();
@@ -220,27 +226,29 @@ TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
         });
         updateTask.Step();
         dialog.join();
-        EXPECT_EQ(updateTask.launchState.load(), kStateFinished) << answer;
+        EXPECT_EQ(updateTask.CurrentState(), LaunchState::Finished) << answer;
         EXPECT_TRUE(updateHost.ExitRequested()) << answer;
     }
 }
 
 TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer)
 {
-    host.offerUpdateDialog = true;
-    host.configUri = "http://127.0.0.1:9/x";
-    task.launchState = kStateOfferUpdate;
+    launch.dialogs.offer = true;
+    launch.settings.configUri = "http://127.0.0.1:9/x";
+    LauncherTask& task = launch.Task();
+    LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.StartThread();
     while (host.UpdateDialogsShown() == 0)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LauncherTask::kStopWaitMs));
-    EXPECT_EQ(task.launchState.load(), kStateFinished);
+    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, StopOfATaskThatNeverStartedReturnsAtOnce)
 {
+    LauncherTask& task = launch.Task();
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));

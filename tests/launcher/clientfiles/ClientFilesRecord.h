@@ -1,10 +1,12 @@
 #pragma once
-#include "launcher/clientfiles/ClientFileHost.h"
+#include "launcher/clientfiles/ClientDownloads.h"
 #include "launcher/launch/ConfigStore.h"
+#include "launcher/services/FatalErrorSink.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,26 +19,22 @@ struct FatalError {
     std::string path;
 };
 
-// The launch task's side of the client-file jobs, recorded for tests to read.
-class RecordingHost : public ClientFileHost {
+// The configuration the client-file jobs read, and what they report: their
+// fatal errors and the report that every file is ready, for tests to read.
+class ClientFilesRecord : public FatalErrorSink {
 public:
-    const ConfigStore& Config() const override { return config; }
-
-    void RaiseFatalError(const std::string& messageKey, uint32_t code, int32_t subCode, const ErrorPair& pair,
-                         const std::string& detailPath) override
+    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
+               const std::string& path) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        errors.push_back({messageKey, code, subCode, pair, detailPath});
+        errors.push_back({message, static_cast<uint32_t>(code), subCode, pair, path});
         changed.notify_all();
     }
 
-    bool StopRequested() const override { return stop.load(); }
-
-    void OnClientFilesReady() override
+    // Downloads that read this configuration and report here.
+    std::unique_ptr<ClientDownloads> MakeDownloads()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++readyCalls;
-        changed.notify_all();
+        return std::make_unique<ClientDownloads>(config, *this, [this] { OnReady(); });
     }
 
     bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20))
@@ -58,12 +56,17 @@ public:
     }
 
     ConfigStore config;
-    std::atomic<bool> stop{false};
 
 private:
+    void OnReady()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++readyCalls;
+        changed.notify_all();
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<FatalError> errors;
     int readyCalls = 0;
 };
-
