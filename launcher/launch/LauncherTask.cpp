@@ -34,8 +34,8 @@ constexpr const char* kProductFolder = "Kelvane";
 
 }  // namespace
 
-LauncherTask::LauncherTask(LaunchSettings settings, LaunchServices services)
-    : settings(std::move(settings)), services(services)
+LauncherTask::LauncherTask(const LaunchSettings& settings, LaunchServices services)
+    : settings(settings), services(services)
 {
 }
 

@@ -79,7 +79,8 @@ struct LaunchServices {
 // bounded or wakes on the stop flag, so Stop is bounded.
 class LauncherTask : public FatalErrorSink, public LaunchView {
 public:
-    LauncherTask(LaunchSettings settings, LaunchServices services);
+    // settings is read once the launch runs: its owner may fill it until then.
+    LauncherTask(const LaunchSettings& settings, LaunchServices services);
     ~LauncherTask() override;
     LauncherTask(const LauncherTask&) = delete;
     LauncherTask& operator=(const LauncherTask&) = delete;
@@ -163,7 +164,7 @@ private:
     std::string BuiltinText(int index) const;
     ClientArgumentsSource ArgumentsSource() const;
 
-    const LaunchSettings settings;
+    const LaunchSettings& settings;
     const LaunchServices services;
 
     std::atomic<LaunchState> launchState{LaunchState::LoadPreferences};

@@ -57,7 +57,7 @@ std::string PreferencesStore::ResolveFilePath(std::optional<PreferencesFailure>&
     ErrorPair pair;
     if (!CreateDirectories(folder, &pair)) {
         // Nothing is remembered, so a later call tries again.
-        failure = PreferencesFailure{"err_save_file", 1, 0, pair, folder};
+        failure = PreferencesFailure{"err_save_file", FatalCode::LauncherFolder, 0, pair, folder};
         return {};
     }
     filePath = JoinPath(folder, kFileName);
@@ -123,7 +123,7 @@ bool PreferencesStore::ReadFile(const std::string& path) {
     if (!file.IsOpen()) {
         if (pair.code == 0 || pair.code == ENOENT)
             return true;  // no file yet: the first stored value creates it
-        Report(PreferencesFailure{Text(kTextLoadingConfiguration), 18, 0, pair, path});
+        Report(PreferencesFailure{Text(kTextLoadingConfiguration), FatalCode::Preferences, 0, pair, path});
         return false;
     }
     Entries read;

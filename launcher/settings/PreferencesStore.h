@@ -8,18 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "launcher/services/FatalCode.h"
 #include "launcher/settings/LanguageTable.h"
 #include "libs/files/ErrorPair.h"
 
-// A failure the application turns into a fatal error (requested state 17,
-// then LauncherApp::SetFatalError with these fields):
-// - code 1: the launcher folder cannot be created; message "err_save_file"
-//   (a configuration message key), the creation's pair, the folder as path;
-// - code 18: "preferences.cfg" exists but cannot be opened; message the
+// A failure the application turns into a fatal error with these fields:
+// - LauncherFolder: the launcher folder cannot be created; message
+//   "err_save_file" (a configuration message key), the creation's pair, the
+//   folder as path;
+// - Preferences: "preferences.cfg" exists but cannot be opened; message the
 //   built-in "Loading configuration" text, {errno, 0}, the file as path.
 struct PreferencesFailure {
     std::string message;
-    uint32_t code = 0;
+    FatalCode code = FatalCode::Preferences;
     int32_t subCode = 0;
     ErrorPair pair;
     std::string path;

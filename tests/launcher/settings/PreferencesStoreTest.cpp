@@ -254,7 +254,7 @@ TEST_F(PreferencesStoreTest, FileThatCannotBeOpenedIsReported) {
     ASSERT_TRUE(CreateDirectories(home.PreferencesPath()));  // a folder in its place
     MakeStore().Load();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].code, 18u);
+    EXPECT_EQ(failures[0].code, FatalCode::Preferences);
     EXPECT_EQ(failures[0].subCode, 0);
     EXPECT_EQ(failures[0].message, "Loading configuration");
     EXPECT_EQ(failures[0].pair.code, EISDIR);
@@ -269,7 +269,7 @@ TEST_F(PreferencesStoreTest, PipeInPlaceOfTheFileNeverBlocks) {
     ASSERT_EQ(mkfifo(home.PreferencesPath().c_str(), 0600), 0);
     MakeStore().Load();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].code, 18u);
+    EXPECT_EQ(failures[0].code, FatalCode::Preferences);
     EXPECT_EQ(failures[0].pair.code, EINVAL);
 }
 
@@ -295,7 +295,7 @@ TEST_F(PreferencesStoreTest, UnreadableFileIsReportedAsFatal18) {
         if (seen.size() != 1)
             return 12;
         const PreferencesFailure& f = seen[0];
-        bool right = f.code == 18 && f.pair.code == EACCES && f.path == home.PreferencesPath() &&
+        bool right = f.code == FatalCode::Preferences && f.pair.code == EACCES && f.path == home.PreferencesPath() &&
                      f.message == "Loading configuration" && childStore.CurrentLanguage().index == 0;
         return right ? 0 : 13;
     });
@@ -312,7 +312,7 @@ TEST_F(PreferencesStoreTest, LauncherFolderThatCannotBeCreatedIsReported) {
     MakeStore().Load();
     EXPECT_EQ(store.FilePath(), "");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].code, 1u);
+    EXPECT_EQ(failures[0].code, FatalCode::LauncherFolder);
     EXPECT_EQ(failures[0].message, "err_save_file");
     EXPECT_EQ(failures[0].pair.code, 0);
     EXPECT_EQ(failures[0].pair.systemError, 3);  // a file stands in the way

@@ -1,0 +1,34 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "launcher/app/ModalExitGate.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/UiThread.h"
+
+class wxDialog;
+
+// The one way the launcher ends: every window and dialog destroyed, then the
+// main loop left, on the UI thread, never under an open message box. It also
+// keeps the exit code.
+class AppExit : public LauncherExit {
+public:
+    // closeWindows destroys every window and dialog that is open (UI thread).
+    AppExit(UiThread& ui, std::function<void()> closeWindows);
+
+    void Exit() override;
+    void SetExitCode(int32_t code) override { exitCode = code; }
+    int32_t ExitCode() const { return exitCode.load(); }
+
+    // Shows a modal box (UI thread); an exit asked for meanwhile waits until it closes.
+    int ShowModal(wxDialog& dialog);
+
+private:
+    void ExitNow();
+
+    UiCalls calls;
+    std::function<void()> closeWindows;
+    ModalExitGate gate;  // UI thread only
+    std::atomic<int32_t> exitCode{0};
+};

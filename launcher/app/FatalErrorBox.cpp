@@ -1,0 +1,59 @@
+#include "launcher/app/FatalErrorBox.h"
+
+#include "launcher/app/AppExit.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+#include <cstdlib>
+#include <fstream>
+
+FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+                             std::function<wxWindow*()> parent)
+    : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent))
+{
+}
+
+void FatalErrorBox::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
+                          const std::string& path)
+{
+    PendingError record;
+    record.messageKey = message;
+    record.fatalCode = ToExitCode(code);
+    record.subCode = subCode;
+    record.errorPair = pair;
+    record.detailPath = path;
+    record.exitAfter = true;
+    // Only the first fatal error of the process is shown; one box is enough.
+    if (slot.Record(std::move(record)))
+        ShowRecorded();
+}
+
+void FatalErrorBox::ShowRecorded()
+{
+    // Before the main loop runs, the end of the box could not leave it: show it from there.
+    if (!calls.OnUiThread() || wxTheApp == nullptr || !wxTheApp->IsMainLoopRunning()) {
+        calls.Post([this] { ShowRecorded(); });
+        return;
+    }
+    if (std::optional<PendingError> record = slot.Take())
+        Show(*record);
+}
+
+void FatalErrorBox::Show(const PendingError& record)
+{
+    const std::string text =
+        record.FormatText(config.Message(record.messageKey), config.Message("zel_check_security"));
+    if (const char* file = std::getenv(kTextFileVariable); file != nullptr && *file != '\0')
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(kTextError)),
+                        wxOK | wxICON_ERROR | wxCENTRE);
+    exit.ShowModal(box);
+    if (record.exitAfter) {
+        exit.SetExitCode(static_cast<int32_t>(record.fatalCode));
+        exit.Exit();
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "launcher/app/PendingErrorSlot.h"
+#include "launcher/services/FatalErrorSink.h"
+#include "launcher/services/UiThread.h"
+
+class AppExit;
+class ConfigStore;
+class PreferencesStore;
+class wxWindow;
+
+// Shows the launcher's fatal error: the first one reported, from any thread, is
+// shown once in a message box on the UI thread, after which the launcher ends
+// with its code; later ones are dropped.
+class FatalErrorBox : public FatalErrorSink {
+public:
+    // Where the box's text is also written when the environment variable of
+    // this name is set (tests read it; it changes nothing else).
+    static constexpr const char* kTextFileVariable = "KV_TEST_FATAL_TEXT_FILE";
+
+    // parent gives the window the box belongs to (none: the box stands alone).
+    FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+                  std::function<wxWindow*()> parent);
+
+    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
+               const std::string& path) override;
+
+private:
+    void ShowRecorded();
+    void Show(const PendingError& record);
+
+    UiCalls calls;
+    const ConfigStore& config;
+    const PreferencesStore& texts;
+    AppExit& exit;
+    std::function<wxWindow*()> parent;
+    PendingErrorSlot slot;
+};
