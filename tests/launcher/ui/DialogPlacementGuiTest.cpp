@@ -7,7 +7,6 @@
 #include <wx/fileconf.h>
 
 #include "UiTestSupport.h"
-#include "launcher/services/ClientLinkView.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "support/TempDir.h"
 
@@ -16,12 +15,6 @@ bool UiTestNeedsDisplay() {
 }
 
 namespace {
-
-class FakeClientLink : public ClientLinkView {
-public:
-    ClientLinkFacts Facts() const override { return facts; }
-    ClientLinkFacts facts;
-};
 
 const wxSize kDialogSize(200, 100);
 

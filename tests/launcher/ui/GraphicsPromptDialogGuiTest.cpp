@@ -2,7 +2,6 @@
 // should and ends the launcher or keeps it open.
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/Browser.h"
-#include "launcher/services/ClientLinkView.h"
 #include "launcher/services/GraphicsModeSource.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/settings/PreferencesStore.h"
@@ -34,21 +33,6 @@ bool UiTestNeedsDisplay() {
 }
 
 namespace {
-
-// What the client link reports: a client that stopped loading at 5 % with one
-// problem, whose handshake asked for the default settings, and whose window is up.
-class FakeClientLink : public ClientLinkView {
-public:
-    FakeClientLink() {
-        facts.state = ClientLinkFacts::State::Ready;
-        facts.loadingPercent = 5;
-        facts.problemsOther = 1;
-        facts.clientWindowUp = true;
-        facts.handshakeHeader = uint16_t{2};
-    }
-    ClientLinkFacts Facts() const override { return facts; }
-    ClientLinkFacts facts;
-};
 
 // Ends the launcher as far as the prompt is concerned: counts, and destroys the prompt.
 class RecordingExit : public LauncherExit {
@@ -124,6 +108,13 @@ protected:
     void SetUp() override {
         config.Parse(kConfiguration);
         placement.SetAnchor(kAnchor.x, kAnchor.y);
+        // A client that stopped loading at 5 % with one problem, whose handshake asked
+        // for the default settings, and whose window is up.
+        link.facts.state = ClientLinkFacts::State::Ready;
+        link.facts.loadingPercent = 5;
+        link.facts.problemsOther = 1;
+        link.facts.clientWindowUp = true;
+        link.facts.handshakeHeader = uint16_t{2};
     }
     void TearDown() override {
         if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())

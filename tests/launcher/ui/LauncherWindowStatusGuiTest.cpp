@@ -32,13 +32,6 @@ protected:
     }
     // Runs f on a thread of its own and waits for it.
     static void FromAnotherThread(const std::function<void()>& f) { std::thread(f).join(); }
-    // Runs events until a call posted now has run: every call posted before it has
-    // then been run or dropped.
-    bool Drain() {
-        bool done = false;
-        parts.ui.Post([&done] { done = true; });
-        return PumpUntil([&done] { return done; });
-    }
 
     TempDir configDir;
     TestWindowServices parts;
@@ -64,7 +57,7 @@ TEST_F(LauncherWindowStatusGui, ExistsFromCreationUntilClosedFromAnotherThread) 
         status.SetProgress(1, 2);
         status.Show(true);
     });
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(RunPostedCalls(parts.ui));
     EXPECT_EQ(LauncherWindow::Get(), nullptr);
     EXPECT_FALSE(status.WindowExists());
 }
@@ -109,7 +102,7 @@ TEST_F(LauncherWindowStatusGui, ACloseThatArrivesAfterItsStatusIsGoneIsDropped) 
     auto other = std::make_unique<LauncherWindowStatus>(parts.ui);
     FromAnotherThread([&other] { other->Close(); });
     other.reset();
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(RunPostedCalls(parts.ui));
     EXPECT_NE(LauncherWindow::Get(), nullptr);
     EXPECT_TRUE(status.WindowExists());
 }

@@ -76,6 +76,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+bool RunPostedCalls(UiThread& ui) {
+    bool done = false;
+    ui.Post([&done] { done = true; });
+    return PumpUntil([&done] { return done; });
+}
+
 wxImage CaptureScreen() {
     TempDir dir;
     const std::string path = dir / "screen.png";

@@ -9,6 +9,7 @@
 #include <wx/image.h>
 
 #include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientLinkView.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/ui/LauncherWindow.h"
 #include "launcher/ui/WxUiThread.h"
@@ -19,6 +20,10 @@ bool UiTestNeedsDisplay();
 
 // Runs the UI library's events until done() holds or the time is up; false on time-out.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Posts a last call to ui and runs events until it has run: every call posted before
+// it has then been run or dropped. False on time-out.
+bool RunPostedCalls(UiThread& ui);
 
 // The whole X screen as an image (through ImageMagick's import); invalid on failure.
 wxImage CaptureScreen();
@@ -47,6 +52,13 @@ public:
 
     std::atomic<int32_t> launchState{1};
     std::atomic<bool> stopPending{false};
+};
+
+// What the client link reports, as the test sets it.
+class FakeClientLink : public ClientLinkView {
+public:
+    ClientLinkFacts Facts() const override { return facts; }
+    ClientLinkFacts facts;
 };
 
 // What a loading window under test is made with: the real UI thread and

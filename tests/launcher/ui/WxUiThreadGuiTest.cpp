@@ -18,14 +18,6 @@ namespace {
 
 class WxUiThreadGui : public testing::Test {
 protected:
-    // Posts a last call and runs events until it has run: every call posted before
-    // it has then been run or dropped.
-    bool Drain() {
-        bool done = false;
-        ui.Post([&done] { done = true; });
-        return PumpUntil([&done] { return done; });
-    }
-
     WxUiThread ui;
 };
 
@@ -64,7 +56,7 @@ TEST_F(WxUiThreadGui, ACallWhoseOwnerIsGoneBeforeItArrivesIsDropped) {
     });
     worker.join();
     gone.reset();
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(RunPostedCalls(ui));
     EXPECT_EQ(goneRuns, 0);
     EXPECT_EQ(aliveRuns, 1);
     EXPECT_TRUE(alive.OnUiThread());
@@ -76,7 +68,7 @@ TEST_F(WxUiThreadGui, RevokeDropsCallsPostedBeforeAndAfter) {
     calls.Post([&] { ++runs; });
     calls.Revoke();
     calls.Post([&] { ++runs; });
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(RunPostedCalls(ui));
     EXPECT_EQ(runs, 0);
 }
 
