@@ -1,16 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include <wx/dialog.h>
 
 class Browser;
+class ClientLinkView;
 class ConfigStore;
 class DialogPlacement;
 class GraphicsModeSource;
 class LauncherExit;
 class PreferencesStore;
 class UiThread;
-class ClientLinkView;
 class wxHtmlLinkEvent;
 
 // The graphics-mode prompt: shown after the client failed to start, ended early

@@ -7,7 +7,6 @@
 #include <wx/icon.h>
 #include <wx/persist.h>
 #include <wx/settings.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "launcher/launch/ConfigStore.h"
@@ -418,10 +417,10 @@ bool LauncherWindow::PrepareTerms() {
         return true;
     if (services.launch.State() <= 3)
         return false;
-    const std::optional<std::string> markup = FindMessage("tandc");
-    if (!markup)
+    std::string markup;
+    if (!services.config.FindMessage("tandc", markup))
         return false;
-    TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(*markup), skin.terms.colour, skin.linkColour);
+    TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(markup), skin.terms.colour, skin.linkColour);
     ShowDriverAgeWarning();
     const DcMeasurer measurer(font);
     TermsText::LayoutTerms(textItems, skin.terms, measurer);
@@ -460,13 +459,6 @@ bool LauncherWindow::OpenLinkAt(const wxPoint& p) {
 
 bool LauncherWindow::StopPending() const {
     return services.launch.StopPending();
-}
-
-std::optional<std::string> LauncherWindow::FindMessage(const std::string& key) const {
-    std::string text;
-    if (!services.config.FindMessage(key, text))
-        return std::nullopt;
-    return text;
 }
 
 void LauncherWindow::Apply(const SplashPointer::Outcome& outcome) {

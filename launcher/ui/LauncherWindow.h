@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 
 class ConfigStore;
 class LaunchView;
-
 class OverlayFrame;
 
 // The loading window: one borderless frame whose whole face is a picture drawn from
@@ -135,8 +133,6 @@ private:
     void ComposeBackground();
     void DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const;
     bool StopPending() const;
-    // The configuration's message of that key; any thread.
-    std::optional<std::string> FindMessage(const std::string& key) const;
     void ShowAndRaise(bool show);
     void Apply(const SplashPointer::Outcome& outcome);
 
