@@ -1,7 +1,10 @@
 #include "launcher/graphics/GraphicsCheck.h"
 
 #include "launcher/graphics/GraphicsDecision.h"
-#include "launcher/graphics/GraphicsPromptHost.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/FatalErrorSink.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
 #include "libs/system/SystemInfo.h"
 
 #include <mutex>
@@ -15,7 +18,10 @@ std::mutex& CreationMutex() {
 
 } // namespace
 
-SystemInfo& SharedSystemInfo() {
+GraphicsCheck::GraphicsCheck(PreferencesStore& preferences, const ConfigStore& config, FatalErrorSink& fatal)
+    : preferences(preferences), config(config), fatal(fatal) {}
+
+SystemInfo& GraphicsCheck::SharedSystemInfo() {
     std::lock_guard<std::mutex> lock(CreationMutex());
     if (SystemInfo* existing = SystemInfo::Instance())
         return *existing;
@@ -23,43 +29,45 @@ SystemInfo& SharedSystemInfo() {
     return *new SystemInfo;
 }
 
-uint32_t RunGraphicsCheck(std::atomic<uint32_t>& graphicsMode, const std::function<void()>& raiseFatal) {
-    if (uint32_t cached = graphicsMode.load())
+uint32_t GraphicsCheck::CheckGpu() {
+    if (uint32_t cached = mode.load())
         return cached;
     SystemInfo& machine = SharedSystemInfo();
     // Decided under the creation mutex so that two first callers agree and the
     // fatal error is raised once.
     std::lock_guard<std::mutex> lock(CreationMutex());
-    if (uint32_t cached = graphicsMode.load())
+    if (uint32_t cached = mode.load())
         return cached;
-    uint32_t mode = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor, machine.adapter.deviceId);
-    if (mode == kGraphicsUnusable && raiseFatal)
-        raiseFatal();
-    graphicsMode = mode;
-    return mode;
+    uint32_t recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor, machine.adapter.deviceId);
+    if (recommended == kGraphicsUnusable)
+        fatal.Raise(FatalCode::NoGraphicsAdapter, 0, preferences.Text(kTextNoGraphicsCard));
+    mode = recommended;
+    return recommended;
 }
 
-uint32_t RunGetGraphicsMode(uint32_t recommended, const SystemInfo& machine, const PreferenceAccess& preferences) {
+uint32_t GraphicsCheck::GraphicsMode() {
+    const uint32_t recommended = CheckGpu();
+    if (recommended == kGraphicsUnusable)
+        return recommended;
+    const SystemInfo& machine = SharedSystemInfo();
     GraphicsModeDecision decision =
-        DecideGraphicsMode(preferences.get("compatibility"), preferences.get("graphics_device"),
-                           preferences.get("graphics_version"), recommended, machine.adapter.deviceId,
+        DecideGraphicsMode(preferences.Get("compatibility"), preferences.Get("graphics_device"),
+                           preferences.Get("graphics_version"), recommended, machine.adapter.deviceId,
                            machine.driverVersion);
     if (decision.storeAdapter) {
-        preferences.set("graphics_device", decision.graphicsDevice);
-        preferences.set("graphics_version", decision.graphicsVersion);
+        preferences.Set("graphics_device", decision.graphicsDevice);
+        preferences.Set("graphics_version", decision.graphicsVersion);
     }
     if (decision.resetCompatibility)
-        preferences.set("compatibility", "default");
+        preferences.Set("compatibility", "default");
     return decision.mode;
 }
 
-std::vector<DriverWarningRun> DriverAgeWarningFor(GraphicsPromptHost& host, int64_t now) {
-    host.CheckGpu();
+std::vector<DriverWarningRun> GraphicsCheck::DriverAgeWarning(int64_t now) {
+    CheckGpu();
     const SystemInfo* machine = SystemInfo::Instance();
     if (!machine)
         return {};
-    const GraphicsPromptHost& texts = host;
-    MessageLookup message = [&texts](const std::string& key) { return texts.Message(key); };
-    return DriverAgeWarningRuns(now, machine->driverDate, message,
-                                FormatGpuDriversUrl(host.GpuDriversUrlFormat(), machine->gpuVendor));
+    MessageLookup message = [this](const std::string& key) { return config.Message(key); };
+    return DriverAgeWarningRuns(now, machine->driverDate, message, GpuDriversUrl(config, machine->gpuVendor));
 }

@@ -1,41 +1,44 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "launcher/graphics/GraphicsPromptText.h"
+#include "launcher/services/GraphicsModeSource.h"
 
-class GraphicsPromptHost;
+class ConfigStore;
+class FatalErrorSink;
+class PreferencesStore;
 class SystemInfo;
 
-// The work behind LauncherApp::CheckGpu and LauncherApp::GetGraphicsMode, given
-// what they need of the application: the cached mode, a way to raise the fatal
-// error, and the preferences.
+// The graphics check of this machine and the mode the launch uses. The machine is
+// described once per process (SystemInfo); the recommendation is cached here, so
+// the fatal error for a machine without a usable adapter is raised once however
+// many threads ask at the same time.
+class GraphicsCheck : public GraphicsModeSource {
+public:
+    GraphicsCheck(PreferencesStore& preferences, const ConfigStore& config, FatalErrorSink& fatal);
 
-// Makes the SystemInfo record once (under a process-wide creation mutex) and
-// returns it.
-SystemInfo& SharedSystemInfo();
+    // The cached recommendation; else describes the machine and caches 1, 2, or 99
+    // after raising the fatal error when there is no usable adapter.
+    uint32_t CheckGpu() override;
+    // The player's forced mode while the adapter and driver are the ones it was
+    // chosen for, else the recommendation; records the adapter and driver and
+    // drops a forced mode when they changed.
+    uint32_t GraphicsMode() override;
 
-// LauncherApp::CheckGpu: returns the cached mode when there is one; otherwise
-// describes the machine and caches 1, 2, or 99 when there is no usable adapter,
-// in which case raiseFatal (ask for state 17, record fatal error 15) runs, once
-// per process however many threads ask at the same time.
-uint32_t RunGraphicsCheck(std::atomic<uint32_t>& graphicsMode, const std::function<void()>& raiseFatal);
+    // The loading window's driver-age warning: the check first (so the machine is
+    // described), then the two runs when the display driver is a year old or older
+    // at now (seconds since 1970), with the link to the vendor's drivers.
+    std::vector<DriverWarningRun> DriverAgeWarning(int64_t now);
 
-struct PreferenceAccess {
-    std::function<std::optional<std::string>(const std::string& key)> get;
-    std::function<void(const std::string& key, const std::string& value)> set;
+    // The process's one SystemInfo record, made on first use under a process-wide
+    // mutex.
+    static SystemInfo& SharedSystemInfo();
+
+private:
+    PreferencesStore& preferences;
+    const ConfigStore& config;
+    FatalErrorSink& fatal;
+    std::atomic<uint32_t> mode{0};
 };
-
-// LauncherApp::GetGraphicsMode: the player's forced mode while the adapter and
-// driver are the ones it was chosen for, else the recommendation; records the
-// adapter and driver and drops a forced mode when they changed.
-uint32_t RunGetGraphicsMode(uint32_t recommended, const SystemInfo& machine, const PreferenceAccess& preferences);
-
-// LauncherWindow::ShowDriverAgeWarning's runs: the graphics check first (so the
-// machine is described), then the warning when the display driver is a year old
-// or older, with the link to the vendor's drivers.
-std::vector<DriverWarningRun> DriverAgeWarningFor(GraphicsPromptHost& host, int64_t now);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 // The texts of the graphics-mode prompt and of the driver-age warning, built
 // from the configuration's messages without any window. Texts taken from the
 // configuration are filled by FormatConfigText, never used as printf formats;
@@ -36,6 +38,8 @@ std::string EscapeHtml(const std::string& text);
 // The configuration value "zel_gpu_drivers_url" (empty when missing) filled
 // with the vendor number.
 std::string FormatGpuDriversUrl(const std::optional<std::string>& format, int32_t vendor);
+// The same with the value taken from the configuration.
+std::string GpuDriversUrl(const ConfigStore& config, int32_t vendor);
 
 // One run the loading window appends to its terms text.
 struct DriverWarningRun {

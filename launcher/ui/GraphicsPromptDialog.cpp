@@ -1,15 +1,22 @@
 #include "launcher/ui/GraphicsPromptDialog.h"
 
 #include "launcher/graphics/GraphicsDecision.h"
-#include "launcher/graphics/GraphicsPromptHost.h"
 #include "launcher/graphics/GraphicsPromptText.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/Browser.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/UiThread.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/DialogPlacement.h"
 #include "libs/system/SystemInfo.h"
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
 #include <ctime>
 
-#include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,15 +27,12 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/thread.h>
 
 namespace {
 
 std::atomic<GraphicsPromptDialog*> openPrompt{nullptr};
 
 constexpr int kHtmlWidth = 500;
-constexpr int kBuiltinGraphicsCard = 28;
-constexpr int kBuiltinError = 29;
 
 wxString Ui(const std::string& utf8) {
     return wxString::FromUTF8(utf8.data(), utf8.size());
@@ -50,9 +54,8 @@ wxString ButtonFaceColour() {
     return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetAsString(wxC2S_HTML_SYNTAX);
 }
 
-bool ClientAskedForDefaults(const GraphicsPromptHost& host) {
-    std::optional<uint16_t> header = host.ClientHandshakeHeader();
-    return header && *header > 1;
+bool ClientAskedForDefaults(const ClientLinkFacts& facts) {
+    return facts.handshakeHeader && *facts.handshakeHeader > 1;
 }
 
 } // namespace
@@ -66,22 +69,23 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog)
     EVT_HTML_LINK_CLICKED(GraphicsPromptDialog::kHtmlId, GraphicsPromptDialog::OnLinkClicked)
 wxEND_EVENT_TABLE()
 
-GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id, GraphicsPromptHost& host)
-    : wxDialog(parent, id, Ui(host.BuiltinText(kBuiltinError)), wxDefaultPosition, wxDefaultSize,
+GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services)
+    : wxDialog(parent, id, Ui(services.preferences.Text(kTextError)), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
-      host(host) {
+      services(services) {
     openPrompt = this;
+    const ClientLinkFacts client = services.link.Facts();
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     outer->AddGrowableRow(0);
     outer->AddGrowableCol(0);
     SetSizer(outer);
     RegisterErrorIcon();
-    AddMessageHtml(*outer);
-    AddButtons(*outer, ClientAskedForDefaults(host));
+    AddMessageHtml(*outer, client.loadingPercent);
+    AddButtons(*outer, ClientAskedForDefaults(client));
     SetAffirmativeId(kSwitchId);
     SetEscapeId(kNoId);
     Fit();
-    host.PlaceDialog(*this);
+    services.placement.Place(*this);
 }
 
 GraphicsPromptDialog::~GraphicsPromptDialog() {
@@ -93,25 +97,29 @@ GraphicsPromptDialog* GraphicsPromptDialog::OpenPrompt() {
     return openPrompt.load();
 }
 
-void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer) {
+wxString GraphicsPromptDialog::Message(const std::string& key) const {
+    return services.config.MessageString(key);
+}
+
+void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent) {
     auto* html = new wxHtmlWindow(this, kHtmlId, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
     html->SetBorders(0);
-    recommendedMode = host.CheckGpu();
+    recommendedMode = services.graphics.CheckGpu();
     GraphicsPromptContent content;
     content.buttonFaceColour = ButtonFaceColour().utf8_string();
-    content.loadingPercent = host.ClientLoadingPercent();
+    content.loadingPercent = loadingPercent;
     content.recommendedMode = recommendedMode;
-    content.compatibility = host.GetPreference("compatibility");
+    content.compatibility = services.preferences.Get("compatibility");
     content.now = static_cast<int64_t>(std::time(nullptr));
     if (const SystemInfo* machine = SystemInfo::Instance()) {
         content.driverDate = machine->driverDate;
         content.driverDescription = machine->driverDescription;
         content.driverVersion = machine->driverVersion;
-        content.driversUrl = FormatGpuDriversUrl(host.GpuDriversUrlFormat(), machine->gpuVendor);
+        content.driversUrl = GpuDriversUrl(services.config, machine->gpuVendor);
     }
-    content.graphicsCardText = host.BuiltinText(kBuiltinGraphicsCard);
-    const GraphicsPromptHost& texts = host;
-    html->SetPage(Ui(BuildGraphicsPromptHtml(content, [&texts](const std::string& key) { return texts.Message(key); })));
+    content.graphicsCardText = services.preferences.Text(kTextGraphicsCard);
+    const ConfigStore& config = services.config;
+    html->SetPage(Ui(BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);
     html->SetInitialSize(wxSize(kHtmlWidth, html->GetInternalRepresentation()->GetHeight()));
     outer.Add(html, 1, wxEXPAND | wxALL, 8);
@@ -120,21 +128,21 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer) {
 void GraphicsPromptDialog::AddButtons(wxSizer& outer, bool clientAskedForDefaults) {
     wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxYES | wxNO | wxNO_DEFAULT);
     if (wxWindow* yes = FindWindow(kSwitchId))
-        yes->SetLabel(Ui(host.Message("zel_button_switch")));
+        yes->SetLabel(Message("zel_button_switch"));
     outer.Add(buttons, 1, wxALIGN_RIGHT | wxALL, 3);
     if (clientAskedForDefaults) {
-        auto* text = new wxStaticText(this, wxID_ANY, Ui(host.Message("zel_graphics_prompt5")), wxDefaultPosition,
+        auto* text = new wxStaticText(this, wxID_ANY, Message("zel_graphics_prompt5"), wxDefaultPosition,
                                       wxDefaultSize, 0, "staticText");
         text->Wrap(kHtmlWidth);
         outer.Add(text, 1, wxALL, 8);
     }
     auto* row = new wxGridSizer(2, 0, 0);
     outer.Add(row, 1, wxEXPAND | wxALL, 8);
-    auto* check = new wxCheckBox(this, kNeverAskId, Ui(host.Message("zel_never_ask")), wxDefaultPosition,
+    auto* check = new wxCheckBox(this, kNeverAskId, Message("zel_never_ask"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "check");
     row->Add(check, 1, wxALIGN_BOTTOM | wxALL, 8);
     if (clientAskedForDefaults) {
-        auto* useDefault = new wxButton(this, kUseDefaultId, Ui(host.Message("zel_use_default")), wxDefaultPosition,
+        auto* useDefault = new wxButton(this, kUseDefaultId, Message("zel_use_default"), wxDefaultPosition,
                                         wxDefaultSize, 0, wxDefaultValidator, "button");
         row->Add(useDefault, 1, wxALIGN_RIGHT | wxALL, 8);
     }
@@ -142,56 +150,58 @@ void GraphicsPromptDialog::AddButtons(wxSizer& outer, bool clientAskedForDefault
 
 void GraphicsPromptDialog::OnButton(wxCommandEvent& event) {
     if (event.GetId() == kSwitchId) {
-        std::optional<std::string> stored = SwitchedCompatibility(host.GetPreference("compatibility"), recommendedMode);
+        std::optional<std::string> stored =
+            SwitchedCompatibility(services.preferences.Get("compatibility"), recommendedMode);
         if (stored)
-            host.SetPreference("compatibility", *stored);
+            services.preferences.Set("compatibility", *stored);
     }
     if (event.GetId() == kUseDefaultId)
-        host.SetPreference("use_default_settings", "1");
-    GraphicsPromptHost& app = host;
+        services.preferences.Set("use_default_settings", "1");
+    LauncherExit& exit = services.exit;
     Destroy();
-    app.ExitLauncher();
+    exit.Exit();
 }
 
 void GraphicsPromptDialog::OnClose(wxCloseEvent&) {
-    host.ExitLauncher();
+    services.exit.Exit();
 }
 
 void GraphicsPromptDialog::OnNeverAsk(wxCommandEvent& event) {
-    host.SetPreference("dont_ask_graphics", event.IsChecked() ? "1" : "0");
+    services.preferences.Set("dont_ask_graphics", event.IsChecked() ? "1" : "0");
 }
 
 void GraphicsPromptDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
     // Not passed on, so the HTML view never navigates by itself.
     std::string target = event.GetLinkInfo().GetHref().utf8_string();
     if (!LacksHttpScheme(target))
-        host.OpenBrowser(target);
+        services.browser.Open(target);
 }
 
-void ShowGraphicsPrompt(GraphicsPromptHost& host, bool afterClient) {
+void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool afterClient) {
+    const ClientLinkFacts client = services.link.Facts();
     GraphicsPromptFacts facts;
-    facts.dontAskGraphics = host.GetPreference("dont_ask_graphics");
+    facts.dontAskGraphics = services.preferences.Get("dont_ask_graphics");
     facts.afterClient = afterClient;
-    facts.killTimerStopped = host.ClientKillTimerStopped();
-    facts.confirmSeen = host.ClientConfirmSeen();
-    facts.problemCount = host.ClientProblemCount();
-    facts.problemCount2 = host.ClientProblemCount2();
+    facts.killTimerStopped = client.killTimerStopped;
+    facts.confirmSeen = client.confirmSeen;
+    facts.problemCount = static_cast<uint32_t>(client.problemsOther);
+    facts.problemCount2 = static_cast<uint32_t>(client.problemsFlagOne);
     switch (DecideGraphicsPrompt(facts)) {
     case GraphicsPromptStep::Skip:
         return;
     case GraphicsPromptStep::ExitLauncher:
-        host.ExitLauncher();
+        services.exit.Exit();
         return;
     case GraphicsPromptStep::Prompt:
         break;
     }
-    if (!wxIsMainThread()) {
-        GraphicsPromptHost* target = &host;
-        wxTheApp->CallAfter([target, afterClient] { ShowGraphicsPrompt(*target, afterClient); });
+    if (!services.ui.IsCurrent()) {
+        // The services outlive every posted call; only the request itself is carried.
+        services.ui.Post([services, afterClient] { ShowGraphicsPrompt(services, afterClient); });
         return;
     }
     if (GraphicsPromptDialog::OpenPrompt())
         return;
-    auto* dialog = new GraphicsPromptDialog(host.DialogParent(), wxID_ANY, host);
+    auto* dialog = new GraphicsPromptDialog(services.placement.Parent(), wxID_ANY, services);
     dialog->Show();
 }

@@ -1,10 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include <wx/dialog.h>
 
-class GraphicsPromptHost;
-class wxCheckBox;
+class Browser;
+class ClientLinkView;
+class ConfigStore;
+class DialogPlacement;
+class GraphicsModeSource;
+class LauncherExit;
+class PreferencesStore;
+class UiThread;
 class wxHtmlLinkEvent;
 
 // The graphics-mode prompt: shown after the client failed to start, ended early
@@ -20,7 +27,20 @@ public:
     static constexpr int kNeverAskId = 5114;    // check box
     static constexpr int kHtmlId = 1009;
 
-    GraphicsPromptDialog(wxWindow* parent, wxWindowID id, GraphicsPromptHost& host);
+    // What the prompt needs of the launcher around it; everything referred to
+    // outlives the prompt and every request for it.
+    struct Services {
+        UiThread& ui;
+        const ConfigStore& config;          // the prompt's texts, the drivers address
+        PreferencesStore& preferences;      // the player's answers; the built-in texts
+        GraphicsModeSource& graphics;       // the recommendation
+        const ClientLinkView& link;         // how far the client got
+        LauncherExit& exit;                 // every answer but the check box and a link
+        Browser& browser;                   // the links
+        DialogPlacement& placement;
+    };
+
+    GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services);
     ~GraphicsPromptDialog() override;
 
     // The open prompt, or null.
@@ -34,17 +54,17 @@ private:
     void OnNeverAsk(wxCommandEvent& event);
     void OnLinkClicked(wxHtmlLinkEvent& event);
 
-    void AddMessageHtml(wxSizer& outer);
+    void AddMessageHtml(wxSizer& outer, int32_t loadingPercent);
     void AddButtons(wxSizer& outer, bool clientAskedForDefaults);
+    wxString Message(const std::string& key) const;
 
-    GraphicsPromptHost& host;
+    const Services services;
     uint32_t recommendedMode = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-// The prompt as the launcher asks for it (LauncherApp::ShowGraphicsPrompt), from
-// any thread: skipped when the player asked never to be asked, the launcher ended
-// instead when the client had got far or quit without problems, else the prompt
-// is opened on the UI thread (once).
-void ShowGraphicsPrompt(GraphicsPromptHost& host, bool afterClient);
+// The prompt as the launcher asks for it, from any thread: skipped when the player
+// asked never to be asked, the launcher ended instead when the client had got far or
+// quit without problems, else the prompt is opened on the UI thread (once).
+void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool afterClient);

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/persist.h>
 #include <wx/settings.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/LaunchView.h"
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
 #include "launcher/ui/SplashPositionPersistence.h"
@@ -24,8 +24,6 @@ namespace {
 // another thread is never freed under its feet.
 std::atomic<LauncherWindow*> gWindow{nullptr};
 std::mutex gWindowMutex;
-// One deferred rendering at a time for all updates from other threads.
-std::atomic<bool> gRenderPosted{false};
 
 // Text metrics of the window's font through a memory device context.
 class DcMeasurer : public TextMeasurer {
@@ -61,10 +59,11 @@ void DrawImage(wxDC& dc, SkinImage& image, int x, int y) {
 
 }  // namespace
 
-LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layout)
+LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layout)
     : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxDefaultSize,
               wxBORDER_NONE | wxWANTS_CHARS, "frame"),
-      host(host),
+      services(services),
+      calls(services.ui),
       skin(layout),
       pointer(skin.closeButton, skin.settingsButton,
               [](SkinButton& button) {
@@ -78,10 +77,10 @@ LauncherWindow::LauncherWindow(LauncherWindowHost& host, const SkinLayout& layou
     }
     SetWindowIcons();
     LoadSkinFont();
-    statusText = wxString::FromUTF8(host.LoadingText());
+    statusText = wxString::FromUTF8(services.loadingText);
     CreateOverlay();
-    skin.closeButton.onClick = [&host] { host.RequestQuit(); };
-    skin.settingsButton.onClick = [&host] { host.ShowOptionsDialog(); };
+    skin.closeButton.onClick = services.onClose;
+    skin.settingsButton.onClick = services.onSettings;
     const wxSize size = composedBackground.IsOk() ? composedBackground.GetSize() : wxSize(1, 1);
     SetMinClientSize(size);
     SetMaxClientSize(size);
@@ -179,7 +178,8 @@ bool LauncherWindow::CreateOverlay() {
         composedBackground = background;
     }
     const wxImage picture = OverlayFrame::ComposePicture(bounds.GetSize(), layers);
-    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture);
+    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture,
+                                   [this](wxMouseEvent& press) { OnLeftDown(press); });
     return overlay != nullptr;
 }
 
@@ -236,7 +236,7 @@ int LauncherWindow::BarFillWidth(int barWidth, int64_t numerator, int64_t denomi
 }
 
 void LauncherWindow::Render() {
-    if (!IsMainThread()) {
+    if (!calls.OnUiThread()) {
         // Drawing belongs to the UI thread; never touch GTK from here.
         wxFAIL_MSG("LauncherWindow::Render called off the UI thread");
         RequestRender();
@@ -337,22 +337,16 @@ bool LauncherWindow::StoreProgress(int64_t numerator, int64_t denominator) {
 }
 
 void LauncherWindow::RequestRender() {
-    if (IsMainThread()) {
+    if (calls.OnUiThread()) {
         Render();
         return;
     }
-    if (gRenderPosted.exchange(true))
+    if (renderPosted.exchange(true))
         return;
-    if (wxTheApp)
-        wxTheApp->CallAfter(&LauncherWindow::RunPostedRender);
-    else
-        gRenderPosted = false;
-}
-
-void LauncherWindow::RunPostedRender() {
-    gRenderPosted = false;
-    if (LauncherWindow* window = gWindow.load())
-        window->Render();
+    calls.Post([this] {
+        renderPosted = false;
+        Render();
+    });
 }
 
 void LauncherWindow::SetStatusText(const std::string& text) {
@@ -370,18 +364,18 @@ void LauncherWindow::SetStatusText(const std::string& text) {
 }
 
 void LauncherWindow::SetStatusKey(const std::string& key) {
-    LauncherWindowHost* host = nullptr;
+    const ConfigStore* config = nullptr;
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
         if (LauncherWindow* window = gWindow.load())
-            host = &window->host;
+            config = &window->services.config;
     }
-    // The application outlives its window, so its host may be asked without our lock.
-    if (!host)
+    // The configuration outlives the window, so it may be asked without our lock.
+    if (!config)
         return;
-    const std::optional<std::string> text = host->FindMessage(key);
-    if (text)
-        SetStatusText(*text);
+    std::string text;
+    if (config->FindMessage(key, text))
+        SetStatusText(text);
 }
 
 void LauncherWindow::ReportProgress(int64_t numerator, int64_t denominator) {
@@ -401,30 +395,32 @@ void LauncherWindow::SetProgress(int64_t numerator, int64_t denominator) {
 }
 
 void LauncherWindow::ShowFromAnyThread(bool show) {
-    auto apply = [show] {
-        LauncherWindow* window = gWindow.load();
-        if (!window)
-            return;
-        window->Show(show);
-        if (show)
-            window->Raise();
-    };
-    if (IsMainThread())
-        apply();
-    else if (wxTheApp)
-        wxTheApp->CallAfter(apply);
+    if (IsMainThread()) {
+        if (LauncherWindow* window = gWindow.load())
+            window->ShowAndRaise(show);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gWindowMutex);
+    if (LauncherWindow* window = gWindow.load())
+        window->calls.Post([window, show] { window->ShowAndRaise(show); });
+}
+
+void LauncherWindow::ShowAndRaise(bool show) {
+    Show(show);
+    if (show)
+        Raise();
 }
 
 bool LauncherWindow::PrepareTerms() {
     std::lock_guard<std::mutex> lock(textItemsMutex);
     if (!textItems.empty())
         return true;
-    if (host.LaunchState() <= 3)
+    if (services.launch.State() <= 3)
         return false;
-    const std::optional<std::string> markup = host.FindMessage("tandc");
-    if (!markup)
+    std::string markup;
+    if (!services.config.FindMessage("tandc", markup))
         return false;
-    TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(*markup), skin.terms.colour, skin.linkColour);
+    TermsText::ParseTermsMarkup(textItems, wxString::FromUTF8(markup), skin.terms.colour, skin.linkColour);
     ShowDriverAgeWarning();
     const DcMeasurer measurer(font);
     TermsText::LayoutTerms(textItems, skin.terms, measurer);
@@ -436,7 +432,9 @@ TextItem& LauncherWindow::AddTextItem() {
 }
 
 void LauncherWindow::ShowDriverAgeWarning() {
-    for (const DriverWarningRun& run : host.DriverAgeWarning()) {
+    if (!services.driverAgeWarning)
+        return;
+    for (const DriverWarningRun& run : services.driverAgeWarning()) {
         TextItem& item = AddTextItem();
         item.text = wxString::FromUTF8(run.text);
         item.link = wxString::FromUTF8(run.link);
@@ -457,6 +455,10 @@ bool LauncherWindow::OpenLinkAt(const wxPoint& p) {
     if (TermsText::IsWebLink(link))
         wxLaunchDefaultBrowser(link);
     return true;
+}
+
+bool LauncherWindow::StopPending() const {
+    return services.launch.StopPending();
 }
 
 void LauncherWindow::Apply(const SplashPointer::Outcome& outcome) {
@@ -515,23 +517,17 @@ void LauncherWindow::OnMoveOverlay(wxEvent& event) {
     event.Skip();
 }
 
-LauncherWindow* CreateLauncherWindow(LauncherWindowHost& host) {
+LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services) {
     if (LauncherWindow::Get())
         return nullptr;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
-    const std::optional<std::string_view> bytes = LoadSkinDocument();
-    if (!bytes)
-        return nullptr;
     SkinLayout layout;
-    {
-        wxXmlDocument document;
-        if (!ParseSkinDocument(*bytes, document) || !layout.Read(document))
-            return nullptr;
-    }
-    if (host.StartedBySteam())
+    if (!ReadBuiltinSkin(layout))
+        return nullptr;
+    if (services.startedBySteam)
         layout.settingsButton.shown = false;
-    auto* window = new LauncherWindow(host, layout);
+    auto* window = new LauncherWindow(services, layout);
     window->Show();
     return window;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,11 +10,14 @@
 #include <wx/font.h>
 #include <wx/frame.h>
 
-#include "launcher/ui/LauncherWindowHost.h"
+#include "launcher/graphics/GraphicsPromptText.h"
+#include "launcher/services/UiThread.h"
 #include "launcher/ui/SkinLayout.h"
 #include "launcher/ui/SplashPointer.h"
 #include "launcher/ui/TextItem.h"
 
+class ConfigStore;
+class LaunchView;
 class OverlayFrame;
 
 // The loading window: one borderless frame whose whole face is a picture drawn from
@@ -23,14 +27,38 @@ class OverlayFrame;
 //
 // Threads: any thread may set the status line and the progress; the values are stored
 // under the window's mutexes and the drawing is done on the UI thread (calls from
-// other threads are merged into one deferred call, which first checks that the window
-// still exists). Everything else runs on the UI thread.
+// other threads are merged into one deferred call, dropped when it arrives after the
+// window is gone). Everything else runs on the UI thread.
 class LauncherWindow : public wxFrame {
 public:
     // The launcher's version, shown as its hundreds, tens and units.
     static constexpr unsigned kLauncherVersion = 224;
 
-    LauncherWindow(LauncherWindowHost& host, const SkinLayout& layout);
+    // What the window needs of the launcher around it; everything referred to
+    // outlives the window.
+    struct Services {
+        UiThread& ui;
+        // The configuration's messages (UTF-8): the terms text and the status line by
+        // key; a missing key, or no configuration yet, shows nothing.
+        const ConfigStore& config;
+        // While a stop is pending the window neither highlights nor moves and Close
+        // ignores the pointer; the terms text waits for a state above 3.
+        const LaunchView& launch;
+        // The first status line: the built-in "Loading..." in the player's language (UTF-8).
+        std::string loadingText;
+        // The Close button (ask the client to quit; it ends the launcher when no client
+        // runs) and the Settings button (the options dialog).
+        std::function<void()> onClose;
+        std::function<void()> onSettings;
+        // The driver-age warning's runs, none while the display driver is younger than a
+        // year; without it there is no warning.
+        std::function<std::vector<DriverWarningRun>()> driverAgeWarning;
+        // Started by Steam: CreateLauncherWindow neither draws nor operates the Settings
+        // button.
+        bool startedBySteam = false;
+    };
+
+    LauncherWindow(const Services& services, const SkinLayout& layout);
     ~LauncherWindow() override;
 
     // --- Any thread; each acts on the one window and does nothing while there is none.
@@ -99,13 +127,13 @@ private:
     bool StoreProgress(int64_t numerator, int64_t denominator);
     // Renders now on the UI thread, or posts one merged rendering from another thread.
     void RequestRender();
-    static void RunPostedRender();
     void SetWindowIcons();
     void LoadSkinFont();
     bool CreateOverlay();
     void ComposeBackground();
     void DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const;
-    bool StopPending() const { return host.StopPending(); }
+    bool StopPending() const;
+    void ShowAndRaise(bool show);
     void Apply(const SplashPointer::Outcome& outcome);
 
     void OnPaint(wxPaintEvent& event);
@@ -116,7 +144,9 @@ private:
     void OnShowOverlay(wxShowEvent& event);
     void OnMoveOverlay(wxEvent& event);
 
-    LauncherWindowHost& host;
+    const Services services;
+    UiCalls calls;
+    std::atomic<bool> renderPosted{false};  // one deferred rendering at a time
     mutable std::mutex statusMutex;  // statusText and the progress pair
     wxString statusText;
     int64_t progressNumerator = -1;
@@ -140,4 +170,4 @@ private:
 // Reads the skin document and makes and shows the loading window, unless it exists
 // already or the document is missing, malformed or refused (then there is no window).
 // UI thread. Returns the window or nullptr.
-LauncherWindow* CreateLauncherWindow(LauncherWindowHost& host);
+LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services);

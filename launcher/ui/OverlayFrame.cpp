@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <wx/dcclient.h>
 #include <wx/graphics.h>
 #include <wx/region.h>
 
-#include "launcher/ui/LauncherWindow.h"
+OverlayFrame::OverlayFrame(wxWindow* owner, PressHandler onPress) : owner(owner), onPress(std::move(onPress)) {}
 
-OverlayFrame::OverlayFrame(LauncherWindow* owner) : owner(owner) {}
-
-OverlayFrame* OverlayFrame::Create(LauncherWindow* owner, const wxSize& size, const wxImage& picture) {
+OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture,
+                                   PressHandler onPress) {
     // Per-pixel alpha needs a compositing window manager (a property of the screen,
     // asked through the existing window); without one the window goes without overlay.
     if (!owner || !owner->IsTransparentBackgroundSupported())
         return nullptr;
-    auto* frame = new OverlayFrame(owner);
+    auto* frame = new OverlayFrame(owner, std::move(onPress));
     // The transparent background style must be set before the frame exists.
     frame->SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     const long style = wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR | wxFRAME_SHAPED;
@@ -101,12 +101,12 @@ void OverlayFrame::OnPaint(wxPaintEvent&) {
 }
 
 void OverlayFrame::OnMouse(wxMouseEvent& event) {
-    if (owner) {
+    if (owner && onPress) {
         wxMouseEvent copy(event);
         const wxPoint screen = ClientToScreen(event.GetPosition());
         copy.SetPosition(owner->ScreenToClient(screen));
         copy.SetEventObject(owner);
-        owner->OnLeftDown(copy);
+        onPress(copy);
     }
     event.Skip();
 }

@@ -1,18 +1,17 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
-class LauncherWindow;
-
 // The loading window's companion: a borderless frame with per-pixel transparency,
 // floating on the window without a taskbar entry, that shows the skin's overlay
 // images (the shadow strips and the overlay list) around and over the window. It
 // exists only where the window manager composites; presses on its visible parts are
-// handed to the window, and its transparent parts let presses through (its shape is
-// its visible pixels).
+// handed to the window (in the window's coordinates), and its transparent parts let
+// presses through (its shape is its visible pixels).
 class OverlayFrame : public wxFrame {
 public:
     // One image of the picture, at its position in overlay coordinates.
@@ -21,9 +20,15 @@ public:
         wxPoint position;
     };
 
+    // What a press on the overlay becomes: the same event, positioned in the owner's
+    // client coordinates and sent from the owner.
+    using PressHandler = std::function<void(wxMouseEvent& press)>;
+
     // Makes the frame hidden over owner with the given size and picture; nullptr when
-    // the window manager does not composite or the frame cannot be made.
-    static OverlayFrame* Create(LauncherWindow* owner, const wxSize& size, const wxImage& picture);
+    // the window manager does not composite or the frame cannot be made. The owner
+    // destroys the frame before it goes.
+    static OverlayFrame* Create(wxWindow* owner, const wxSize& size, const wxImage& picture,
+                                PressHandler onPress);
 
     // The smallest rectangle, in window coordinates, that holds the window's own area
     // (0, 0, windowSize) and every overlay image's rectangle.
@@ -37,10 +42,11 @@ public:
     const wxBitmap& Picture() const { return bitmap; }
 
 private:
-    explicit OverlayFrame(LauncherWindow* owner);
+    OverlayFrame(wxWindow* owner, PressHandler onPress);
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
 
-    LauncherWindow* owner;
+    wxWindow* owner;
+    PressHandler onPress;
     wxBitmap bitmap;
 };

@@ -375,3 +375,9 @@ bool ParseSkinDocument(std::string_view bytes, wxXmlDocument& document) {
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     return document.Load(stream, "UTF-8");
 }
+
+bool ReadBuiltinSkin(SkinLayout& layout) {
+    const std::optional<std::string_view> bytes = LoadSkinDocument();
+    wxXmlDocument document;
+    return bytes && ParseSkinDocument(*bytes, document) && layout.Read(document);
+}

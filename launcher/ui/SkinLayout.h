@@ -57,3 +57,6 @@ private:
 std::optional<std::string_view> LoadSkinDocument();
 // Parses skin document bytes as UTF-8 into document; false when they are not XML.
 bool ParseSkinDocument(std::string_view bytes, wxXmlDocument& document);
+// Reads the program's own skin document into layout; false when it is missing,
+// malformed or refused.
+bool ReadBuiltinSkin(SkinLayout& layout);

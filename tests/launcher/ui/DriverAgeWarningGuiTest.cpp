@@ -16,26 +16,20 @@ namespace {
 
 const int64_t kDay = 86400;
 
-// The application with a driver of a given age and the configuration's texts.
-class AgedDriverHost : public FakeHost {
-public:
-    std::vector<DriverWarningRun> DriverAgeWarning() override {
-        ++asked;
-        MessageLookup message = [this](const std::string& key) { return FindMessage(key).value_or(key); };
-        return DriverAgeWarningRuns(now, driverDate, message, "https://drivers.example/1");
-    }
-    int64_t now = 1700000000;
-    int64_t driverDate = 0;
-    int asked = 0;
-};
-
 class DriverAgeWarningGui : public testing::Test {
 protected:
     void SetUp() override {
         delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
                                                   wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
-        host.SetMessage("tandc", "Terms [\"https://kelvane.invalid/terms\"here].");
-        host.SetMessage("zel_driver_warning_small", "Driver %d days old.%n");
+        parts.config.SetMessage("tandc", "Terms [\"https://kelvane.invalid/terms\"here].");
+        parts.config.SetMessage("zel_driver_warning_small", "Driver %d days old.%n");
+        // A driver of a given age, with the configuration's texts.
+        parts.driverAgeWarning = [this] {
+            ++asked;
+            const ConfigStore& config = parts.config.store;
+            MessageLookup message = [&config](const std::string& key) { return config.Message(key); };
+            return DriverAgeWarningRuns(now, driverDate, message, "https://drivers.example/1");
+        };
     }
     void TearDown() override {
         if (window) {
@@ -45,23 +39,26 @@ protected:
         delete wxConfigBase::Set(nullptr);
     }
     std::vector<TextItem> RunsAfterState3() {
-        window = CreateLauncherWindow(host);
+        window = CreateLauncherWindow(parts.Make());
         if (!window || !PumpUntil([this] { return window->PaintCount() > 0; }))
             return {};
-        host.launchState = 5;
+        parts.launch.launchState = 5;
         LauncherWindow::ReportProgress(1, 2);
         PumpUntil([this] { return !window->TermsRuns().empty(); });
         return window->TermsRuns();
     }
     TempDir configDir;
-    AgedDriverHost host;
+    TestWindowServices parts;
+    int64_t now = 1700000000;
+    int64_t driverDate = 0;
+    int asked = 0;
     LauncherWindow* window = nullptr;
 };
 
 } // namespace
 
 TEST_F(DriverAgeWarningGui, AYearOldDriverAddsTwoRuns) {
-    host.driverDate = host.now - 365 * kDay;
+    driverDate = now - 365 * kDay;
     std::vector<TextItem> runs = RunsAfterState3();
     ASSERT_EQ(runs.size(), 5u);   // "Terms ", the link, ".", and the two warning runs
     EXPECT_EQ(runs[3].text, "Driver 365 days old.%n ");
@@ -70,12 +67,12 @@ TEST_F(DriverAgeWarningGui, AYearOldDriverAddsTwoRuns) {
     EXPECT_EQ(runs[4].text, "zel_driver_update");
     EXPECT_EQ(runs[4].link, "https://drivers.example/1");
     EXPECT_EQ(runs[4].colour, wxColour(255, 255, 255, 255));
-    EXPECT_EQ(host.asked, 1);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(DriverAgeWarningGui, AYoungerDriverAddsNothing) {
-    host.driverDate = host.now - 364 * kDay;
+    driverDate = now - 364 * kDay;
     std::vector<TextItem> runs = RunsAfterState3();
     EXPECT_EQ(runs.size(), 3u);
-    EXPECT_EQ(host.asked, 1);
+    EXPECT_EQ(asked, 1);
 }

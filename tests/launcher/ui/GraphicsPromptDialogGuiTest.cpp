@@ -1,7 +1,13 @@
 // The graphics-mode prompt on a real X server: every answer stores what it
 // should and ends the launcher or keeps it open.
-#include "launcher/graphics/GraphicsPromptHost.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/Browser.h"
+#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/WxUiThread.h"
 #include "libs/system/SystemInfo.h"
 
 #include "UiTestSupport.h"
@@ -12,8 +18,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -28,69 +34,48 @@ bool UiTestNeedsDisplay() {
 
 namespace {
 
-// The application as the prompt sees it, recording what the prompt does.
-class RecordingHost : public GraphicsPromptHost {
+// Ends the launcher as far as the prompt is concerned: counts, and destroys the prompt.
+class RecordingExit : public LauncherExit {
 public:
-    std::map<std::string, std::string> preferences;
-    std::map<std::string, std::string> messages = {
-        {"zel_button_switch", "Switch"}, {"zel_never_ask", "Never ask"}, {"zel_use_default", "Use defaults"},
-        {"zel_graphics_prompt5", "The game asked for its default settings."},
-        {"zel_graphics_prompt3", "Driver %s %s is %s days old."},
-    };
-    std::optional<std::string> driversUrl = std::string("https://drivers.example/%d?a=1&b=2");
-    int32_t loadingPercent = 5;
-    uint32_t problems = 1;
-    bool confirmSeen = false;
-    std::optional<uint16_t> handshakeHeader = uint16_t{2};
-    int exits = 0;
-    int placed = 0;
-    std::vector<std::string> opened;
-
-    std::string Message(const std::string& key) const override {
-        auto it = messages.find(key);
-        return it == messages.end() ? key : it->second;
-    }
-    std::optional<std::string> GpuDriversUrlFormat() const override { return driversUrl; }
-    std::string BuiltinText(int index) const override { return index == 29 ? "Error" : "graphics card"; }
-    std::optional<std::string> GetPreference(const std::string& key) const override {
-        auto it = preferences.find(key);
-        return it == preferences.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void SetPreference(const std::string& key, const std::string& value) override { preferences[key] = value; }
-    uint32_t CheckGpu() override {
-        if (!SystemInfo::Instance())
-            new SystemInfo;
-        return 1;
-    }
-    int32_t ClientLoadingPercent() const override { return loadingPercent; }
-    uint32_t ClientProblemCount() const override { return problems; }
-    uint32_t ClientProblemCount2() const override { return 0; }
-    bool ClientConfirmSeen() const override { return confirmSeen; }
-    bool ClientKillTimerStopped() const override { return false; }
-    std::optional<uint16_t> ClientHandshakeHeader() const override { return handshakeHeader; }
-    wxWindow* DialogParent() const override { return nullptr; }
-    void PlaceDialog(wxDialog& dialog) override {
-        ++placed;
-        dialog.Move(100, 100);
-    }
-    void OpenBrowser(const std::string& url) override { opened.push_back(url); }
-    void ExitLauncher() override {
+    void Exit() override {
         ++exits;
         if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())
             open->Destroy();
     }
+    void SetExitCode(int32_t) override {}
+    int exits = 0;
 };
+
+class RecordingBrowser : public Browser {
+public:
+    void Open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+// The normal mode recommended, after the machine has been described.
+class DescribedMachine : public GraphicsModeSource {
+public:
+    uint32_t CheckGpu() override {
+        if (!SystemInfo::Instance())
+            new SystemInfo;
+        return kGraphicsNormal;
+    }
+    uint32_t GraphicsMode() override { return CheckGpu(); }
+};
+
+const char* kConfiguration =
+    "msg=zel_button_switch=Switch\n"
+    "msg=zel_never_ask=Never ask\n"
+    "msg=zel_use_default=Use defaults\n"
+    "msg=zel_graphics_prompt5=The game asked for its default settings.\n"
+    "msg=zel_graphics_prompt3=Driver %s %s is %s days old.\n"
+    "zel_gpu_drivers_url=https://drivers.example/%d?a=1&b=2\n";
+
+// Where the client's window reports its centre.
+const wxPoint kAnchor(400, 300);
 
 bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
-}
-
-GraphicsPromptDialog* OpenAndShow(RecordingHost& host) {
-    ShowGraphicsPrompt(host, true);
-    GraphicsPromptDialog* dialog = GraphicsPromptDialog::OpenPrompt();
-    if (dialog)
-        WaitFor([dialog] { return dialog->IsShownOnScreen(); });
-    return dialog;
 }
 
 // A real click through the X server's test extension.
@@ -120,12 +105,46 @@ protected:
     }
     static TempDir* machineDir;
 
+    void SetUp() override {
+        config.Parse(kConfiguration);
+        placement.SetAnchor(kAnchor.x, kAnchor.y);
+        // A client that stopped loading at 5 % with one problem, whose handshake asked
+        // for the default settings, and whose window is up.
+        link.facts.state = ClientLinkFacts::State::Ready;
+        link.facts.loadingPercent = 5;
+        link.facts.problemsOther = 1;
+        link.facts.clientWindowUp = true;
+        link.facts.handshakeHeader = uint16_t{2};
+    }
     void TearDown() override {
         if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())
             open->Destroy();
         WaitFor([] { return GraphicsPromptDialog::OpenPrompt() == nullptr; });
     }
-    RecordingHost host;
+    GraphicsPromptDialog* OpenAndShow() {
+        ShowGraphicsPrompt(services, true);
+        GraphicsPromptDialog* dialog = GraphicsPromptDialog::OpenPrompt();
+        if (dialog)
+            WaitFor([dialog] { return dialog->IsShownOnScreen(); });
+        return dialog;
+    }
+    // The preferences file as saved; empty while nothing was ever stored.
+    std::string StoredPreferences() const {
+        std::string text;
+        ReadWholeFile(preferencesDir / "preferences.cfg", text);
+        return text;
+    }
+
+    TempDir preferencesDir;
+    PreferencesStore preferences{preferencesDir / "preferences.cfg"};
+    ConfigStore config;
+    WxUiThread ui;
+    DescribedMachine graphics;
+    FakeClientLink link;
+    RecordingExit launcherExit;
+    RecordingBrowser browser;
+    DialogPlacement placement{link};
+    const GraphicsPromptDialog::Services services{ui, config, preferences, graphics, link, launcherExit, browser, placement};
 };
 
 TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;
@@ -133,10 +152,12 @@ TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;
 } // namespace
 
 TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetTitle(), "Error");
-    EXPECT_EQ(host.placed, 1);
+    const wxSize size = dialog->GetSize();
+    EXPECT_EQ(dialog->GetPosition(), kAnchor - wxPoint(size.GetWidth() / 2, size.GetHeight() / 2))
+        << "placed once, centred on the client's anchor";
     auto* yes = wxDynamicCast(dialog->FindWindow(GraphicsPromptDialog::kSwitchId), wxButton);
     ASSERT_NE(yes, nullptr);
     EXPECT_EQ(yes->GetLabel(), "Switch");
@@ -152,87 +173,88 @@ TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
     EXPECT_NE(text.Find("zel_graphics_prompt1_init"), wxNOT_FOUND) << text;   // loading stopped at 5 %
     EXPECT_NE(text.Find("Driver Mesa <Intel> & Co 1.2 is"), wxNOT_FOUND) << text;
     // A second request while one is open is dropped.
-    ShowGraphicsPrompt(host, true);
+    dialog->Move(7, 9);
+    ShowGraphicsPrompt(services, true);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
-    EXPECT_EQ(host.placed, 1);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "not placed again";
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, WithoutHandshakeThereIsNoDefaultsButton) {
-    host.handshakeHeader = uint16_t{1};
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    link.facts.handshakeHeader = uint16_t{1};
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId), nullptr);
     EXPECT_EQ(dialog->FindWindowByName("staticText", dialog), nullptr);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, SwitchStoresTheOtherModeAndEnds) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
-    EXPECT_EQ(host.preferences["compatibility"], "true");
-    EXPECT_EQ(host.preferences.count("use_default_settings"), 0u);
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    EXPECT_EQ(preferences.Get("compatibility"), "true");
+    EXPECT_FALSE(preferences.Get("use_default_settings"));
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNothing) {
-    host.preferences["compatibility"] = "false";
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    preferences.Set("compatibility", "false");
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1; }));
-    EXPECT_EQ(host.preferences["compatibility"], "false");
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    EXPECT_EQ(preferences.Get("compatibility"), "false");
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     Click(dialog->FindWindow(GraphicsPromptDialog::kNoId));
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
-    EXPECT_TRUE(host.preferences.empty());
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    EXPECT_EQ(StoredPreferences(), "");
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, UseDefaultsStoresTheRequestAndEnds) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     Click(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1; }));
-    EXPECT_EQ(host.preferences["use_default_settings"], "1");
-    EXPECT_EQ(host.preferences.count("compatibility"), 0u);
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    EXPECT_EQ(preferences.Get("use_default_settings"), "1");
+    EXPECT_FALSE(preferences.Get("compatibility"));
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, CheckBoxStoresAndKeepsTheDialog) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     wxWindow* check = dialog->FindWindow(GraphicsPromptDialog::kNeverAskId);
     Click(check);
-    ASSERT_TRUE(WaitFor([this] { return host.preferences["dont_ask_graphics"] == "1"; }));
+    ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "1"; }));
     Click(check);
-    ASSERT_TRUE(WaitFor([this] { return host.preferences["dont_ask_graphics"] == "0"; }));
-    EXPECT_EQ(host.exits, 0);
+    ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "0"; }));
+    EXPECT_EQ(launcherExit.exits, 0);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, CloseBoxEndsWithoutStoring) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     dialog->Close();
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
-    EXPECT_TRUE(host.preferences.empty());
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    EXPECT_EQ(StoredPreferences(), "");
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, EscapeAnswersNo) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     dialog->Raise();
     dialog->SetFocus();
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(WaitFor([this] { return host.exits == 1; }));
-    EXPECT_TRUE(host.preferences.empty());
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    EXPECT_EQ(StoredPreferences(), "");
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, LinksOpenOnlyWebAddresses) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     auto* html = wxDynamicCast(dialog->FindWindow(GraphicsPromptDialog::kHtmlId), wxHtmlWindow);
     ASSERT_NE(html, nullptr);
@@ -242,9 +264,9 @@ TEST_F(GraphicsPromptDialogGuiTest, LinksOpenOnlyWebAddresses) {
         event.SetEventObject(html);
         html->GetEventHandler()->ProcessEvent(event);
     }
-    ASSERT_EQ(host.opened.size(), 1u);
-    EXPECT_EQ(host.opened[0], "https://drivers.example/1?a=1&b=2");
-    EXPECT_EQ(host.exits, 0);
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");
+    EXPECT_EQ(launcherExit.exits, 0);
 }
 
 namespace {
@@ -263,7 +285,7 @@ const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell) {
 } // namespace
 
 TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
-    GraphicsPromptDialog* dialog = OpenAndShow(host);
+    GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     auto* html = wxDynamicCast(dialog->FindWindow(GraphicsPromptDialog::kHtmlId), wxHtmlWindow);
     ASSERT_NE(html, nullptr);
@@ -275,26 +297,26 @@ TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     sim.MouseMove(onScreen);
     wxTheApp->Yield(true);
     sim.MouseClick();
-    ASSERT_TRUE(WaitFor([this] { return !host.opened.empty(); }));
-    EXPECT_EQ(host.opened[0], "https://drivers.example/1?a=1&b=2");   // vendor 1, Intel
-    EXPECT_EQ(host.exits, 0);
+    ASSERT_TRUE(WaitFor([this] { return !browser.opened.empty(); }));
+    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");   // vendor 1, Intel
+    EXPECT_EQ(launcherExit.exits, 0);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, NeverAskSkipsAndFarClientsEndTheLauncher) {
-    host.preferences["dont_ask_graphics"] = "1";
-    ShowGraphicsPrompt(host, true);
+    preferences.Set("dont_ask_graphics", "1");
+    ShowGraphicsPrompt(services, true);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
-    EXPECT_EQ(host.exits, 0);
-    host.preferences.erase("dont_ask_graphics");
-    host.confirmSeen = true;
-    ShowGraphicsPrompt(host, true);
+    EXPECT_EQ(launcherExit.exits, 0);
+    preferences.Erase("dont_ask_graphics");
+    link.facts.confirmSeen = true;
+    ShowGraphicsPrompt(services, true);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
-    EXPECT_EQ(host.exits, 1);
+    EXPECT_EQ(launcherExit.exits, 1);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread) {
-    std::thread worker([this] { ShowGraphicsPrompt(host, true); });
+    std::thread worker([this] { ShowGraphicsPrompt(services, true); });
     worker.join();
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
     ASSERT_TRUE(WaitFor([] { return GraphicsPromptDialog::OpenPrompt() != nullptr; }));

@@ -60,7 +60,7 @@ protected:
     }
 
     LauncherWindow* Open() {
-        window = CreateLauncherWindow(host);
+        window = CreateLauncherWindow(parts.Make());
         if (window)
             PumpUntil([this] { return window->PaintCount() > 0; });
         return window;
@@ -104,7 +104,7 @@ protected:
     std::string PicturePixel(const wxPoint& p) const { return PixelHex(window->Picture().ConvertToImage(), p.x, p.y); }
 
     TempDir configDir;
-    FakeHost host;
+    TestWindowServices parts;
     LauncherWindow* window = nullptr;
 };
 
@@ -118,7 +118,7 @@ TEST_F(LauncherWindowGui, ShowsCentredWithoutOverlayAndBarWholeUntilProgressArri
     EXPECT_EQ(window->Overlay(), nullptr) << "Xvfb alone does not composite";
     EXPECT_EQ(LauncherWindow::DialogParent(), window);
     EXPECT_EQ(window->StatusText(), "Loading...");
-    EXPECT_EQ(CreateLauncherWindow(host), nullptr) << "only one window";
+    EXPECT_EQ(CreateLauncherWindow(parts.Make()), nullptr) << "only one window";
 
     const wxImage bar = LoadPngResourceImage("client_loading_app_progress_bar");
     const wxPoint onBar(155 + 100, 405 + 5);
@@ -161,27 +161,27 @@ TEST_F(LauncherWindowGui, EachButtonStateReachesTheScreen) {
     Send(wxEVT_MOTION, away);
     Send(wxEVT_LEFT_UP, away);
     EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[0], inImage.x, inImage.y)), PixelHex(states[0], inImage.x, inImage.y));
-    EXPECT_EQ(host.quitRequests, 0) << "released elsewhere";
+    EXPECT_EQ(parts.quitRequests, 0) << "released elsewhere";
 
     Send(wxEVT_MOTION, p);
     Send(wxEVT_LEFT_DOWN, p);
     Send(wxEVT_LEFT_UP, p);
-    EXPECT_EQ(host.quitRequests, 1);
+    EXPECT_EQ(parts.quitRequests, 1);
 
-    host.stopPending = true;
+    parts.launch.stopPending = true;
     Send(wxEVT_LEFT_DOWN, p);
     EXPECT_TRUE(window->Dragging()) << "Close ignores the press while a stop is pending";
     Send(wxEVT_LEFT_UP, p);
-    EXPECT_EQ(host.quitRequests, 1);
+    EXPECT_EQ(parts.quitRequests, 1);
 
     const wxPoint settings(17 + 16, 431 + 16);
     Send(wxEVT_LEFT_DOWN, settings);
     Send(wxEVT_LEFT_UP, settings);
-    EXPECT_EQ(host.optionsRequests, 1) << "Settings works while a stop is pending";
+    EXPECT_EQ(parts.optionsRequests, 1) << "Settings works while a stop is pending";
 }
 
 TEST_F(LauncherWindowGui, SteamHidesTheSettingsButton) {
-    host.steam = true;
+    parts.steam = true;
     ASSERT_TRUE(Open());
     const std::vector<wxImage> states = StateImages("client_loading_app_btn_options", 32);
     const wxPoint inImage = DistinctOpaquePoint(states);
@@ -192,7 +192,7 @@ TEST_F(LauncherWindowGui, SteamHidesTheSettingsButton) {
     Send(wxEVT_LEFT_DOWN, p);
     EXPECT_TRUE(window->Dragging()) << "its area drags the window";
     Send(wxEVT_LEFT_UP, p);
-    EXPECT_EQ(host.optionsRequests, 0);
+    EXPECT_EQ(parts.optionsRequests, 0);
 }
 
 TEST_F(LauncherWindowGui, DragMovesAndEscapePutsBack) {
@@ -215,7 +215,7 @@ TEST_F(LauncherWindowGui, StatusByKeyAndTextRendersOnlyOnChange) {
     const unsigned long renders = window->LastDrawn().renderCount;
     LauncherWindow::SetStatusKey("zel_downloading");
     EXPECT_EQ(window->StatusText(), "Loading...") << "a missing key changes nothing";
-    host.SetMessage("zel_downloading", "Downloading \xC3\xA9l\xC3\xA9ments & files\nline two");
+    parts.config.SetMessage("zel_downloading", "Downloading \xC3\xA9l\xC3\xA9ments & files\nline two");
     LauncherWindow::SetStatusKey("zel_downloading");
     EXPECT_EQ(window->StatusText(), wxString::FromUTF8("Downloading \xC3\xA9l\xC3\xA9ments & files\nline two"));
     EXPECT_EQ(window->LastDrawn().renderCount, renders + 1);
@@ -291,10 +291,10 @@ const char* kTerms = "By playing you accept the [\"https://kelvane.invalid/terms
                      "[\"ftp://kelvane.invalid/privacy\"Privacy Policy].\\\xC2\xA9 2026 Corvell. All rights reserved.";
 
 TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
-    host.SetMessage("tandc", kTerms);
+    parts.config.SetMessage("tandc", kTerms);
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->TermsRuns().empty()) << "not before state 4";
-    host.launchState = 5;
+    parts.launch.launchState = 5;
     LauncherWindow::ReportProgress(1, 2);
     const std::vector<TextItem> runs = window->TermsRuns();
     ASSERT_EQ(runs.size(), 6u);
@@ -316,8 +316,8 @@ TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
 }
 
 TEST_F(LauncherWindowGui, WritesAScreenshot) {
-    host.SetMessage("tandc", kTerms);
-    host.launchState = 8;
+    parts.config.SetMessage("tandc", kTerms);
+    parts.launch.launchState = 8;
     ASSERT_TRUE(SkinFontFile::Register("CorvellFont"));
     ASSERT_TRUE(Open());
     LauncherWindow::SetStatusText("Downloading game files (57%)");

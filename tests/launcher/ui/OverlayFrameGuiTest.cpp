@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(backdrop->IsTransparentBackgroundSupported()) << "xcompmgr did not start compositing";
         delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
                                                   wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
-        window = CreateLauncherWindow(host);
+        window = CreateLauncherWindow(parts.Make());
         ASSERT_NE(window, nullptr);
         PumpUntil([this] { return window->PaintCount() > 0; });
     }
@@ -84,7 +84,7 @@ protected:
     static Compositor* compositor;
     static wxFrame* backdrop;
     TempDir configDir;
-    FakeHost host;
+    TestWindowServices parts;
     LauncherWindow* window = nullptr;
 };
 

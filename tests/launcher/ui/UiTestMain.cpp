@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/strconv.h>
 
 #include "UiTestSupport.h"
 #include "launcher/ui/AssertionLog.h"
@@ -75,6 +76,12 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
+bool RunPostedCalls(UiThread& ui) {
+    bool done = false;
+    ui.Post([&done] { done = true; });
+    return PumpUntil([&done] { return done; });
+}
+
 wxImage CaptureScreen() {
     TempDir dir;
     const std::string path = dir / "screen.png";
@@ -94,6 +101,29 @@ std::string PixelHex(const wxImage& image, int x, int y) {
     char text[8];
     std::snprintf(text, sizeof text, "%02x%02x%02x", image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     return text;
+}
+
+void TestConfiguration::SetMessage(const std::string& key, const std::string& text) {
+    messages[key] = text;
+    std::string document;
+    for (const auto& [name, value] : messages) {
+        wxString line = wxString::FromUTF8(value);
+        line.Replace("\n", "\\n");
+        const wxScopedCharBuffer bytes = line.mb_str(wxCSConv(wxFONTENCODING_CP1252));
+        document += "msg=" + name + "=" + std::string(bytes.data(), bytes.length()) + "\n";
+    }
+    store.Parse(document);
+}
+
+LauncherWindow::Services TestWindowServices::Make() {
+    return {ui,
+            config.store,
+            launch,
+            "Loading...",
+            [this] { ++quitRequests; },
+            [this] { ++optionsRequests; },
+            driverAgeWarning,
+            steam};
 }
 
 int main(int argc, char** argv) {

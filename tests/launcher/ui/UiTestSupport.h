@@ -3,13 +3,16 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/image.h>
 
-#include "launcher/ui/LauncherWindowHost.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/LaunchView.h"
+#include "launcher/ui/LauncherWindow.h"
+#include "launcher/ui/WxUiThread.h"
 
 // Defined (returning true) by the test programs that need the X display; the others
 // get the UI library's base only.
@@ -18,41 +21,56 @@ bool UiTestNeedsDisplay();
 // Runs the UI library's events until done() holds or the time is up; false on time-out.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Posts a last call to ui and runs events until it has run: every call posted before
+// it has then been run or dropped. False on time-out.
+bool RunPostedCalls(UiThread& ui);
+
 // The whole X screen as an image (through ImageMagick's import); invalid on failure.
 wxImage CaptureScreen();
 
 // Reads a pixel as "rrggbb".
 std::string PixelHex(const wxImage& image, int x, int y);
 
-// A stand-in for the application, driven by the test.
-class FakeHost : public LauncherWindowHost {
+// The real configuration, holding the messages a test gives it in UTF-8; each change
+// parses the whole document again, written as the server sends it (Windows-1252,
+// line breaks as "\n").
+class TestConfiguration {
 public:
-    bool StartedBySteam() const override { return steam; }
-    bool StopPending() const override { return stopPending; }
-    int LaunchState() const override { return launchState; }
-    std::optional<std::string> FindMessage(const std::string& key) const override {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto found = messages.find(key);
-        if (found == messages.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::string LoadingText() const override { return "Loading..."; }
-    void RequestQuit() override { ++quitRequests; }
-    void ShowOptionsDialog() override { ++optionsRequests; }
+    void SetMessage(const std::string& key, const std::string& text);
 
-    void SetMessage(const std::string& key, const std::string& text) {
-        std::lock_guard<std::mutex> lock(mutex);
-        messages[key] = text;
-    }
-
-    std::atomic<bool> steam{false};
-    std::atomic<bool> stopPending{false};
-    std::atomic<int> launchState{1};
-    std::atomic<int> quitRequests{0};
-    std::atomic<int> optionsRequests{0};
+    ConfigStore store;
 
 private:
-    mutable std::mutex mutex;
     std::map<std::string, std::string> messages;
+};
+
+// A launch the test drives.
+class FakeLaunchView : public LaunchView {
+public:
+    int32_t State() const override { return launchState; }
+    bool StopPending() const override { return stopPending; }
+
+    std::atomic<int32_t> launchState{1};
+    std::atomic<bool> stopPending{false};
+};
+
+// What the client link reports, as the test sets it.
+class FakeClientLink : public ClientLinkView {
+public:
+    ClientLinkFacts Facts() const override { return facts; }
+    ClientLinkFacts facts;
+};
+
+// What a loading window under test is made with: the real UI thread and
+// configuration, a launch the test drives, and counts of the two buttons' presses.
+struct TestWindowServices {
+    LauncherWindow::Services Make();
+
+    WxUiThread ui;
+    TestConfiguration config;
+    FakeLaunchView launch;
+    std::atomic<int> quitRequests{0};
+    std::atomic<int> optionsRequests{0};
+    std::function<std::vector<DriverWarningRun>()> driverAgeWarning;
+    bool steam = false;
 };

@@ -1,0 +1,47 @@
+#include "launcher/ui/LauncherWindowStatus.h"
+
+LauncherWindowStatus::LauncherWindowStatus(UiThread& ui) : calls(ui) {}
+
+bool LauncherWindowStatus::Create(const LauncherWindow::Services& services) {
+    SkinLayout layout;
+    if (!ReadBuiltinSkin(layout))
+        return false;
+    auto* window = new LauncherWindow(services, layout);
+    window->Show();
+    windowAlive = true;
+    return true;
+}
+
+void LauncherWindowStatus::MarkGone() {
+    windowAlive = false;
+}
+
+bool LauncherWindowStatus::WindowExists() const {
+    return windowAlive;
+}
+
+void LauncherWindowStatus::SetStatusText(const std::string& text) {
+    LauncherWindow::SetStatusText(text);
+}
+
+void LauncherWindowStatus::SetStatusKey(const std::string& key) {
+    LauncherWindow::SetStatusKey(key);
+}
+
+void LauncherWindowStatus::SetProgress(int64_t done, int64_t total) {
+    LauncherWindow::ReportProgress(done, total);
+}
+
+void LauncherWindowStatus::Show(bool show) {
+    LauncherWindow::ShowFromAnyThread(show);
+}
+
+void LauncherWindowStatus::Close() {
+    if (!calls.OnUiThread()) {
+        calls.Post([this] { Close(); });
+        return;
+    }
+    windowAlive = false;
+    if (LauncherWindow* window = LauncherWindow::Get())
+        window->Destroy();
+}

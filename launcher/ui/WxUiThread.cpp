@@ -1,0 +1,14 @@
+#include "launcher/ui/WxUiThread.h"
+
+#include <wx/app.h>
+
+#include "libs/threads/ThreadRecord.h"
+
+void WxUiThread::Post(std::function<void()> call) {
+    if (wxTheApp)
+        wxTheApp->CallAfter(call);
+}
+
+bool WxUiThread::IsCurrent() const {
+    return IsMainThread();
+}
