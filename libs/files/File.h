@@ -17,7 +17,7 @@ constexpr int kOpenReOpen = kOpenWriting | kOpenCreating;  // File::Open: create
 // An open regular file: its descriptor (-1 when not open) and the path it was
 // opened with. Anything that is not a regular file (a folder, a pipe, a
 // device) where a file is expected fails at once, never blocking. The record
-// closes a descriptor still open when it goes. A failed read, write or seek
+// closes a descriptor still open when it goes. A failed read, write, seek or size
 // gives {errno, 0} in the pair; success leaves the pair as it was.
 class File {
 public:
