@@ -1,36 +1,13 @@
 #include "launcher/clientfiles/LocalFileCheck.h"
 
 #include "launcher/clientfiles/ClientFileRules.h"
+#include "libs/files/File.h"
 #include "libs/hash/Whirlpool.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd; }
-
-private:
-    int fd;
-};
-
-} // namespace
 
 LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t expectedCrc,
                                               const uint8_t* expectedDigest,
@@ -40,30 +17,26 @@ LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t 
     bytesDone = 0;
     fileSize = 0;
     error = 0;
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        error = errno;
+    ErrorPair pair;
+    // A pipe or a device at the path fails here at once instead of blocking.
+    File file(path, kOpenReadOnly, &pair);
+    int64_t size = 0;
+    if (!file.IsOpen() || !file.Size(size, &pair)) {
+        error = pair.code;
         return stopRequested() ? Outcome::Stopped : Outcome::Failed;
     }
-    struct stat status;
-    if (fstat(file.Get(), &status) != 0) {
-        error = errno;
-        return stopRequested() ? Outcome::Stopped : Outcome::Failed;
-    }
-    fileSize = status.st_size;
+    fileSize = size;
 
     const std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
     uLong crc = crc32(0, nullptr, 0);
     WhirlpoolState whirlpool;
     WhirlpoolInit(&whirlpool);
     while (true) {
-        const ssize_t got = read(file.Get(), block.get(), kBlockSize);
+        const int64_t got = file.Read(block.get(), kBlockSize, &pair);
         if (got == 0)
             break;
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
+            error = pair.code;
             return stopRequested() ? Outcome::Stopped : Outcome::Failed;
         }
         bytesDone += got;

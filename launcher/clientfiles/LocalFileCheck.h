@@ -19,7 +19,8 @@ public:
 
     int64_t FileSize() const { return fileSize.load(); }
     int64_t BytesDone() const { return bytesDone.load(); }
-    // errno of a failed open or read.
+    // errno of a failed open or read; EINVAL for a pipe or a device at the
+    // path, which are never opened.
     int Error() const { return error; }
 
 private:

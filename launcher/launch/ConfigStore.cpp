@@ -1,6 +1,6 @@
 #include "launcher/launch/ConfigStore.h"
 
-#include "launcher/launch/Cp1252.h"
+#include "libs/text/Cp1252.h"
 
 #include <climits>
 #include <utility>

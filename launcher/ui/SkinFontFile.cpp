@@ -1,43 +1,24 @@
 #include "launcher/ui/SkinFontFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <wx/font.h>
 #include <wx/log.h>
 
+#include "libs/files/TempFile.h"
 #include "resources/EmbeddedResources.h"
 
 namespace {
 
-// Removes the font file when the process ends normally.
-struct FontFileOwner {
-    std::string path;
-    ~FontFileOwner() {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-};
-
-FontFileOwner& Owner() {
-    static FontFileOwner owner;
-    return owner;
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+// The font file. It is never committed to its target: it stays under its
+// temporary name, and goes when the process ends normally.
+std::unique_ptr<TempFile>& FontFile() {
+    static std::unique_ptr<TempFile> file;
+    return file;
 }
 
 // A new file only we can read, in the per-user runtime folder when there is one.
@@ -45,17 +26,14 @@ std::string WritePrivateCopy(const EmbeddedResource& resource) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = runtime && *runtime ? runtime : (tmp && *tmp ? tmp : "/tmp");
-    std::string path = folder + "/kelvane-font-XXXXXX.otf";
-    const int fd = mkstemps(path.data(), 4);
-    if (fd < 0)
+    auto file = std::make_unique<TempFile>(folder + "/kelvane-font.otf", folder + "/kelvane-font-XXXXXX.otf");
+    const std::string_view bytes(reinterpret_cast<const char*>(resource.data), resource.size);
+    // Left open: closing would first flush the file to disk, which a file read
+    // back at once and dropped at exit does not need.
+    if (!file->IsOpen() || !file->WriteAll(bytes))
         return std::string();
-    const bool ok = WriteAll(fd, resource.data, resource.size);
-    close(fd);
-    if (!ok) {
-        unlink(path.c_str());
-        return std::string();
-    }
-    return path;
+    FontFile() = std::move(file);
+    return FontFile()->Path();
 }
 
 bool RegisterOnce(const wxString& resourceName) {
@@ -65,7 +43,6 @@ bool RegisterOnce(const wxString& resourceName) {
     const std::string path = WritePrivateCopy(*resource);
     if (path.empty())
         return false;
-    Owner().path = path;
     wxLogNull quiet;  // a refused font would otherwise pop up a log window
     return wxFont::AddPrivateFont(wxString::FromUTF8(path));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstdint>
 
 // What went wrong in a file or system call: a C runtime error number and a
@@ -25,4 +26,12 @@ struct ErrorPair {
 inline void Report(ErrorPair* pair, const ErrorPair& value) {
     if (pair)
         *pair = value;
+}
+
+// Passes a call's outcome through; a failure writes {errno, 0} into the pair
+// when the caller gave one.
+inline bool ReportErrnoOnFailure(bool succeeded, ErrorPair* pair) {
+    if (!succeeded)
+        Report(pair, ErrorPair::FromErrno(errno));
+    return succeeded;
 }

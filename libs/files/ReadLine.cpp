@@ -1,32 +1,23 @@
 #include "libs/files/ReadLine.h"
 
-#include <unistd.h>
+#include <cstdint>
 
-#include <cerrno>
-#include <cstring>
+#include "libs/platform/FileDescriptor.h"
 
 namespace {
 
 constexpr size_t kBlockSize = 1024;
 
-ssize_t ReadSome(int descriptor, char* bytes, size_t size) {
-    ssize_t count;
-    do {
-        count = read(descriptor, bytes, size);
-    } while (count < 0 && errno == EINTR);
-    return count;
-}
-
 // Length of the line end starting at block[i] (a CR or an LF). A CR that is
 // the last byte read is followed by one more read of a single byte, so a
 // CR LF split between two reads still counts as one line end.
-ssize_t LineEndLength(int descriptor, const char* block, size_t i, size_t count) {
+int64_t LineEndLength(int descriptor, const char* block, size_t i, size_t count) {
     if (block[i] != '\r')
         return 1;
     if (i + 1 < count)
         return block[i + 1] == '\n' ? 2 : 1;
     char next = 0;
-    ssize_t peeked = ReadSome(descriptor, &next, 1);
+    int64_t peeked = ReadSomeBytes(descriptor, &next, 1);
     if (peeked < 0)
         return -1;
     return peeked == 1 && next == '\n' ? 2 : 1;
@@ -36,12 +27,12 @@ ssize_t LineEndLength(int descriptor, const char* block, size_t i, size_t count)
 
 bool ReadLine(int descriptor, std::string& line) {
     line.clear();
-    off_t start = lseek(descriptor, 0, SEEK_CUR);
+    int64_t start = DescriptorPosition(descriptor);
     if (start < 0)
         return false;
     char block[kBlockSize];
     for (;;) {
-        ssize_t count = ReadSome(descriptor, block, sizeof block);
+        int64_t count = ReadSomeBytes(descriptor, block, sizeof block);
         if (count < 0)
             return false;
         if (count == 0)
@@ -53,10 +44,9 @@ bool ReadLine(int descriptor, std::string& line) {
         line.append(block, i);
         if (i == size)
             continue;
-        ssize_t endLength = LineEndLength(descriptor, block, i, size);
+        int64_t endLength = LineEndLength(descriptor, block, i, size);
         if (endLength < 0)
             return false;
-        off_t next = start + static_cast<off_t>(line.size()) + endLength;
-        return lseek(descriptor, next, SEEK_SET) == next;
+        return SeekDescriptor(descriptor, start + static_cast<int64_t>(line.size()) + endLength);
     }
 }

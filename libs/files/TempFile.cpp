@@ -1,14 +1,11 @@
 #include "libs/files/TempFile.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string_view>
 #include <utility>
 
+#include "libs/platform/FileDescriptor.h"
+#include "libs/platform/PathEntry.h"
 
 namespace {
 
@@ -42,11 +39,9 @@ TempFile::TempFile(std::string targetPath, std::string tempPattern, ErrorPair* p
 
 void TempFile::Create(ErrorPair* pair) {
     Report(pair, {});
-    descriptor = mkostemp(tempPath.data(), O_CLOEXEC);
-    if (descriptor < 0) {
-        Report(pair, ErrorPair::FromErrno(errno));
+    descriptor = CreateUniqueFile(tempPath);
+    if (!ReportErrnoOnFailure(descriptor >= 0, pair))
         tempPath.clear();
-    }
 }
 
 TempFile::~TempFile() {
@@ -55,23 +50,13 @@ TempFile::~TempFile() {
 
 void TempFile::Discard() {
     if (descriptor >= 0)
-        close(std::exchange(descriptor, -1));
+        CloseDescriptor(std::exchange(descriptor, -1));
     if (!tempPath.empty())
-        unlink(std::exchange(tempPath, std::string()).c_str());
+        RemoveEntry(std::exchange(tempPath, std::string()));
 }
 
 bool TempFile::WriteAll(std::string_view bytes, ErrorPair* pair) {
-    while (!bytes.empty()) {
-        ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            Report(pair, ErrorPair::FromErrno(written < 0 ? errno : EIO));
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
+    return ReportErrnoOnFailure(WriteAllBytes(descriptor, bytes.data(), bytes.size()), pair);
 }
 
 bool TempFile::Close(ErrorPair* pair) {
@@ -79,12 +64,10 @@ bool TempFile::Close(ErrorPair* pair) {
         Report(pair, ErrorPair::FromErrno(EBADF));
         return false;
     }
-    if (fsync(descriptor) != 0 || close(std::exchange(descriptor, -1)) != 0) {
-        Report(pair, ErrorPair::FromErrno(errno));
+    bool closed = FlushDescriptor(descriptor) && CloseDescriptor(std::exchange(descriptor, -1));
+    if (!ReportErrnoOnFailure(closed, pair))
         Discard();
-        return false;
-    }
-    return true;
+    return closed;
 }
 
 bool TempFile::Commit(bool replace, ErrorPair* pair) {
@@ -94,10 +77,8 @@ bool TempFile::Commit(bool replace, ErrorPair* pair) {
     }
     if (descriptor >= 0 && !Close(pair))
         return false;
-    int result = replace ? rename(tempPath.c_str(), targetPath.c_str())
-                         : renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, targetPath.c_str(), RENAME_NOREPLACE);
-    if (result != 0) {
-        Report(pair, ErrorPair::FromErrno(errno));
+    bool renamed = replace ? RenameReplacing(tempPath, targetPath) : RenameNoReplace(tempPath, targetPath);
+    if (!ReportErrnoOnFailure(renamed, pair)) {
         Discard();
         return false;
     }

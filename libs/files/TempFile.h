@@ -12,7 +12,8 @@ class TempFile {
 public:
     TempFile(std::string targetPath, ErrorPair* pair = nullptr);
     // The same with a temporary name of the caller's: tempPattern is a path in
-    // the target's folder ending in "XXXXXX".
+    // the target's folder whose last "XXXXXX" becomes the unique part; what
+    // follows it (an extension such as ".otf") stays.
     TempFile(std::string targetPath, std::string tempPattern, ErrorPair* pair = nullptr);
     ~TempFile();
     TempFile(const TempFile&) = delete;

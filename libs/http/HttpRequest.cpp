@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include "libs/threads/SteadyClock.h"
 #include "libs/threads/TaskPool.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 struct CurlGlobalInit {
     CurlGlobalInit() { curl_global_init(CURL_GLOBAL_ALL); }
 } curlGlobalInit;
-
-// Wall-clock milliseconds on a steady clock (the C library's clock counts CPU
-// time on this system, which stands still while a transfer waits).
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Longest chain of redirects followed before the request fails.
 constexpr long MaxRedirects = 20;
@@ -145,7 +139,7 @@ void HttpRequest::Perform() {
     if (!caFile.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
-    progressClockMs = SteadyMs();
+    progressClockMs = SteadyMilliseconds();
     resultCode = Transfer(easy);
     int32_t newState;
     if (resultCode != CURLE_OK) {
@@ -235,7 +229,7 @@ int32_t HttpRequest::ReadAnswer(void* handle) {
 }
 
 int HttpRequest::OnProgress(uint64_t downloadTotal, uint64_t downloaded) {
-    int64_t now = SteadyMs();
+    int64_t now = SteadyMilliseconds();
     if (downloaded > bytesReceived.load())
         progressClockMs = now;
     else if (stallTimeout != 0 && now > progressClockMs + static_cast<int64_t>(stallTimeout) * 1000)

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "libs/text/Utf8Sequence.h"
+
 namespace {
 bool IsContinuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
@@ -34,25 +36,6 @@ void EmitUtf16(uint32_t value, std::u16string& out) {
     out.push_back(static_cast<char16_t>(value));
 }
 
-void EmitUtf8(uint32_t value, std::string& out) {
-    if (value == 0) // a lone low surrogate 0xDC00; a NUL would cut the text short
-        return;
-    if (value <= 0x7F) {
-        out.push_back(static_cast<char>(value));
-    } else if (value <= 0x7FF) {
-        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else if (value <= 0xFFFF) {
-        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
-}
 } // namespace
 
 size_t Utf8ToUtf16(const char* bytes, size_t count, std::u16string& out) {
@@ -89,7 +72,7 @@ size_t Utf16ToUtf8(const char16_t* units, size_t count, std::string& out) {
             value += unit - 0xDC00;
         else
             value = unit;
-        EmitUtf8(value, out);
+        AppendUtf8Sequence(value, out); // a lone low surrogate 0xDC00 gives 0: dropped
         value = 0;
     }
     return i;

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "libs/text/Cp1252.h"
 #include "tools/standin-server/ConnectionSocket.h"
-#include "tools/standin-server/Windows1252.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool MakerSite::Load(std::string& error) {
         std::string bytes;
         if (!ReadFile(options.configFile, bytes, error))
             return false;
-        if (options.configFromUtf8 && !Utf8ToWindows1252(bytes, configDocument, error)) {
+        if (options.configFromUtf8 && !Utf8ToCp1252(bytes, configDocument, error)) {
             error = options.configFile + ": " + error;
             return false;
         }

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,35 @@ TEST(LocalFileCheckTest, UnreadableAndStopped)
     EXPECT_EQ(check.Check(dir / "big", Crc(text), Digest(text).data(), stop), LocalFileCheck::Outcome::Stopped);
     EXPECT_EQ(check.BytesDone(), static_cast<int64_t>(LocalFileCheck::kBlockSize));
     EXPECT_EQ(check.Check(dir / "missing", 0, digest.data(), stop), LocalFileCheck::Outcome::Stopped);
+}
+
+// A pipe or a device at a client file's path is a file that cannot be read
+// for its check: the check fails at once instead of waiting for a writer or
+// reading without end.
+TEST(LocalFileCheckTest, PipesAndDevicesFailWithoutBlocking)
+{
+    TempDir dir;
+    const std::string fifo = dir / "client.pak";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto digest = Digest("");
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        std::atomic<bool> stopping{false};
+        LocalFileCheck check;
+        auto outcome = std::async(std::launch::async, [&] {
+            return check.Check(path, 0, digest.data(), [&] { return stopping.load(); });
+        });
+        if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << ": the check blocked";
+            // Let a blocked check end, so the test fails instead of hanging:
+            // a writer that comes and goes ends the wait in open.
+            stopping = true;
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_EQ(outcome.get(), LocalFileCheck::Outcome::Failed) << path;
+        EXPECT_EQ(check.Error(), EINVAL) << path;
+    }
 }
 
 TEST(ClientFileSaveTest, WritesThroughATemporaryFile)

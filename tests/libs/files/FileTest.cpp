@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "support/TempDir.h"
 
@@ -98,6 +99,54 @@ TEST(FileTest, CreatingOrTruncatingNeverFollowsALink) {
     // Reading through a link is fine.
     File reader(link, kOpenReadOnly);
     EXPECT_TRUE(reader.IsOpen());
+}
+
+// What a probe of a folder does: write, go back to the start, read it again.
+TEST(FileTest, WritesSeeksAndReadsBack) {
+    TempDir dir;
+    ErrorPair pair;
+    File file(dir / "probe", kOpenCreateTruncate, &pair);
+    ASSERT_TRUE(file.IsOpen());
+    const std::string text(70000, 'p');
+    ASSERT_TRUE(file.WriteAll(text, &pair));
+    int64_t size = 0;
+    ASSERT_TRUE(file.Size(size, &pair));
+    EXPECT_EQ(size, 70000);
+    ASSERT_TRUE(file.Seek(0, &pair));
+    std::string back(text.size(), '\0');
+    int64_t got = 0;
+    for (int64_t count; (count = file.Read(back.data() + got, back.size() - got, &pair)) > 0;)
+        got += count;
+    EXPECT_EQ(got, 70000);
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(file.Read(back.data(), 1, &pair), 0);  // at the end
+    EXPECT_FALSE(pair.IsError());
+}
+
+TEST(FileTest, FailedReadWriteAndSeekGiveErrno) {
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir / "ro", "data"));
+    File readOnly(dir / "ro", kOpenReadOnly);
+    File closed;
+    char byte = 0;
+    int64_t size = 0;
+    const struct {
+        const char* call;
+        std::function<bool(ErrorPair*)> run;
+        int expectedErrno;
+    } cases[] = {
+        {"write to a file opened for reading", [&](ErrorPair* p) { return readOnly.WriteAll("x", p); }, EBADF},
+        {"read when closed", [&](ErrorPair* p) { return closed.Read(&byte, 1, p) >= 0; }, EBADF},
+        {"seek when closed", [&](ErrorPair* p) { return closed.Seek(0, p); }, EBADF},
+        {"size when closed", [&](ErrorPair* p) { return closed.Size(size, p); }, EBADF},
+        {"seek before the start", [&](ErrorPair* p) { return readOnly.Seek(-1, p); }, EINVAL},
+    };
+    for (const auto& c : cases) {
+        ErrorPair pair;
+        EXPECT_FALSE(c.run(&pair)) << c.call;
+        EXPECT_EQ(pair.code, c.expectedErrno) << c.call;
+        EXPECT_EQ(pair.systemError, 0) << c.call;
+    }
 }
 
 TEST(FileTest, OpenReopensOwnPathWithoutTruncating) {

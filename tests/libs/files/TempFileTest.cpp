@@ -60,6 +60,23 @@ TEST(TempFileTest, CommitWithoutReplaceKeepsExistingTarget) {
     EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
+// What follows the unique part of a caller's pattern stays, as a font file
+// needs its extension.
+TEST(TempFileTest, ACallersPatternKeepsItsExtension) {
+    TempDir dir;
+    {
+        TempFile file(dir / "font.otf", dir / "font-XXXXXX.otf");
+        ASSERT_TRUE(file.IsOpen());
+        const std::string name = file.Path().substr(dir.Path().size() + 1);
+        EXPECT_TRUE(name.starts_with("font-") && name.ends_with(".otf")) << name;
+        EXPECT_TRUE(IsUniqueNameSuffix(name.substr(5, 6))) << name;
+        struct stat info {};
+        ASSERT_EQ(stat(file.Path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(EntryCount(dir.Path()), 0);
+}
+
 // A full disk while writing (a file-size limit here) keeps the old file.
 TEST(TempFileTest, WriteFailureKeepsOldFile) {
     TempDir dir;

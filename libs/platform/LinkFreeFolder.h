@@ -1,0 +1,26 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A folder reached without following any symbolic link, for reading its
+// names and removing its regular files. Closed when the object goes.
+class LinkFreeFolder {
+public:
+    // Opens folder, then enters each name of subfolder ("a/b", may be empty)
+    // in turn; nothing opens when any of them is a link or missing.
+    LinkFreeFolder(const std::string& folder, std::string_view subfolder);
+    ~LinkFreeFolder();
+    LinkFreeFolder(const LinkFreeFolder&) = delete;
+    LinkFreeFolder& operator=(const LinkFreeFolder&) = delete;
+
+    bool IsOpen() const { return descriptor >= 0; }
+    // Calls visit with each name in the folder, "." and ".." included, in one
+    // read of the folder.
+    void ForEachName(const std::function<void(std::string_view)>& visit);
+    // Removes the entry called name when it is a regular file (not a link).
+    bool RemoveRegularFile(std::string_view name);
+
+private:
+    int descriptor = -1;
+};
