@@ -342,18 +342,10 @@ bool LauncherTask::ProbeFolder(const std::string& folder, ErrorPair& pair)
     File probe(probePath, kOpenCreateTruncate, &pair);
     if (!probe.IsOpen())
         return false;
-    bool good = false;
     char back[32] = {};
-    if (::write(probe.descriptor, kProbeFileName, length) != static_cast<ssize_t>(length) ||
-        ::lseek(probe.descriptor, 0, SEEK_SET) != 0) {
-        pair = ErrorPair::FromErrno(errno);
-    } else {
-        const ssize_t got = ::read(probe.descriptor, back, length);
-        if (got < 0)
-            pair = ErrorPair::FromErrno(errno);
-        else
-            good = static_cast<size_t>(got) == length && std::memcmp(back, kProbeFileName, length) == 0;
-    }
+    bool good = probe.WriteAll(kProbeFileName, &pair) && probe.Seek(0, &pair) &&
+                probe.Read(back, length, &pair) == static_cast<int64_t>(length) &&
+                std::memcmp(back, kProbeFileName, length) == 0;
     if (!probe.Close(good ? &pair : nullptr))
         good = false;
     if (!IsFile(probePath))
