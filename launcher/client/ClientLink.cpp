@@ -321,7 +321,8 @@ void ClientLink::RequestQuit() {
         quitBusy = false;  // quitting waits for the moves
         return;
     }
-    if (!services.startedBySteam && !confirmSeen && ProblemCount() > 0) services.dialogs.ShowGraphicsPrompt(false);
+    if (!services.startedBySteam && !confirmSeen && problemsOther + problemsFlagOne > 0)
+        services.dialogs.ShowGraphicsPrompt(false);
     if (linkState == State::Ready && BothHoldHandles() && confirmPeriod && HexPreference("confirm_quit", 1) == 1) {
         services.dialogs.ShowConfirmQuit();
         quitBusy = false;

@@ -52,7 +52,7 @@ class ClientLink : public LauncherConnection, public ClientLinkView {
 public:
     using State = ClientLinkFacts::State;
 
-    // Calls nothing of its services: the process may be made before it.
+    // Uses none of its services until it is started or handed a message.
     ClientLink(const ClientLinkServices& services, std::uint64_t processId);
     ~ClientLink() override;
 
@@ -100,7 +100,6 @@ private:
     void OpenConfiguredLink(const char* key);
     std::string FolderPreference(const std::string& key, const std::string& fallback);
     long long HexPreference(const std::string& key, long long fallback);
-    int ProblemCount() const { return problemsOther + problemsFlagOne; }
     // The header value last received with the id (0 for none).
     std::uint16_t HeaderValue(MessageId id) const;
 

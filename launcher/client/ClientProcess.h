@@ -32,7 +32,7 @@ struct ClientProcessServices {
     LauncherStatus& window;
     LauncherExit& exit;
     PlayerDialogs& dialogs;
-    // Read only once a client has ended: it may be made after the process.
+    // Read only once a client has ended, so the link may be made after the process.
     const ClientLinkView& link;
     bool startedBySteam = false;
     // The kill countdown's clock, in milliseconds.

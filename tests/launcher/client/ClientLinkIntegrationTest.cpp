@@ -5,11 +5,9 @@
 
 #include <array>
 
-#include <wx/config.h>
-#include <wx/fileconf.h>
-
 #include "ClientLinkTestSupport.h"
 #include "ClientServiceFakes.h"
+#include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"
 #include "libs/platform/PipeSocket.h"
@@ -84,9 +82,6 @@ class ClientLinkIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        const std::string file = dir / "config.ini";
-        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(file),
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
         rig.config.Parse("title=Kelvane\nzel_branch=main\n");
         link.Start();
         ASSERT_TRUE(peer.Connect());
@@ -95,7 +90,6 @@ protected:
     void TearDown() override {
         process.FinishForExit(0ms);
         rig.ui.RunPending();
-        delete wxConfigBase::Set(nullptr);
     }
     // Handshake, reply and title, as a protocol-4 client.
     void Ready() {
@@ -124,6 +118,7 @@ protected:
     }
 
     TempDir dir;
+    UiConfigFile uiConfig{dir / "config.ini"};
     ClientTestRig rig;
     ClientPositionSettings positions;
     ClientProcess process{rig.ProcessServices(link)};

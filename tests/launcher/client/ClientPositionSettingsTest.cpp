@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <wx/config.h>
-#include <wx/fileconf.h>
 
+#include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"
 #include "support/TempDir.h"
@@ -21,15 +21,6 @@ const long kLegacyValues[] = {0x1234, -1, 2, 10, 20, 30, 40};
 // The UI library's configuration in a file of a temporary folder.
 class ClientPositionSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Open(); }
-    void TearDown() override { delete wxConfigBase::Set(nullptr); }
-
-    // Makes a configuration over the file current, once the one before is saved and gone.
-    void Open() {
-        delete wxConfigBase::Set(nullptr);
-        wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, wxString::FromUTF8(dir / "config.ini"),
-                                           wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
-    }
     // The first count of the older launcher's frame values.
     static void WriteLegacyValues(int count) {
         for (int i = 0; i < count; ++i)
@@ -38,12 +29,13 @@ protected:
     }
 
     TempDir dir;
+    UiConfigFile uiConfig{dir / "config.ini"};
     ClientPositionSettings settings;
 };
 
 TEST_F(ClientPositionSettingsTest, StoredRecordIsBase64AndOutlivesTheConfiguration) {
     settings.Store({1, 2, 3, 0xFF});
-    Open();  // the first one is saved and gone: the record comes from the file
+    uiConfig.Reopen();  // the record now comes from the file
     wxString text;
     ASSERT_TRUE(wxConfigBase::Get()->Read("client_position", &text));
     EXPECT_EQ(text, "AQID/w==");
