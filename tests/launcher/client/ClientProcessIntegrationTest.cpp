@@ -36,9 +36,9 @@ protected:
     // Waits for the client to end and for its exit code to be taken.
     bool Ended() {
         return rig.ui.RunUntil([&] {
-            return !process.Running() && Count("Exit.Exit") + Count("Dialogs.ShowGraphicsPrompt true") +
-                                                 Count("Window.SetStatusText " + kKeptText) >
-                                             0;
+            const int outcomes = Count("Exit.Exit") + Count("Dialogs.ShowGraphicsPrompt true") +
+                                 Count("Window.SetStatusText " + kKeptText);
+            return !process.Running() && outcomes > 0;
         });
     }
     int Count(const std::string& entry) const { return rig.log.Count(entry); }
@@ -135,7 +135,8 @@ TEST_F(ClientProcessTest, DamagedLibraryLeadsToTheGraphicsPrompt) {
     if (client.empty()) GTEST_SKIP() << "no program to damage here";
     EXPECT_EQ(process.Launch(client, {}, {}), 1154);
     rig.ui.RunPending();
-    EXPECT_EQ(rig.log.Entries(), (std::vector<std::string>{"Exit.SetExitCode 255", "Dialogs.ShowGraphicsPrompt true"}));
+    EXPECT_EQ(rig.log.Entries(),
+              (std::vector<std::string>{"Exit.SetExitCode 255", "Dialogs.ShowGraphicsPrompt true"}));
 }
 
 TEST_F(ClientProcessTest, DamagedLibraryUnderSteamOnlyStoresTheExitCode) {
