@@ -52,7 +52,7 @@ class ClientLink : public LauncherConnection, public ClientLinkView {
 public:
     using State = ClientLinkFacts::State;
 
-    // Uses none of its services until it is started or handed a message.
+    // The constructor uses none of the services: they may still be under construction.
     ClientLink(const ClientLinkServices& services, std::uint64_t processId);
     ~ClientLink() override;
 
@@ -70,6 +70,7 @@ public:
     bool RequestClientClose();
     // QuitAnswer with its byte, only when the link is ready.
     bool SendQuitAnswer(std::uint8_t answer);
+    // Title, with the configuration's title and the menu texts.
     bool SendTitle();
     // The options dialog's messages: MoveFolders with the new folders, and
     // FolderSizesWanted.
