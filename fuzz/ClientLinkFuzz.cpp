@@ -5,66 +5,98 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
-#include "launcher/client/ClientHost.h"
 #include "launcher/client/ClientLink.h"
+#include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/Browser.h"
+#include "launcher/services/ClientPositionStore.h"
+#include "launcher/services/FatalErrorSink.h"
+#include "launcher/services/FileMoveEvents.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/LauncherStatus.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/services/UiThread.h"
+#include "launcher/settings/PreferencesStore.h"
 
 namespace {
 
-class QuietHost : public ClientHost {
+// The fuzzing thread is the UI thread; posted calls wait until RunAll.
+class QueuedUi : public UiThread {
 public:
-    QuietHost() : process(*this) {}
-    void PostToUi(std::function<void()> call) override { queue.push_back(std::move(call)); }
-    bool IsUiThread() override { return true; }
-    std::int64_t NowMs() override { return 5000; }
-    ClientProcess& Process() override { return process; }
-    ClientLink* Link() override { return link; }
-    bool StartedBySteam() override { return false; }
-    std::optional<std::string> GetPreference(const std::string& key) override {
-        if (key == "confirm_quit") return std::string("0");
-        return std::nullopt;
+    void Post(std::function<void()> call) override { queue.push_back(std::move(call)); }
+    bool IsCurrent() const override { return true; }
+    void RunAll() {
+        while (!queue.empty()) {
+            auto call = std::move(queue.front());
+            queue.pop_front();
+            call();
+        }
     }
-    void SetPreference(const std::string&, const std::string&) override {}
-    std::string DefaultCacheFolder() override { return "/cache"; }
-    std::string DefaultUserFolder() override { return "/user"; }
-    std::string WindowTitle() override { return "Kelvane"; }
-    std::string ConfigString(const std::string& key) override {
-        return key == "termsurl" ? "https://example.com/terms" : "";
-    }
-    long long ConfigInt(const std::string&, long long fallback) override { return fallback; }
-    std::string ConfigMessage(const std::string& key) override {
-        return key == "zel_cannot_move_file_to_file" ? "%s %n %d %s %x %%" : key;
-    }
-    std::array<std::string, 4> MenuTexts() override { return {"Options", "Quit", "Terms", "Privacy"}; }
-    std::vector<std::uint8_t> LoadClientPosition() override { return position; }
-    void StoreClientPosition(const std::vector<std::uint8_t>& record) override { position = record; }
-    bool SettingExists(const std::string&) override { return true; }
-    std::optional<long long> ReadSettingInt(const std::string&) override { return 3; }
-    void RaiseFatalError(const std::string&, unsigned) override {}
-    void ExitLauncher() override {}
-    void SetExitCode(int) override {}
+
+private:
+    std::deque<std::function<void()>> queue;
+};
+
+// Services that take what they are asked and do nothing with it.
+class QuietFatalErrors : public FatalErrorSink {
+public:
+    void Raise(FatalCode, std::int32_t, const std::string&, const ErrorPair&, const std::string&) override {}
+};
+
+class QuietWindow : public LauncherStatus {
+public:
+    bool WindowExists() const override { return true; }
+    void SetStatusText(const std::string&) override {}
+    void SetStatusKey(const std::string&) override {}
+    void SetProgress(std::int64_t, std::int64_t) override {}
+    void Show(bool) override {}
+    void Close() override {}
+};
+
+class QuietExit : public LauncherExit {
+public:
+    void Exit() override {}
+    void SetExitCode(std::int32_t) override {}
+};
+
+class QuietDialogs : public PlayerDialogs {
+public:
     void ShowError(const std::string&) override {}
     void ShowGraphicsPrompt(bool) override {}
-    void ShowOptionsDialog() override {}
-    void SetDialogAnchor(int, int) override {}
-    void OpenUrl(const std::string&) override {}
-    void HideLauncherWindow() override {}
-    void SetLauncherProgress(int, int) override {}
-    void ShowLauncherMessage(const std::string&) override {}
-    void CloseLauncherWindow() override {}
-    bool ConfirmQuitDialogOpen() override { return false; }
-    void OpenConfirmQuitDialog() override {}
-    void BeginFileMoves() override {}
-    void QueueFileMove(const std::string&, const std::string&) override {}
-    void OnFileMoveResult(int, int, const std::string&, const std::string&) override {}
-    void EndFileMoves() override {}
-    bool FileMovesRunning() override { return false; }
+    void ShowOptions() override {}
+    void ShowConfirmQuit() override {}
+    bool ShowUpdate() override { return false; }
+    void SetAnchor(int, int) override {}
+};
 
-    std::deque<std::function<void()>> queue;
-    std::vector<std::uint8_t> position;
-    ClientLink* link = nullptr;
-    ClientProcess process;
+class QuietBrowser : public Browser {
+public:
+    void Open(const std::string&) override {}
+};
+
+class QuietFileMoves : public FileMoveEvents {
+public:
+    void Begin() override {}
+    void Queued(const std::string&, const std::string&) override {}
+    void Result(int, int, const std::string&, const std::string&) override {}
+    void End() override {}
+    bool Running() const override { return false; }
+};
+
+// The stored record, or without one the record of the older launcher's values.
+class MemoryPositions : public ClientPositionStore {
+public:
+    std::vector<std::uint8_t> Load() override {
+        return record.empty() ? ClientMessages::LegacyPositionRecord(3, 3, 3, 3, 3, 3, 3) : record;
+    }
+    void Store(const std::vector<std::uint8_t>& stored) override { record = stored; }
+
+private:
+    std::vector<std::uint8_t> record;
 };
 
 class FuzzLink : public ClientLink {
@@ -73,26 +105,61 @@ public:
     void Connect() { OnConnected(); }
 };
 
+// A link and everything around it, fresh for each input.
+struct Parts {
+    Parts() {
+        config.Parse("title=Kelvane\ntermsurl=https://example.com/terms\n"
+                     "msg=zel_cannot_move_file_to_file=%s %n %d %s %x %%\n");
+        preferences.Set("confirm_quit", "0");
+    }
+
+    QueuedUi ui;
+    ConfigStore config;
+    PreferencesStore preferences{"/dev/null/preferences.cfg"};  // kept in memory: never written
+    QuietFatalErrors fatalErrors;
+    QuietWindow window;
+    QuietExit exit;
+    QuietDialogs dialogs;
+    QuietBrowser browser;
+    QuietFileMoves fileMoves;
+    MemoryPositions positions;
+    ClientProcess process{{.ui = ui,
+                           .config = config,
+                           .preferences = preferences,
+                           .window = window,
+                           .exit = exit,
+                           .dialogs = dialogs,
+                           .link = link}};
+    FuzzLink link{{.ui = ui,
+                   .config = config,
+                   .preferences = preferences,
+                   .fatalErrors = fatalErrors,
+                   .window = window,
+                   .exit = exit,
+                   .dialogs = dialogs,
+                   .browser = browser,
+                   .fileMoves = fileMoves,
+                   .positions = positions,
+                   .process = process,
+                   .defaultCacheFolder = "/cache",
+                   .defaultUserFolder = "/user",
+                   .now = [] { return std::int64_t{5000}; }},
+                  0x1234};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    QuietHost host;
-    FuzzLink link(host, 0x1234);
-    host.link = &link;
-    link.Connect();
+    Parts parts;
+    parts.link.Connect();
     std::size_t at = 0;
     while (at + 2 <= size) {
         std::size_t length = data[at] | data[at + 1] << 8;
         at += 2;
         if (length > size - at) length = size - at;
-        if (length > 0) link.HandleMessage(std::span<const std::uint8_t>(data + at, length));
+        if (length > 0) parts.link.HandleMessage(std::span<const std::uint8_t>(data + at, length));
         at += length;
     }
-    while (!host.queue.empty()) {  // quit requests re-posted to the UI thread
-        auto call = std::move(host.queue.front());
-        host.queue.pop_front();
-        call();
-    }
-    host.link = nullptr;
+    parts.ui.RunAll();
     return 0;
 }

@@ -1,16 +1,12 @@
 #pragma once
+#include "launcher/services/ClientLinkView.h"
 
 // What the launcher does once the game client has ended, decided from what
 // the client link and the settings say at that moment.
 struct AfterClientDecision {
     struct Facts {
-        bool hasLink = false;
-        bool closeRequested = false;
-        int linkState = 0;
+        ClientLinkFacts link;
         bool startedBySteam = false;
-        int loadingPercent = 0;
-        bool confirmSeen = false;
-        int problemCount = 0;
         bool consoleFlag = false;
         long long consolePersistence = 0;  // the preference, read as hexadecimal; 0 when missing
     };

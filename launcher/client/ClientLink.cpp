@@ -1,21 +1,31 @@
 #include "launcher/client/ClientLink.h"
 
+#include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/client/ClientHost.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/Browser.h"
+#include "launcher/services/ClientPositionStore.h"
+#include "launcher/services/FatalErrorSink.h"
+#include "launcher/services/FileMoveEvents.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/LauncherStatus.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
+#include "libs/text/UrlSplit.h"
 
 namespace {
 
 constexpr std::int64_t kQuitRepeatMs = 1000;
 constexpr std::size_t kMaxErrorText = 1023;
-const char* const kLegacyFrame = "/Persistent_Options/Launcher/frame";
 
 // Reads the fields of a received message. What the message is too short for
 // reads as 0, a text without its NUL ends at the message end, and the reader
@@ -60,14 +70,10 @@ private:
     bool isShort = false;
 };
 
-bool HasHttpScheme(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
-ClientLink::ClientLink(ClientHost& host, std::uint64_t processId)
-    : LauncherConnection(ConnectionName(processId)), host(host) {}
+ClientLink::ClientLink(const ClientLinkServices& services, std::uint64_t processId)
+    : LauncherConnection(ConnectionName(processId)), services(services) {}
 
 ClientLink::~ClientLink() {
     Shutdown();  // no notification may reach this object from here on
@@ -85,147 +91,147 @@ void ClientLink::Start() {
 }
 
 void ClientLink::OnConnected() {
-    int expected = kNotConnected;
-    linkState.compare_exchange_strong(expected, kHandshake);  // never undoes a finished handshake
+    State expected = State::NotConnected;
+    linkState.compare_exchange_strong(expected, State::Handshake);  // never undoes a finished handshake
 }
 
-void ClientLink::OnDisconnected() { host.Process().StartKillTimer(); }
+void ClientLink::OnDisconnected() { services.process.StartKillTimer(); }
 
 void ClientLink::OnMessage(ByteBuffer& message) {
     // Everything a message does runs on the UI thread, in arrival order.
-    std::weak_ptr<bool> token = alive;
-    host.PostToUi([this, token, copy = std::vector<std::uint8_t>(message.Data(), message.Data() + message.Size())] {
-        if (token.lock()) HandleMessage(copy);
+    uiCalls.Post([this, copy = std::vector<std::uint8_t>(message.Data(), message.Data() + message.Size())] {
+        HandleMessage(copy);
     });
 }
 
 void ClientLink::HandleMessage(std::span<const std::uint8_t> message) {
-    const int state = LinkState();
+    const State state = linkState;
     // Nothing before a connection, nothing after the link was closed (messages
     // may still wait in the UI queue), and an empty frame carries no message.
-    if (state == kNotConnected || ReadingChannel().IsStopped() || message.empty()) return;
+    if (state == State::NotConnected || ReadingChannel().IsStopped() || message.empty()) return;
     ByteBuffer buffer;
     buffer.Reserve(message.size());
     buffer.Append(message.data(), message.size());
     buffer.SetPosition(0);
-    const Header header = ReadHeader(buffer, state == kHandshake);
+    const Header header = ReadHeader(buffer, state == State::Handshake);
     {
         std::lock_guard lock(headerMutex);
         headerValues[header.id] = header.value;
     }
-    if (state == kHandshake)
+    if (state == State::Handshake)
         Handshake(header, buffer);
     else
-        Dispatch(header.id, buffer);
+        Dispatch(static_cast<MessageId>(header.id), buffer);
 }
 
-std::uint16_t ClientLink::HeaderValue(std::uint16_t id) const {
+std::uint16_t ClientLink::HeaderValue(MessageId id) const {
     std::lock_guard lock(headerMutex);
-    const auto found = headerValues.find(id);
+    const auto found = headerValues.find(ToNumber(id));
     return found == headerValues.end() ? 0 : found->second;
 }
 
+ClientLinkFacts ClientLink::Facts() const {
+    ClientLinkFacts facts;
+    facts.state = linkState;
+    facts.closeRequested = closeRequested;
+    facts.loadingPercent = loadingPercent;
+    facts.problemsOther = problemsOther;
+    facts.problemsFlagOne = problemsFlagOne;
+    facts.confirmPeriod = confirmPeriod;
+    facts.confirmSeen = confirmSeen;
+    facts.clientWindowUp = clientWindow;
+    facts.killTimerStopped = killTimerStopped;
+    if (facts.state == State::Ready) facts.handshakeHeader = HeaderValue(MessageId::Handshake);
+    return facts;
+}
+
 void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
-    if (header.id != ClientMessages::kHandshake) {
+    if (header.id != ToNumber(MessageId::Handshake)) {
         Close();  // not our client: it is not served
         return;
     }
     std::uint16_t clientVersion = 1;
     if (message.Remaining() >= 2) message.ReadU16(clientVersion);
     if (clientVersion > kLauncherProtocol) {
-        host.RaiseFatalError("zel_bad_version", 21);
+        services.fatalErrors.Raise(FatalCode::ClientVersion, 0, "zel_bad_version");
         return;
     }
+    const ConfigStore& config = services.config;
     ClientMessages::HandshakeFields fields;
     fields.useDefaultSettings = HexPreference("use_default_settings", 0) == 1;
-    if (fields.useDefaultSettings) host.SetPreference("use_default_settings", "0");
-    fields.cacheFolder = FolderPreference("cache_folder", host.DefaultCacheFolder());
-    fields.userFolder = FolderPreference("user_folder", host.DefaultUserFolder());
-    fields.title = host.WindowTitle();
-    fields.minWidth = host.ConfigInt("applet_minwidth", 500);
-    fields.minHeight = host.ConfigInt("applet_minheight", 300);
-    fields.maxWidth = host.ConfigInt("applet_maxwidth", 3840);
-    fields.maxHeight = host.ConfigInt("applet_maxheight", 2160);
-    fields.preferredWidth = host.ConfigInt("window_preferredwidth", 1024);
-    fields.preferredHeight = host.ConfigInt("window_preferredheight", 768);
-    fields.positionRecord = PositionRecord();
+    if (fields.useDefaultSettings) services.preferences.Set("use_default_settings", "0");
+    fields.cacheFolder = FolderPreference("cache_folder", services.defaultCacheFolder);
+    fields.userFolder = FolderPreference("user_folder", services.defaultUserFolder);
+    fields.title = config.WindowTitle();
+    fields.minWidth = config.GetInt("applet_minwidth", 500);
+    fields.minHeight = config.GetInt("applet_minheight", 300);
+    fields.maxWidth = config.GetInt("applet_maxwidth", 3840);
+    fields.maxHeight = config.GetInt("applet_maxheight", 2160);
+    fields.preferredWidth = config.GetInt("window_preferredwidth", 1024);
+    fields.preferredHeight = config.GetInt("window_preferredheight", 768);
+    fields.positionRecord = services.positions.Load();
     Send(ClientMessages::HandshakeReply(fields, header.value, ProtocolVersion()));
-    linkState = kReady;
-    if (CloseRequested()) {
-        host.Process().StartKillTimer();
-        Send(ClientMessages::Plain(ClientMessages::kCloseClient, ProtocolVersion()));
+    linkState = State::Ready;
+    if (closeRequested) {
+        services.process.StartKillTimer();
+        Send(ClientMessages::Plain(MessageId::CloseClient, ProtocolVersion()));
     } else {
         SendTitle();
     }
 }
 
-std::vector<std::uint8_t> ClientLink::PositionRecord() {
-    std::vector<std::uint8_t> record = host.LoadClientPosition();
-    if (!record.empty()) return record;
-    if (!host.SettingExists(std::string(kLegacyFrame) + "/flags")) return {};
-    long long values[7];
-    const char* names[7] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
-    for (int i = 0; i < 7; ++i) {
-        const auto value = host.ReadSettingInt(std::string(kLegacyFrame) + "/" + names[i]);
-        if (!value) return {};
-        values[i] = *value;
-    }
-    return ClientMessages::LegacyPositionRecord(values[0], values[1], values[2], values[3], values[4], values[5],
-                                                values[6]);
-}
-
 std::string ClientLink::FolderPreference(const std::string& key, const std::string& fallback) {
-    if (const auto value = host.GetPreference(key)) return *value;
-    host.SetPreference(key, fallback);
+    if (const auto value = services.preferences.Get(key)) return *value;
+    services.preferences.Set(key, fallback);
     return fallback;
 }
 
 long long ClientLink::HexPreference(const std::string& key, long long fallback) {
-    const auto value = host.GetPreference(key);
+    const auto value = services.preferences.Get(key);
     if (!value) return fallback;
     return std::strtoll(value->c_str(), nullptr, 16);
 }
 
-void ClientLink::Dispatch(std::uint16_t id, ByteBuffer& message) {
+void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
     FieldReader reader(message);
     switch (id) {
-    case kPing: reader.U64(); break;
-    case kWindowUp:
+    case MessageId::Ping: reader.U64(); break;
+    case MessageId::WindowUp:
         clientWindow = true;
-        host.HideLauncherWindow();  // before the answer, so the client sees the window gone
+        services.window.Show(false);  // before the answer, so the client sees the window gone
         SendQuitAnswer(1);
         break;
-    case kConfirmBegins:
+    case MessageId::ConfirmBegins:
         if (!confirmPeriod) {
             confirmPeriod = true;
             confirmSeen = true;
         }
         break;
-    case kConfirmEnds: confirmPeriod = false; break;
-    case kSkipped: reader.U8(); break;
-    case kStopKillTimer:
-        host.Process().StopKillTimer();
+    case MessageId::ConfirmEnds: confirmPeriod = false; break;
+    case MessageId::Skipped: reader.U8(); break;
+    case MessageId::StopKillTimer:
+        services.process.StopKillTimer();
         killTimerStopped = true;
         break;
-    case kProgress: OnProgress(message); break;
-    case kMoveError: OnMoveError(message); break;
-    case kMovesBegin: host.BeginFileMoves(); break;
-    case kMoveQueued: {
+    case MessageId::Progress: OnProgress(message); break;
+    case MessageId::MoveError: OnMoveError(message); break;
+    case MessageId::MovesBegin: services.fileMoves.Begin(); break;
+    case MessageId::MoveQueued: {
         const std::string source = reader.String();
         const std::string target = reader.String();
-        if (!reader.Short()) host.QueueFileMove(source, target);
+        if (!reader.Short()) services.fileMoves.Queued(source, target);
         break;
     }
-    case kMoveResult: {
+    case MessageId::MoveResult: {
         const int runtimeError = reader.U16();
         const int windowsError = reader.U16();
         const std::string source = reader.String();
         const std::string target = reader.String();
-        if (!reader.Short()) host.OnFileMoveResult(runtimeError, windowsError, source, target);
+        if (!reader.Short()) services.fileMoves.Result(runtimeError, windowsError, source, target);
         break;
     }
-    case kMovesEnd: host.EndFileMoves(); break;
-    case kFolderSizes: {
+    case MessageId::MovesEnd: services.fileMoves.End(); break;
+    case MessageId::FolderSizes: {
         const std::uint64_t cache = reader.U64();
         const std::uint64_t user = reader.U64();
         if (!reader.Short()) {
@@ -234,18 +240,18 @@ void ClientLink::Dispatch(std::uint16_t id, ByteBuffer& message) {
         }
         break;
     }
-    case kRestartKillTimer: host.Process().RestartKillCountdown(); break;
-    case kProblem:
+    case MessageId::RestartKillTimer: services.process.RestartKillCountdown(); break;
+    case MessageId::Problem:
         if (reader.U8() == 1)
             ++problemsFlagOne;
         else
             ++problemsOther;
         break;
-    case kPosition: OnPosition(message); break;
-    case kOpenOptions: host.ShowOptionsDialog(); break;
-    case kOpenTerms: OpenConfiguredLink("termsurl"); break;
-    case kOpenPrivacy: OpenConfiguredLink("privacyurl"); break;
-    case kQuit: RequestQuit(); break;
+    case MessageId::Position: OnPosition(message); break;
+    case MessageId::OpenOptions: services.dialogs.ShowOptions(); break;
+    case MessageId::OpenTerms: OpenConfiguredLink("termsurl"); break;
+    case MessageId::OpenPrivacy: OpenConfiguredLink("privacyurl"); break;
+    case MessageId::Quit: RequestQuit(); break;
     default: break;  // not ours to answer
     }
 }
@@ -256,7 +262,7 @@ void ClientLink::OnProgress(ByteBuffer& message) {
     if (reader.Short() || !std::isfinite(percent)) return;
     percent = std::fmin(std::fmax(percent, 0.0f), 100.0f);
     loadingPercent = static_cast<int>(percent);
-    host.SetLauncherProgress(static_cast<int>(percent * 1000.0f), 100000);
+    services.window.SetProgress(static_cast<int>(percent * 1000.0f), 100000);
 }
 
 void ClientLink::OnMoveError(ByteBuffer& message) {
@@ -271,10 +277,10 @@ void ClientLink::OnMoveError(ByteBuffer& message) {
         const std::string target = reader.String();
         std::string errorText;
         FormatErrno(error, errorText);
-        text = FormatConfigText(host.ConfigMessage("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
-               errorText;
+        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {source, target}) +
+               "\n\n" + errorText;
     }
-    host.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
+    services.dialogs.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }
 
 void ClientLink::OnPosition(ByteBuffer& message) {
@@ -284,68 +290,70 @@ void ClientLink::OnPosition(ByteBuffer& message) {
     const std::uint16_t length = reader.U16();
     const std::vector<std::uint8_t> record = reader.Bytes(length);
     if (reader.Short()) return;
-    host.SetDialogAnchor(x, y);
-    host.StoreClientPosition(record);
+    services.dialogs.SetAnchor(x, y);
+    services.positions.Store(record);
 }
 
-void ClientLink::OpenConfiguredLink(const std::string& key) {
-    const std::string url = host.ConfigString(key);
-    if (HasHttpScheme(url)) host.OpenUrl(url);
+void ClientLink::OpenConfiguredLink(const char* key) {
+    const std::string url = services.config.GetString(key);
+    if (!LacksHttpScheme(url)) services.browser.Open(url);
 }
 
 void ClientLink::RequestQuit() {
-    if (!host.IsUiThread()) {
-        std::weak_ptr<bool> token = alive;
-        host.PostToUi([this, token] {
-            if (token.lock()) RequestQuit();
-        });
+    if (!uiCalls.OnUiThread()) {
+        uiCalls.Post([this] { RequestQuit(); });
         return;
     }
-    if (!host.Process().Running()) {
-        host.ExitLauncher();
+    if (!services.process.Running()) {
+        services.exit.Exit();
         return;
     }
     if (closeTime != 0) {
         // Asked before: give the client a second, then let the kill timer act.
         quitBusy = true;
-        if (BothHoldHandles() && host.NowMs() - closeTime <= kQuitRepeatMs) return;
-        host.Process().StartKillTimer();
+        if (BothHoldHandles() && services.now() - closeTime <= kQuitRepeatMs) return;
+        services.process.StartKillTimer();
         return;
     }
     if (quitBusy) return;
     quitBusy = true;
-    if (host.FileMovesRunning()) {
+    if (services.fileMoves.Running()) {
         quitBusy = false;  // quitting waits for the moves
         return;
     }
-    if (!host.StartedBySteam() && !ConfirmSeen() && ProblemCount() > 0) host.ShowGraphicsPrompt(false);
-    if (LinkState() == kReady && BothHoldHandles() && ConfirmPeriod() && HexPreference("confirm_quit", 1) == 1) {
-        if (!host.ConfirmQuitDialogOpen()) host.OpenConfirmQuitDialog();
+    if (!services.startedBySteam && !confirmSeen && problemsOther + problemsFlagOne > 0)
+        services.dialogs.ShowGraphicsPrompt(false);
+    if (linkState == State::Ready && BothHoldHandles() && confirmPeriod && HexPreference("confirm_quit", 1) == 1) {
+        services.dialogs.ShowConfirmQuit();
         quitBusy = false;
         return;
     }
     if (RequestClientClose()) {
-        const std::int64_t now = host.NowMs();
+        const std::int64_t now = services.now();
         closeTime = now != 0 ? now : 1;
         return;
     }
-    host.CloseLauncherWindow();
+    services.window.Close();
 }
 
 bool ClientLink::RequestClientClose() {
     closeRequested = true;
-    if (LinkState() != kReady) return false;
-    host.Process().StartKillTimer();  // runs even when the write fails
-    return Send(ClientMessages::Plain(ClientMessages::kCloseClient, ProtocolVersion()));
+    if (linkState != State::Ready) return false;
+    services.process.StartKillTimer();  // runs even when the write fails
+    return Send(ClientMessages::Plain(MessageId::CloseClient, ProtocolVersion()));
 }
 
 bool ClientLink::SendQuitAnswer(std::uint8_t answer) {
-    if (LinkState() != kReady) return false;
+    if (linkState != State::Ready) return false;
     return Send(ClientMessages::QuitAnswer(answer, ProtocolVersion()));
 }
 
 bool ClientLink::SendTitle() {
-    return Send(ClientMessages::Title(host.ConfigString("title"), host.MenuTexts(), ProtocolVersion()));
+    const PreferencesStore& preferences = services.preferences;
+    const std::array<std::string, 4> menuTexts = {preferences.Text(kTextOptions), preferences.Text(kTextQuit),
+                                                  preferences.Text(kTextTermsAndConditions),
+                                                  preferences.Text(kTextPrivacyPolicy)};
+    return Send(ClientMessages::Title(services.config.GetString("title"), menuTexts, ProtocolVersion()));
 }
 
 bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) {
@@ -353,5 +361,5 @@ bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::stri
 }
 
 bool ClientLink::RequestFolderSizes() {
-    return Send(ClientMessages::Plain(ClientMessages::kFolderSizesWanted, ProtocolVersion()));
+    return Send(ClientMessages::Plain(MessageId::FolderSizesWanted, ProtocolVersion()));
 }

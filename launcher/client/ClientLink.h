@@ -1,31 +1,59 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 
 #include "launcher/client/LauncherConnection.h"
+#include "launcher/client/MessageId.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/UiThread.h"
+#include "libs/threads/SteadyClock.h"
 
-class ClientHost;
+class Browser;
+class ClientPositionStore;
+class ClientProcess;
+class ConfigStore;
+class FatalErrorSink;
+class FileMoveEvents;
+class LauncherExit;
+class LauncherStatus;
+class PlayerDialogs;
+class PreferencesStore;
+
+// What the client link reaches of the launcher around it.
+struct ClientLinkServices {
+    UiThread& ui;
+    const ConfigStore& config;
+    PreferencesStore& preferences;
+    FatalErrorSink& fatalErrors;
+    LauncherStatus& window;
+    LauncherExit& exit;
+    PlayerDialogs& dialogs;
+    Browser& browser;
+    FileMoveEvents& fileMoves;
+    ClientPositionStore& positions;
+    ClientProcess& process;
+    // Stored as the folder preferences when the handshake finds them missing.
+    std::string defaultCacheFolder;
+    std::string defaultUserFolder;
+    bool startedBySteam = false;
+    // The clock of repeated quit requests, in milliseconds.
+    std::function<std::int64_t()> now = SteadyMilliseconds;
+};
 
 // The launcher's side of the conversation with the game client: a server
 // connection named after the launcher's process id. Received messages are
-// handled on the UI thread, in order; the flags other threads read are atomic.
-class ClientLink : public LauncherConnection {
+// handled on the UI thread, in order; the facts other threads read are atomic.
+class ClientLink : public LauncherConnection, public ClientLinkView {
 public:
-    enum State { kNotConnected = 0, kHandshake = 1, kReady = 2 };
+    using State = ClientLinkFacts::State;
 
-    enum ClientMessage : std::uint16_t {
-        kPing = 2, kWindowUp = 3, kConfirmBegins = 4, kConfirmEnds = 5, kSkipped = 9,
-        kStopKillTimer = 12, kProgress = 13, kMoveError = 15, kMovesBegin = 16, kMoveQueued = 17,
-        kMoveResult = 18, kMovesEnd = 19, kFolderSizes = 21, kRestartKillTimer = 22, kProblem = 24,
-        kPosition = 26, kOpenOptions = 27, kOpenTerms = 29, kOpenPrivacy = 30, kQuit = 32,
-    };
-
-    ClientLink(ClientHost& host, std::uint64_t processId);
+    // The constructor uses none of the services: they may still be under construction.
+    ClientLink(const ClientLinkServices& services, std::uint64_t processId);
     ~ClientLink() override;
 
     // "KV2LauncherConnection_" and the process id in upper-case hexadecimal.
@@ -34,37 +62,29 @@ public:
     // Creates both sockets (reading channel first) and waits for the client.
     void Start();
 
-    // The quit path of the Close button and of message 32 (posts itself to
-    // the UI thread when called elsewhere).
+    // The quit path of the Close button and of the client's Quit (posts
+    // itself to the UI thread when called elsewhere). Ends the launcher when
+    // no client runs, the link started or not.
     void RequestQuit();
-    // Records the close request; sends message 11 when ready. True when written.
+    // Records the close request; sends CloseClient when ready. True when written.
     bool RequestClientClose();
-    // Message 31 with its byte, only when the link is ready.
+    // QuitAnswer with its byte, only when the link is ready.
     bool SendQuitAnswer(std::uint8_t answer);
-    // Message 28.
+    // Title, with the configuration's title and the menu texts.
     bool SendTitle();
-    // Messages of the options dialog: 14 with the new folders, 20 for the sizes.
+    // The options dialog's messages: MoveFolders with the new folders, and
+    // FolderSizesWanted.
     bool SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder);
     bool RequestFolderSizes();
 
     // Handles one message as the UI thread does. Public for tests and fuzzing.
     void HandleMessage(std::span<const std::uint8_t> message);
 
-    // What other parts read (any thread).
-    int LinkState() const { return linkState.load(); }
-    bool CloseRequested() const { return closeRequested.load(); }
-    int LoadingPercent() const { return loadingPercent.load(); }
-    int ProblemsOtherFlag() const { return problemsOther.load(); }
-    int ProblemsFlagOne() const { return problemsFlagOne.load(); }
-    int ProblemCount() const { return ProblemsOtherFlag() + ProblemsFlagOne(); }
-    bool ConfirmPeriod() const { return confirmPeriod.load(); }
-    bool ConfirmSeen() const { return confirmSeen.load(); }
-    bool ClientWindowUp() const { return clientWindow.load(); }
-    bool KillTimerStopped() const { return killTimerStopped.load(); }
+    // Any thread.
+    ClientLinkFacts Facts() const override;
+    // The client's last FolderSizes; 0 until it reports them.
     std::uint64_t CacheFolderBytes() const { return cacheFolderBytes.load(); }
     std::uint64_t UserFolderBytes() const { return userFolderBytes.load(); }
-    // The header value last received with the id (0 for the handshake's).
-    std::uint16_t HeaderValue(std::uint16_t id) const;
 
 protected:
     void OnConnected() override;
@@ -74,19 +94,20 @@ protected:
 
 private:
     void Handshake(const Header& header, ByteBuffer& message);
-    void Dispatch(std::uint16_t id, ByteBuffer& message);
+    void Dispatch(MessageId id, ByteBuffer& message);
     void OnProgress(ByteBuffer& message);
     void OnMoveError(ByteBuffer& message);
     void OnPosition(ByteBuffer& message);
-    void OpenConfiguredLink(const std::string& key);
+    void OpenConfiguredLink(const char* key);
     std::string FolderPreference(const std::string& key, const std::string& fallback);
     long long HexPreference(const std::string& key, long long fallback);
-    std::vector<std::uint8_t> PositionRecord();
+    // The header value last received with the id (0 for none).
+    std::uint16_t HeaderValue(MessageId id) const;
 
-    ClientHost& host;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);  // guards posted calls
+    const ClientLinkServices services;
+    UiCalls uiCalls{services.ui};  // posts from the pipe thread; dropped once the link is gone
 
-    std::atomic<int> linkState{kNotConnected};
+    std::atomic<State> linkState{State::NotConnected};
     std::atomic<std::uint64_t> cacheFolderBytes{0};
     std::atomic<std::uint64_t> userFolderBytes{0};
     std::atomic<int> problemsOther{0};

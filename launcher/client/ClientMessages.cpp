@@ -27,7 +27,7 @@ std::size_t ReplyBodySize(const ReplyParts& p, std::size_t recordSize, std::uint
 ByteBuffer BuildReply(const ClientMessages::HandshakeFields& fields, const ReplyParts& p, std::uint16_t v,
                       int protocolVersion) {
     const std::vector<std::uint8_t>& record = fields.positionRecord;
-    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, ClientMessages::kHandshakeReply, v,
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, MessageId::HandshakeReply, v,
                                                   ReplyBodySize(p, record.size(), v));
     m.WriteU64(0);
     m.WriteString(p.cacheFolder);
@@ -86,7 +86,7 @@ ByteBuffer ClientMessages::Title(const std::string& title, const std::array<std:
     for (const std::string& text : menuTexts) others += WireText(text).size() + 1;
     const std::size_t fixed = HeaderSize(protocolVersion) + others + 1;
     const std::string fitted = CutUtf8(WireText(title), kMaxMessage > fixed ? kMaxMessage - fixed : 0);
-    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kTitle, 1, fitted.size() + 1 + others);
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, MessageId::Title, 1, fitted.size() + 1 + others);
     m.WriteString(fitted);
     for (const std::string& text : menuTexts) m.WriteString(WireText(text));
     return m;
@@ -95,18 +95,19 @@ ByteBuffer ClientMessages::Title(const std::string& title, const std::array<std:
 ByteBuffer ClientMessages::MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
                                        int protocolVersion) {
     const std::string cache = WireText(cacheFolder), user = WireText(userFolder);
-    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kMoveFolders, 1, cache.size() + user.size() + 2);
+    ByteBuffer m =
+        LauncherConnection::NewMessage(protocolVersion, MessageId::MoveFolders, 1, cache.size() + user.size() + 2);
     m.WriteString(cache);
     m.WriteString(user);
     return m;
 }
 
-ByteBuffer ClientMessages::Plain(std::uint16_t id, int protocolVersion) {
+ByteBuffer ClientMessages::Plain(MessageId id, int protocolVersion) {
     return LauncherConnection::NewMessage(protocolVersion, id, 1, 0);
 }
 
 ByteBuffer ClientMessages::QuitAnswer(std::uint8_t answer, int protocolVersion) {
-    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, kQuitAnswer, 1, 1);
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, MessageId::QuitAnswer, 1, 1);
     m.WriteU8(answer);
     return m;
 }

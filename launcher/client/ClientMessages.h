@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/client/MessageId.h"
 #include "libs/text/ByteBuffer.h"
 
 // The launcher's messages to the client, built as pure functions of their
@@ -12,16 +13,6 @@
 class ClientMessages {
 public:
     static constexpr std::size_t kMaxMessage = 65535;
-
-    enum Id : std::uint16_t {
-        kHandshake = 0,
-        kHandshakeReply = 1,
-        kCloseClient = 11,
-        kMoveFolders = 14,
-        kFolderSizesWanted = 20,
-        kTitle = 28,
-        kQuitAnswer = 31,
-    };
 
     struct HandshakeFields {
         std::string cacheFolder;
@@ -34,7 +25,7 @@ public:
         std::vector<std::uint8_t> positionRecord;
     };
 
-    // Message 1 for the handshake's header value. The position record is left
+    // HandshakeReply for the handshake's header value. The position record is left
     // out, and then the title shortened, when the reply would not fit a frame.
     static ByteBuffer HandshakeReply(const HandshakeFields& fields, std::uint16_t headerValue, int protocolVersion);
 
@@ -43,17 +34,18 @@ public:
                                                           long long normalLeft, long long normalTop,
                                                           long long normalRight, long long normalBottom);
 
-    // Message 28: the title, then the menu texts "Options", "Quit", "Terms and
+    // Title: the title, then the menu texts "Options", "Quit", "Terms and
     // Conditions" and "Privacy Policy" in the player's language.
     static ByteBuffer Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
                             int protocolVersion);
 
-    // Message 14 with the two new folders.
+    // MoveFolders with the two new folders.
     static ByteBuffer MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
                                   int protocolVersion);
 
-    // Messages without a body (11, 20) and message 31 with its byte.
-    static ByteBuffer Plain(std::uint16_t id, int protocolVersion);
+    // Messages without a body (CloseClient, FolderSizesWanted) and QuitAnswer
+    // with its byte.
+    static ByteBuffer Plain(MessageId id, int protocolVersion);
     static ByteBuffer QuitAnswer(std::uint8_t answer, int protocolVersion);
 
     // The longest prefix of text of at most maxBytes bytes that does not

@@ -5,8 +5,13 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "launcher/client/ClientHost.h"
-#include "launcher/client/ClientLink.h"
+#include "launcher/client/AfterClientDecision.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/LauncherExit.h"
+#include "launcher/services/LauncherStatus.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/settings/PreferencesStore.h"
 #include "libs/threads/ThreadRecord.h"
 
 namespace {
@@ -18,7 +23,7 @@ bool IsLibraryLoadError(int code) { return code == 1114 || code == 1154 || code 
 
 }  // namespace
 
-ClientProcess::ClientProcess(ClientHost& host) : host(host) {}
+ClientProcess::ClientProcess(const ClientProcessServices& services) : services(services) {}
 
 ClientProcess::~ClientProcess() {
     StopKillTimer();
@@ -29,9 +34,10 @@ std::string ClientProcess::CommandLine(const std::string& executable, const std:
     return "\"" + executable + "\" " + argumentText;
 }
 
-int ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments) {
+std::int32_t ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments,
+                                   const std::string&) {
     // With "console" set the client writes to the launcher's own terminal.
-    consoleFlag = !host.ConfigString("console").empty();
+    consoleFlag = !services.config.GetString("console").empty();
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const int error = child.Start(executable, argv, consoleFlag);
@@ -41,11 +47,11 @@ int ClientProcess::Launch(const std::string& executable, const std::vector<std::
         return 0;
     }
     const int code = ChildProcess::WindowsErrorOfStart(error);
-    host.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
+    services.exit.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
     if (IsLibraryLoadError(code)) {
-        if (!host.StartedBySteam()) host.PostToUi([this] { host.ShowGraphicsPrompt(true); });
+        if (!services.startedBySteam) uiCalls.Post([this] { services.dialogs.ShowGraphicsPrompt(true); });
     } else {
-        host.PostToUi([this] { host.ExitLauncher(); });
+        uiCalls.Post([this] { services.exit.Exit(); });
     }
     return code;
 }
@@ -55,9 +61,9 @@ void ClientProcess::WaitForClient() {
     const int exitCode = child.Wait();
     running = false;
     StopKillTimer();
-    host.SetExitCode(exitCode);
+    services.exit.SetExitCode(exitCode);
     // What follows shows windows and reads settings: the UI thread's work.
-    host.PostToUi([this] { DecideAfterClient(); });
+    uiCalls.Post([this] { DecideAfterClient(); });
     {
         std::lock_guard lock(waitMutex);
         waitDone = true;
@@ -67,36 +73,35 @@ void ClientProcess::WaitForClient() {
 
 void ClientProcess::DecideAfterClient() {
     AfterClientDecision::Facts facts;
-    if (ClientLink* link = host.Link()) {
-        facts.hasLink = true;
-        facts.closeRequested = link->CloseRequested();
-        facts.linkState = link->LinkState();
-        facts.loadingPercent = link->LoadingPercent();
-        facts.confirmSeen = link->ConfirmSeen();
-        facts.problemCount = link->ProblemCount();
-    }
-    facts.startedBySteam = host.StartedBySteam();
+    facts.link = services.link.Facts();
+    facts.startedBySteam = services.startedBySteam;
     facts.consoleFlag = consoleFlag;
-    facts.consolePersistence = std::strtoll(host.GetPreference("console_persistence").value_or("0").c_str(),
-                                            nullptr, 16);
+    facts.consolePersistence =
+        std::strtoll(services.preferences.Get("console_persistence").value_or("0").c_str(), nullptr, 16);
     switch (AfterClientDecision::Decide(facts)) {
     case AfterClientDecision::Outcome::GraphicsPrompt:
         ShowConsoleMessage(true);
-        host.ShowGraphicsPrompt(true);
+        services.dialogs.ShowGraphicsPrompt(true);
         break;
     case AfterClientDecision::Outcome::KeepOpenWithGraphicsText: ShowConsoleMessage(true); break;
     case AfterClientDecision::Outcome::KeepOpenForConsole: ShowConsoleMessage(false); break;
-    case AfterClientDecision::Outcome::ExitLauncher: host.ExitLauncher(); break;
+    case AfterClientDecision::Outcome::ExitLauncher: services.exit.Exit(); break;
     }
 }
 
 void ClientProcess::ShowConsoleMessage(bool graphicsText) {
-    const std::string text = graphicsText ? host.ConfigMessage("zel_graphics_prompt1") : kConsoleKeptText;
-    host.ShowLauncherMessage(text);
+    const std::string text = graphicsText ? services.config.Message("zel_graphics_prompt1") : kConsoleKeptText;
+    ShowLauncherMessage(text);
     if (!consoleFlag) return;
     const std::string lines = ConsoleMessageText(text, isatty(STDOUT_FILENO) == 1);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     std::fflush(stdout);
+}
+
+void ClientProcess::ShowLauncherMessage(const std::string& text) {
+    services.window.SetProgress(0, 100);
+    services.window.SetStatusText(text);
+    services.window.Show(true);
 }
 
 std::string ClientProcess::ConsoleMessageText(const std::string& text, bool colour) {
@@ -116,7 +121,7 @@ void ClientProcess::StartKillTimer() {
     if (!Running()) return;
     std::lock_guard lock(timerMutex);
     if (killTimer) return;
-    referenceTime = host.NowMs();
+    referenceTime = services.now();
     tickCount = 0;
     timerExpired = false;
     killTimer = std::make_unique<ClientKillTimer>([this] { return KillTick(); });
@@ -133,7 +138,7 @@ void ClientProcess::StopKillTimer() {
 
 void ClientProcess::RestartKillCountdown() {
     std::lock_guard lock(timerMutex);
-    referenceTime = host.NowMs();
+    referenceTime = services.now();
     tickCount = 0;
 }
 
@@ -150,7 +155,7 @@ int ClientProcess::KillTicks() {
 bool ClientProcess::KillTick() {
     {
         std::lock_guard lock(timerMutex);
-        const std::int64_t now = host.NowMs();
+        const std::int64_t now = services.now();
         if (now - referenceTime <= kTickMs) return true;
         ++tickCount;
         referenceTime = now;
@@ -158,7 +163,7 @@ bool ClientProcess::KillTick() {
         timerExpired = true;
     }
     child.Terminate(kKillExitCode);  // through the pidfd: never a reaped or reused pid
-    host.PostToUi([this] { host.ExitLauncher(); });
+    uiCalls.Post([this] { services.exit.Exit(); });
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,16 +11,38 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/client/AfterClientDecision.h"
 #include "launcher/client/ClientKillTimer.h"
+#include "launcher/services/ClientStarter.h"
+#include "launcher/services/UiThread.h"
 #include "libs/platform/ChildProcess.h"
+#include "libs/threads/SteadyClock.h"
 
-class ClientHost;
+class ClientLinkView;
+class ConfigStore;
+class LauncherExit;
+class LauncherStatus;
+class PlayerDialogs;
+class PreferencesStore;
+
+// What the client process reaches of the launcher around it.
+struct ClientProcessServices {
+    UiThread& ui;
+    const ConfigStore& config;
+    const PreferencesStore& preferences;
+    LauncherStatus& window;
+    LauncherExit& exit;
+    PlayerDialogs& dialogs;
+    // Read only once a client has ended, so the link may be made after the process.
+    const ClientLinkView& link;
+    bool startedBySteam = false;
+    // The kill countdown's clock, in milliseconds.
+    std::function<std::int64_t()> now = SteadyMilliseconds;
+};
 
 // Starts the game client, watches it on the "WaitForClient" thread, decides
 // what the launcher does after it has ended, and ends a client that does not
 // close when asked (the kill timer).
-class ClientProcess {
+class ClientProcess : public ClientStarter {
 public:
     // Ticks counted before the client is ended, and the code it is ended with.
     static constexpr int kKillTicks = 10;
@@ -27,8 +50,8 @@ public:
     static constexpr int kKillExitCode = 1337;
     static constexpr int kStartFailedExitCode = 255;
 
-    explicit ClientProcess(ClientHost& host);
-    ~ClientProcess();
+    explicit ClientProcess(const ClientProcessServices& services);
+    ~ClientProcess() override;
     ClientProcess(const ClientProcess&) = delete;
     ClientProcess& operator=(const ClientProcess&) = delete;
 
@@ -36,7 +59,8 @@ public:
     // 0 when started, else the Windows-style error code of the failure; on a
     // failure the exit code 255 is stored before the launcher is ended or the
     // graphics prompt is asked for. Called on the launch thread.
-    int Launch(const std::string& executable, const std::vector<std::string>& arguments);
+    std::int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
+                        const std::string& commandLine) override;
 
     // The command line as shown: the quoted executable, a blank, the argument text.
     static std::string CommandLine(const std::string& executable, const std::string& argumentText);
@@ -47,7 +71,7 @@ public:
     // The kill timer; any thread.
     void StartKillTimer();
     void StopKillTimer();
-    // Message 22: the countdown starts over.
+    // The client's RestartKillTimer: the countdown starts over.
     void RestartKillCountdown();
     bool KillTimerRunning();
     int KillTicks();
@@ -70,9 +94,11 @@ private:
     // message or the end of the launcher.
     void DecideAfterClient();
     void ShowConsoleMessage(bool graphicsText);
+    void ShowLauncherMessage(const std::string& text);
     bool KillTick();
 
-    ClientHost& host;
+    const ClientProcessServices services;
+    UiCalls uiCalls{services.ui};
     ChildProcess child;
     std::atomic<bool> running{false};
     std::atomic<bool> consoleFlag{false};

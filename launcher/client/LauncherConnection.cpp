@@ -1,14 +1,14 @@
 #include "launcher/client/LauncherConnection.h"
 
-ByteBuffer LauncherConnection::NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
+ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, std::uint16_t headerValue,
                                           std::size_t bodySize) {
     ByteBuffer message;
     if (protocolVersion < 3) {
         message.Reserve(1 + bodySize);
-        message.WriteU8(static_cast<std::uint8_t>(id));
+        message.WriteU8(static_cast<std::uint8_t>(ToNumber(id)));
     } else {
         message.Reserve(4 + bodySize);
-        message.WriteU16(id);
+        message.WriteU16(ToNumber(id));
         message.WriteU16(headerValue);
     }
     return message;

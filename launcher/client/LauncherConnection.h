@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/client/MessageId.h"
 #include "libs/pipes/PipeConnection.h"
 #include "libs/text/ByteBuffer.h"
 
@@ -24,8 +25,7 @@ public:
 
     // Reserves exactly the header and bodySize bytes and writes the header for
     // the protocol version; the caller then writes exactly bodySize bytes.
-    static ByteBuffer NewMessage(int protocolVersion, std::uint16_t id, std::uint16_t headerValue,
-                                 std::size_t bodySize);
+    static ByteBuffer NewMessage(int protocolVersion, MessageId id, std::uint16_t headerValue, std::size_t bodySize);
 
     // Reads the header of a received message; what is missing reads as 0. In
     // the handshake a message shorter than 4 bytes switches the connection to

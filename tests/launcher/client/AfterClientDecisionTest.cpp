@@ -7,12 +7,12 @@ namespace {
 
 using Outcome = AfterClientDecision::Outcome;
 using Facts = AfterClientDecision::Facts;
+using State = ClientLinkFacts::State;
 
 Facts Served(int percent) {
     Facts f;
-    f.hasLink = true;
-    f.linkState = 2;
-    f.loadingPercent = percent;
+    f.link.state = State::Ready;
+    f.link.loadingPercent = percent;
     return f;
 }
 
@@ -32,20 +32,31 @@ const DecisionCase kCases[] = {
     {"ExactlyQuarter", Served(25), Outcome::ExitLauncher},
     {"BelowQuarter", Served(24), Outcome::GraphicsPrompt},
     {"NoProgressAfterHandshake", Served(0), Outcome::GraphicsPrompt},
-    {"ProblemsWithoutConfirm", With(Served(100), [](Facts& f) { f.problemCount = 1; }), Outcome::GraphicsPrompt},
-    {"ProblemsAfterConfirmSeen", With(Served(100), [](Facts& f) { f.problemCount = 1; f.confirmSeen = true; }),
+    {"ProblemsWithoutConfirm", With(Served(100), [](Facts& f) { f.link.problemsFlagOne = 1; }),
+     Outcome::GraphicsPrompt},
+    {"OtherProblemsWithoutConfirm", With(Served(100), [](Facts& f) { f.link.problemsOther = 1; }),
+     Outcome::GraphicsPrompt},
+    {"ProblemsAfterConfirmSeen",
+     With(Served(100), [](Facts& f) { f.link.problemsFlagOne = 1; f.link.confirmSeen = true; }),
      Outcome::ExitLauncher},
-    {"CloseRequested", With(Served(0), [](Facts& f) { f.closeRequested = true; }), Outcome::ExitLauncher},
+    {"CloseRequested", With(Served(0), [](Facts& f) { f.link.closeRequested = true; }), Outcome::ExitLauncher},
     {"Steam", With(Served(0), [](Facts& f) { f.startedBySteam = true; }), Outcome::ExitLauncher},
-    {"BeforeHandshake", With(Served(0), [](Facts& f) { f.linkState = 1; }), Outcome::ExitLauncher},
-    {"NoLink", With(Served(0), [](Facts& f) { f.hasLink = false; }), Outcome::ExitLauncher},
+    {"BeforeHandshake", With(Served(0), [](Facts& f) { f.link.state = State::Handshake; }), Outcome::ExitLauncher},
+    {"NeverConnected", With(Served(0), [](Facts& f) { f.link.state = State::NotConnected; }),
+     Outcome::ExitLauncher},
     {"BeforeHandshakeWithPersistentConsole",
-     With(Served(0), [](Facts& f) { f.linkState = 1; f.consoleFlag = true; f.consolePersistence = 1; }),
+     With(Served(0), [](Facts& f) { f.link.state = State::Handshake; f.consoleFlag = true; f.consolePersistence = 1; }),
      Outcome::KeepOpenForConsole},
     {"PersistenceWithoutConsole", With(Served(100), [](Facts& f) { f.consolePersistence = 1; }), Outcome::ExitLauncher},
     {"ConsoleWithoutPersistence", With(Served(100), [](Facts& f) { f.consoleFlag = true; }), Outcome::ExitLauncher},
     {"ConsoleAndProblemsUnderSteam",
-     With(Served(100), [](Facts& f) { f.consoleFlag = true; f.problemCount = 2; f.startedBySteam = true; }),
+     With(Served(100),
+          [](Facts& f) {
+              f.consoleFlag = true;
+              f.link.problemsOther = 1;  // the two kinds add up
+              f.link.problemsFlagOne = 1;
+              f.startedBySteam = true;
+          }),
      Outcome::KeepOpenWithGraphicsText},
 };
 

@@ -3,16 +3,23 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
+
 #include "ClientLinkTestSupport.h"
-#include "FakeClientHost.h"
+#include "ClientServiceFakes.h"
+#include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
+#include "launcher/client/ClientPositionSettings.h"
 #include "libs/platform/PipeSocket.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using enum MessageId;
+using State = ClientLinkFacts::State;
 constexpr std::uint64_t kPid = 0x5EED;
+const std::array<std::string, 4> kMenuTexts = {"Options", "Quit", "Terms and Conditions", "Privacy Policy"};
 
 // The client's ends of the two sockets, speaking raw frames.
 class Peer {
@@ -69,49 +76,53 @@ private:
     int fromLauncher = -1;
 };
 
+// A started link and its process over the fakes; the window record is kept
+// in a configuration file of the UI library.
 class ClientLinkIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
-        host.link = &link;
+        rig.config.Parse("title=Kelvane\nzel_branch=main\n");
         link.Start();
         ASSERT_TRUE(peer.Connect());
-        ASSERT_TRUE(host.RunUiUntil([&] { return link.LinkState() == ClientLink::kHandshake; }));
+        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().state == State::Handshake; }));
     }
     void TearDown() override {
-        host.process.FinishForExit(0ms);
-        host.RunUi();
-        host.link = nullptr;
+        process.FinishForExit(0ms);
+        rig.ui.RunPending();
     }
     // Handshake, reply and title, as a protocol-4 client.
     void Ready() {
-        peer.Send(Message(0, {0, 4}, 4));
-        ASSERT_TRUE(host.RunUiUntil([&] { return link.LinkState() == ClientLink::kReady; }));
+        peer.Send(Message(Handshake, {0, 4}, 4));
+        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().state == State::Ready; }));
         ASSERT_TRUE(Receive());
         ASSERT_TRUE(Receive());
     }
     // The launcher's next frame, running its UI calls while waiting for it.
     std::optional<Bytes> Receive(std::chrono::milliseconds limit = 5s) {
-        host.RunUiUntil([&] { return peer.Readable(); }, limit);
+        rig.ui.RunUntil([&] { return peer.Readable(); }, limit);
         return peer.Receive(limit);
     }
     bool HungUp() {
-        host.RunUiUntil([&] { return peer.Readable(); });
+        rig.ui.RunUntil([&] { return peer.Readable(); });
         return peer.HungUp();
     }
-    void RunClient() { ASSERT_EQ(host.process.Launch("/bin/sleep", {"30"}), 0); }
+    void RunClient() { ASSERT_EQ(process.Launch("/bin/sleep", {"30"}, "\"/bin/sleep\" 30"), 0); }
     ClientMessages::HandshakeFields ExpectedFields(Bytes record) {
         ClientMessages::HandshakeFields fields;
-        fields.cacheFolder = host.DefaultCacheFolder();
-        fields.userFolder = host.DefaultUserFolder();
-        fields.title = host.WindowTitle();
+        fields.cacheFolder = ClientTestRig::kDefaultCacheFolder;
+        fields.userFolder = ClientTestRig::kDefaultUserFolder;
+        fields.title = "Kelvane [ZEL: main]";
         fields.positionRecord = std::move(record);
         return fields;
     }
 
     TempDir dir;
-    FakeClientHost host;
-    ClientLink link{host, kPid};
+    UiConfigFile uiConfig{dir / "config.ini"};
+    ClientTestRig rig;
+    ClientPositionSettings positions;
+    ClientProcess process{rig.ProcessServices(link)};
+    ClientLink link{rig.LinkServices(process, positions), kPid};
     Peer peer;
 };
 
@@ -127,99 +138,100 @@ class HandshakeTest : public ClientLinkIntegrationTest, public ::testing::WithPa
 
 TEST_P(HandshakeTest, ReplyThenTitle) {
     const HandshakeCase& c = GetParam();
-    host.clientPosition = c.stored;
+    positions.Store(c.stored);
     peer.Send(c.handshake);
     const auto reply = Receive();
     ASSERT_TRUE(reply);
     EXPECT_EQ(*reply, Of(ClientMessages::HandshakeReply(ExpectedFields(c.stored), c.headerValue, c.protocol)));
     const auto title = Receive();
     ASSERT_TRUE(title);
-    EXPECT_EQ(*title, Of(ClientMessages::Title("", host.MenuTexts(), c.protocol)));
+    EXPECT_EQ(*title, Of(ClientMessages::Title("Kelvane", kMenuTexts, c.protocol)));
     EXPECT_EQ(link.ProtocolVersion(), c.protocol);
-    EXPECT_EQ(link.HeaderValue(0), c.headerValue);
+    EXPECT_EQ(link.Facts().handshakeHeader, c.headerValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, HandshakeTest,
     ::testing::Values(HandshakeCase{"OldFraming", {0}, 1, 0, {1, 2}},
                       HandshakeCase{"OldFramingThreeBytes", {0, 0, 4}, 1, 0, {}},
-                      HandshakeCase{"Version2", Message(0, {0, 2}, 2), 4, 2, {1, 2}},
-                      HandshakeCase{"Version3WithRecord", Message(0, {0, 3}, 3), 4, 3, {1, 2}},
-                      HandshakeCase{"Version4WithRecord", Message(0, {0, 4}, 4), 4, 4, {1, 2}},
-                      HandshakeCase{"Version4WithoutRecord", Message(0, {0, 4}, 4), 4, 4, {}},
-                      HandshakeCase{"NoVersion", Message(0, {}, 4), 4, 4, {9}}),
+                      HandshakeCase{"Version2", Message(Handshake, {0, 2}, 2), 4, 2, {1, 2}},
+                      HandshakeCase{"Version3WithRecord", Message(Handshake, {0, 3}, 3), 4, 3, {1, 2}},
+                      HandshakeCase{"Version4WithRecord", Message(Handshake, {0, 4}, 4), 4, 4, {1, 2}},
+                      HandshakeCase{"Version4WithoutRecord", Message(Handshake, {0, 4}, 4), 4, 4, {}},
+                      HandshakeCase{"NoVersion", Message(Handshake, {}, 4), 4, 4, {9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClientLinkIntegrationTest, OldFramingReplyBytes) {
-    host.preferences["cache_folder"] = "C";
-    host.preferences["user_folder"] = "U";
+    rig.preferences.Set("cache_folder", "C");
+    rig.preferences.Set("user_folder", "U");
     peer.Send({0});
     EXPECT_EQ(Receive(), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 'C', 0, 'U', 0, 0, 4}));
 }
 
 TEST_F(ClientLinkIntegrationTest, LegacySettingsMakeTheRecordWhenNoneIsStored) {
     const char* names[] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
-    for (int i = 0; i < 7; ++i) host.settings[std::string("/Persistent_Options/Launcher/frame/") + names[i]] = i;
-    peer.Send(Message(0, {0, 4}, 4));
+    for (int i = 0; i < 7; ++i)
+        wxConfigBase::Get()->Write(wxString("/Persistent_Options/Launcher/frame/") + names[i], static_cast<long>(i));
+    peer.Send(Message(Handshake, {0, 4}, 4));
     EXPECT_EQ(Receive(), Of(ClientMessages::HandshakeReply(
                              ExpectedFields(ClientMessages::LegacyPositionRecord(0, 1, 2, 3, 4, 5, 6)), 4, 4)));
 }
 
 TEST_F(ClientLinkIntegrationTest, VersionFiveGetsNoReply) {
-    peer.Send(Message(0, {0, 5}, 4));
-    ASSERT_TRUE(host.Logged("Fatal zel_bad_version 21"));
+    peer.Send(Message(Handshake, {0, 5}, 4));
+    ASSERT_TRUE(rig.Logged("Fatal.Raise 21 0 zel_bad_version"));
     EXPECT_FALSE(Receive(300ms));
 }
 
 TEST_F(ClientLinkIntegrationTest, FirstMessageOtherThanHandshakeClosesTheConnection) {
-    peer.Send(Message(13, FloatBytes(5)));
+    peer.Send(Message(Progress, FloatBytes(5)));
     EXPECT_TRUE(HungUp());
-    EXPECT_EQ(link.LinkState(), ClientLink::kHandshake);
+    EXPECT_EQ(link.Facts().state, State::Handshake);
 }
 
 TEST_F(ClientLinkIntegrationTest, WindowUpHidesBeforeAnsweringOne) {
     Ready();
-    peer.Send(Message(3));
-    ASSERT_TRUE(host.Logged("HideLauncherWindow"));
+    peer.Send(Message(WindowUp));
+    ASSERT_TRUE(rig.Logged("Window.Show false"));
     EXPECT_EQ(Receive(), (Bytes{0, 31, 0, 1, 1}));
 }
 
 TEST_F(ClientLinkIntegrationTest, QuitWithinASecondOfCloseWaitsThenStartsTheKillTimer) {
     RunClient();
     Ready();
-    host.fixedNow = 10000;  // a still clock: the kill timer never counts a tick here
+    rig.clock.StopAt(10000);  // a still clock: the kill timer never counts a tick here
     link.RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
-    host.process.StopKillTimer();
-    host.fixedNow = 11000;
+    process.StopKillTimer();
+    rig.clock.StopAt(11000);
     link.RequestQuit();
-    EXPECT_FALSE(host.process.KillTimerRunning());
-    host.fixedNow = 11001;
+    EXPECT_FALSE(process.KillTimerRunning());
+    rig.clock.StopAt(11001);
     link.RequestQuit();
-    EXPECT_TRUE(host.process.KillTimerRunning());
-    EXPECT_FALSE(Receive(100ms));  // message 11 went once
+    EXPECT_TRUE(process.KillTimerRunning());
+    EXPECT_FALSE(Receive(100ms));  // CloseClient went once
 }
 
 TEST_F(ClientLinkIntegrationTest, QuitWithThePipeGoneStartsTheKillTimerAtOnce) {
     RunClient();
     Ready();
-    host.fixedNow = 10000;
+    rig.clock.StopAt(10000);
     link.RequestQuit();
     ASSERT_TRUE(Receive());
     peer.Hangup();
-    ASSERT_TRUE(host.RunUiUntil([&] { return !link.BothHoldHandles(); }));
-    host.process.StopKillTimer();
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return !link.BothHoldHandles(); }));
+    process.StopKillTimer();
     link.RequestQuit();
-    EXPECT_TRUE(host.process.KillTimerRunning());
+    EXPECT_TRUE(process.KillTimerRunning());
 }
 
 TEST_F(ClientLinkIntegrationTest, QuitWaitsForRunningFileMoves) {
     RunClient();
     Ready();
-    host.fileMovesRunning = true;
+    rig.fileMoves.running = true;
     link.RequestQuit();
-    EXPECT_FALSE(link.CloseRequested());
-    host.fileMovesRunning = false;
+    EXPECT_FALSE(link.Facts().closeRequested);
+    rig.fileMoves.running = false;
     link.RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
@@ -227,12 +239,12 @@ TEST_F(ClientLinkIntegrationTest, QuitWaitsForRunningFileMoves) {
 TEST_F(ClientLinkIntegrationTest, ConfirmPeriodAsksUnlessConfirmQuitIsZero) {
     RunClient();
     Ready();
-    peer.Send(Message(4));
-    ASSERT_TRUE(host.RunUiUntil([&] { return link.ConfirmPeriod(); }));
+    peer.Send(Message(ConfirmBegins));
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().confirmPeriod; }));
     link.RequestQuit();  // "confirm_quit" absent counts as 1
-    EXPECT_EQ(host.Count("OpenConfirmQuitDialog"), 1);
-    EXPECT_FALSE(link.CloseRequested());
-    host.preferences["confirm_quit"] = "0";
+    EXPECT_EQ(rig.log.Count("Dialogs.ShowConfirmQuit"), 1);
+    EXPECT_FALSE(link.Facts().closeRequested);
+    rig.preferences.Set("confirm_quit", "0");
     link.RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
@@ -240,28 +252,28 @@ TEST_F(ClientLinkIntegrationTest, ConfirmPeriodAsksUnlessConfirmQuitIsZero) {
 TEST_F(ClientLinkIntegrationTest, ProblemsBeforeAnyConfirmPeriodShowThePromptThenClose) {
     RunClient();
     Ready();
-    peer.Send(Message(24, {1}));
-    ASSERT_TRUE(host.RunUiUntil([&] { return link.ProblemCount() == 1; }));
+    peer.Send(Message(Problem, {1}));
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().ProblemCount() == 1; }));
     link.RequestQuit();
-    EXPECT_EQ(host.Count("ShowGraphicsPrompt false"), 1);
+    EXPECT_EQ(rig.log.Count("Dialogs.ShowGraphicsPrompt false"), 1);
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
 
 TEST_F(ClientLinkIntegrationTest, CloseRequestedBeforeTheHandshakeIsSentAfterTheReply) {
     RunClient();
     EXPECT_FALSE(link.RequestClientClose());
-    EXPECT_FALSE(host.process.KillTimerRunning());
-    host.fixedNow = 500;
-    peer.Send(Message(0, {0, 4}, 4));
+    EXPECT_FALSE(process.KillTimerRunning());
+    rig.clock.StopAt(500);
+    peer.Send(Message(Handshake, {0, 4}, 4));
     ASSERT_TRUE(Receive());
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));  // in place of the title
-    EXPECT_TRUE(host.process.KillTimerRunning());
+    EXPECT_TRUE(process.KillTimerRunning());
 }
 
 TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindow) {
     RunClient();
-    link.RequestQuit();  // still in the handshake: message 11 cannot go
-    EXPECT_EQ(host.Count("CloseLauncherWindow"), 1);
+    link.RequestQuit();  // still in the handshake: CloseClient cannot go
+    EXPECT_EQ(rig.log.Count("Window.Close"), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/client/ClientLink.h"
+#include "launcher/client/MessageId.h"
 #include "libs/text/ByteBuffer.h"
 
 class TestLink : public ClientLink {
@@ -20,12 +21,16 @@ using Bytes = std::vector<std::uint8_t>;
 // The content of a message buffer: its first position bytes.
 inline Bytes Of(const ByteBuffer& message) { return Bytes(message.Data(), message.Data() + message.Position()); }
 
-// A protocol-4 message: id and header value big-endian, then the body.
+// A protocol-4 message: id and header value big-endian, then the body. A
+// number gives an id that is not ours.
 inline Bytes Message(std::uint16_t id, Bytes body = {}, std::uint16_t headerValue = 1) {
     Bytes m{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(headerValue >> 8),
             static_cast<std::uint8_t>(headerValue)};
     m.insert(m.end(), body.begin(), body.end());
     return m;
+}
+inline Bytes Message(MessageId id, Bytes body = {}, std::uint16_t headerValue = 1) {
+    return Message(ToNumber(id), std::move(body), headerValue);
 }
 
 inline Bytes FloatBytes(float value) {

@@ -104,8 +104,8 @@ TEST(ClientMessagesTest, TitleMessageCarriesTitleAndMenuTexts) {
 }
 
 TEST(ClientMessagesTest, SmallMessages) {
-    EXPECT_EQ(OfCall::Plain(ClientMessages::kCloseClient, 4), (Bytes{0, 11, 0, 1}));
-    EXPECT_EQ(OfCall::Plain(ClientMessages::kCloseClient, 2), (Bytes{11}));
+    EXPECT_EQ(OfCall::Plain(MessageId::CloseClient, 4), (Bytes{0, 11, 0, 1}));
+    EXPECT_EQ(OfCall::Plain(MessageId::CloseClient, 2), (Bytes{11}));
     EXPECT_EQ(OfCall::QuitAnswer(1, 4), (Bytes{0, 31, 0, 1, 1}));
     EXPECT_EQ(OfCall::MoveFolders("a", "bc", 4), (Bytes{0, 14, 0, 1, 'a', 0, 'b', 'c', 0}));
 }
