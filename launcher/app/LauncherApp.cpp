@@ -91,7 +91,7 @@ LauncherApp::LauncherApp()
 LauncherApp::~LauncherApp()
 {
     task.Stop();
-    clientLink.Shutdown();
+    clientLink.Stop();
     SetMessagePump(nullptr);
 }
 
@@ -168,7 +168,7 @@ int LauncherApp::OnExit()
     wxConfigBase::Get()->Flush();
     // A client that still runs is waited for a bounded time, then ended.
     clientProcess.FinishForExit(std::chrono::milliseconds(kClientExitWaitMs));
-    clientLink.Shutdown();
+    clientLink.Stop();
     task.Stop();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();

@@ -90,6 +90,11 @@ void ClientLink::Start() {
     WritingChannel().Start();
 }
 
+void ClientLink::Stop() {
+    Shutdown();
+    uiCalls.Revoke();  // the pipe threads are gone: nothing posts any more
+}
+
 void ClientLink::OnConnected() {
     State expected = State::NotConnected;
     linkState.compare_exchange_strong(expected, State::Handshake);  // never undoes a finished handshake

@@ -61,6 +61,9 @@ public:
 
     // Creates both sockets (reading channel first) and waits for the client.
     void Start();
+    // Ends the conversation for good (UI thread): the pipes close, and messages
+    // still waiting for the UI thread are dropped.
+    void Stop();
 
     // The quit path of the Close button and of the client's Quit (posts
     // itself to the UI thread when called elsewhere). Ends the launcher when
