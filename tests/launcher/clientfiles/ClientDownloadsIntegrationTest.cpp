@@ -86,23 +86,23 @@ protected:
         ASSERT_TRUE(request.Wait(10s));
         ASSERT_EQ(request.State(), HttpRequest::Done) << request.ResultCode();
         configText.assign(request.Body().begin(), request.Body().end());
-        host.config.Parse(configText);
+        record.config.Parse(configText);
     }
 
     // One launch's downloads, run until they report an outcome.
-    void RunDownloads(ClientFilesRecord& runHost)
+    void RunDownloads(ClientFilesRecord& runRecord)
     {
-        const auto owned = runHost.MakeDownloads();
+        const auto owned = runRecord.MakeDownloads();
         ClientDownloads& downloads = *owned;
         ASSERT_TRUE(downloads.Start(Settings()));
-        EXPECT_TRUE(runHost.WaitForOutcome());
+        EXPECT_TRUE(runRecord.WaitForOutcome());
         EXPECT_TRUE(downloads.WaitAllDone(10s));
     }
 
     ClientDownloadSettings Settings() const
     {
         ClientDownloadSettings settings;
-        settings.binaryCount = static_cast<uint32_t>(host.config.GetInt("binary_count", 0));
+        settings.binaryCount = static_cast<uint32_t>(record.config.GetInt("binary_count", 0));
         settings.binaryType = 2;
         settings.launcherFolder = launcherFolder;
         settings.folderErrorText = "Loading configuration";
@@ -116,16 +116,16 @@ protected:
     const std::string launcherFolder = dir / "launcher";
     StandinServer server;
     std::string configText;
-    ClientFilesRecord host;
+    ClientFilesRecord record;
 };
 
 TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
 {
     StartServer();
-    ASSERT_EQ(host.config.GetInt("binary_count", 0), 3);
-    RunDownloads(host);
-    EXPECT_TRUE(host.Errors().empty());
-    EXPECT_EQ(host.ReadyCalls(), 1);
+    ASSERT_EQ(record.config.GetInt("binary_count", 0), 3);
+    RunDownloads(record);
+    EXPECT_TRUE(record.Errors().empty());
+    EXPECT_EQ(record.ReadyCalls(), 1);
     for (const std::string name : {"game", "data.pak", "client.pdb"}) {
         std::string served, saved;
         ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
@@ -151,8 +151,8 @@ TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
 TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
 {
     StartServer();
-    RunDownloads(host);
-    ASSERT_EQ(host.ReadyCalls(), 1);
+    RunDownloads(record);
+    ASSERT_EQ(record.ReadyCalls(), 1);
     struct stat before, after;
     ASSERT_EQ(stat(Installed("data.pak").c_str(), &before), 0);
     ASSERT_EQ(chmod(Installed("game").c_str(), 0644), 0);
@@ -200,15 +200,15 @@ TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten)
 {
     const FaultCase& fault = GetParam();
     StartServer(fault.flags);
-    RunDownloads(host);
-    const auto errors = host.Errors();
+    RunDownloads(record);
+    const auto errors = record.Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0].messageKey, fault.messageKey);
     EXPECT_EQ(errors[0].code, fault.code);
     if (fault.subCode >= 0) {
         EXPECT_EQ(errors[0].subCode, fault.subCode);
     }
-    EXPECT_EQ(host.ReadyCalls(), 0);
+    EXPECT_EQ(record.ReadyCalls(), 0);
     for (const auto& name : Entries(launcherFolder))
         EXPECT_EQ(name.find("partial"), std::string::npos) << name;
     EXPECT_FALSE(IsReadable(Installed("data.pak")));
@@ -240,10 +240,10 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
     StartServer({"--fault-match", "data.pak", "--stall-after", "1000"});
     {
         ASSERT_EQ(system(("rm -rf '" + launcherFolder + "'").c_str()), 0);
-        ClientFilesRecord runHost;
-        runHost.config.Parse(configText);
+        ClientFilesRecord runRecord;
+        runRecord.config.Parse(configText);
         {
-            const auto owned = runHost.MakeDownloads();
+            const auto owned = runRecord.MakeDownloads();
             ClientDownloads& downloads = *owned;
             const size_t logged = server.LogLines().size();
             ASSERT_TRUE(downloads.Start(Settings()));
@@ -256,8 +256,8 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
             downloads.RequestStop();
             EXPECT_TRUE(downloads.WaitAllDone(5s));
         }
-        EXPECT_TRUE(runHost.Errors().empty());
-        EXPECT_EQ(runHost.ReadyCalls(), 0);
+        EXPECT_TRUE(runRecord.Errors().empty());
+        EXPECT_EQ(runRecord.ReadyCalls(), 0);
         EXPECT_FALSE(IsReadable(Installed("data.pak")));
     }
 }
@@ -289,8 +289,8 @@ TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves)
     }
     EXPECT_TRUE(IsFile(leftover));
 
-    RunDownloads(host);
-    EXPECT_TRUE(host.Errors().empty());
+    RunDownloads(record);
+    EXPECT_TRUE(record.Errors().empty());
     EXPECT_FALSE(PathExists(leftover));
     EXPECT_TRUE(IsFile(players));
     EXPECT_EQ(Entries(launcherFolder),

@@ -47,7 +47,7 @@ protected:
         const std::string document = "binary_name=game\nbinary_count=1\ncodebase=http://localhost:1/\n"
                                      "download_name_0=" + name + "\ndownload_crc_0=0\ndownload_hash_0=" + hash +
                                      "\n" + extra;
-        host->config.Parse(document);
+        record->config.Parse(document);
     }
 
     std::string SignedMessage(uint8_t leading, size_t digestSize) const
@@ -66,7 +66,7 @@ protected:
         settings.binaryType = 2;
         settings.launcherFolder = dir / "launcher";
         settings.folderErrorText = "Loading configuration";
-        const auto owned = host->MakeDownloads();
+        const auto owned = record->MakeDownloads();
         ClientDownloads& downloads = *owned;
         const bool started = downloads.Start(settings);
         EXPECT_TRUE(downloads.WaitAllDone(10s));
@@ -75,19 +75,19 @@ protected:
 
     void ExpectOnlyFatal(uint32_t code, const char* key = "err_save_file")
     {
-        const auto errors = host->Errors();
+        const auto errors = record->Errors();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].code, code);
         EXPECT_EQ(errors[0].subCode, 0);
         EXPECT_EQ(errors[0].messageKey, key);
-        EXPECT_EQ(host->ReadyCalls(), 0);
+        EXPECT_EQ(record->ReadyCalls(), 0);
     }
 
-    void ResetHost() { host = std::make_unique<ClientFilesRecord>(); }
+    void ResetRecord() { record = std::make_unique<ClientFilesRecord>(); }
 
     TempDir dir;
     DevSigner signer{KV_DEV_SIGNING_KEY_PATH};
-    std::unique_ptr<ClientFilesRecord> host = std::make_unique<ClientFilesRecord>();
+    std::unique_ptr<ClientFilesRecord> record = std::make_unique<ClientFilesRecord>();
 };
 
 TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused)
@@ -103,7 +103,7 @@ TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetHost();
+        ResetRecord();
         Configure("data.pak", c.hash);
         EXPECT_TRUE(Run());
         ExpectOnlyFatal(14);
@@ -115,7 +115,7 @@ TEST_F(ClientDownloadsUnitTest, HostileNamesAreRefusedBeforeAnythingIsWritten)
 {
     for (const char* name : {"../evil", "/tmp/evil", "\\evil", "a/../../evil", "..", "sub/", ""}) {
         SCOPED_TRACE(name);
-        ResetHost();
+        ResetRecord();
         Configure(name, SignedMessage(0x01, 64));
         EXPECT_TRUE(Run());
         ExpectOnlyFatal(9);
@@ -128,7 +128,7 @@ TEST_F(ClientDownloadsUnitTest, HostileInstallFolderLevelsAreRefused)
 {
     for (const char* extra : {"cache_variant_suffix=../../x\n", "zel_branch=..\n", "cache_variant_suffix=/abs\n"}) {
         SCOPED_TRACE(extra);
-        ResetHost();
+        ResetRecord();
         Configure("data.pak", SignedMessage(0x01, 64), extra);
         EXPECT_FALSE(Run());
         ExpectOnlyFatal(13, "Loading configuration");
@@ -149,7 +149,7 @@ TEST_F(ClientDownloadsUnitTest, InstallFolderThatCannotBeMadeIsFatal13)
     ASSERT_TRUE(WriteWholeFile(dir / "launcher", "a file where the folder should be"));
     Configure("data.pak", SignedMessage(0x01, 64));
     EXPECT_FALSE(Run());
-    const auto errors = host->Errors();
+    const auto errors = record->Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].code, 13u);
     EXPECT_EQ(errors[0].messageKey, "Loading configuration");
@@ -167,12 +167,12 @@ TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading)
     const uint32_t crc = static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
     ASSERT_EQ(mkdir((dir / "launcher").c_str(), 0755), 0);
     ASSERT_TRUE(WriteWholeFile(dir / "launcher/game", text));
-    host->config.Parse("binary_name=game\nbinary_count=1\ncodebase=http://localhost:1/\ndownload_name_0=game\n"
+    record->config.Parse("binary_name=game\nbinary_count=1\ncodebase=http://localhost:1/\ndownload_name_0=game\n"
                       "download_crc_0=" + std::to_string(static_cast<int32_t>(crc)) + "\ndownload_hash_0=" +
                       signer.SignDigestBase64(digest) + "\n");
     EXPECT_TRUE(Run());
-    EXPECT_TRUE(host->Errors().empty());
-    EXPECT_EQ(host->ReadyCalls(), 1);
+    EXPECT_TRUE(record->Errors().empty());
+    EXPECT_EQ(record->ReadyCalls(), 1);
     struct stat status;
     ASSERT_EQ(stat((dir / "launcher/game").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0111, 0111u);
@@ -182,7 +182,7 @@ TEST_F(ClientDownloadsUnitTest, SteamStartCopiesSteamsLibraryFirst)
 {
     ASSERT_EQ(mkdir((dir / "working").c_str(), 0755), 0);
     ASSERT_TRUE(WriteWholeFile(dir / "working/libsteam_api.so", "steam library"));
-    host->config.Parse("binary_name=game\n");
+    record->config.Parse("binary_name=game\n");
     EXPECT_TRUE(Run(0, false));
     EXPECT_EQ(EntryCount(dir / "launcher"), 0u);
     EXPECT_TRUE(Run(0, true));
@@ -193,9 +193,9 @@ TEST_F(ClientDownloadsUnitTest, SteamStartCopiesSteamsLibraryFirst)
 
 TEST_F(ClientDownloadsUnitTest, NoFilesIsReadyAtOnce)
 {
-    host->config.Parse("binary_name=game\n");
+    record->config.Parse("binary_name=game\n");
     EXPECT_TRUE(Run(0));
-    EXPECT_EQ(host->ReadyCalls(), 1);
+    EXPECT_EQ(record->ReadyCalls(), 1);
 }
 
 } // namespace

@@ -47,13 +47,13 @@ protected:
         ASSERT_TRUE(server.Start(flags)) << server.Error();
         launch.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
         launch.Task().StartThread();
-        ASSERT_TRUE(host.WaitForEnd()) << "the launch neither failed nor started the client";
+        ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     TempDir home;
     const std::string served = home / "served";
     TestLaunch launch{home.Path()};
-    LaunchRecord& host = launch.record;
+    LaunchRecord& record = launch.record;
     // The real client files, reporting their fatal errors through the task.
     LaunchClientFiles files{launch.config, launch.preferences, launch.taskErrors,
                             LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
@@ -63,17 +63,17 @@ protected:
 TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder)
 {
     Run();
-    ASSERT_TRUE(host.Fatals().empty()) << host.Fatals()[0].code << "," << host.Fatals()[0].subCode;
-    ASSERT_TRUE(host.ClientStarted());
+    ASSERT_TRUE(record.Fatals().empty()) << record.Fatals()[0].code << "," << record.Fatals()[0].subCode;
+    ASSERT_TRUE(record.ClientStarted());
     const std::string install = launch.cacheFolder + "/launcher";
     EXPECT_EQ(launch.Task().InstallFolder(), install);
-    EXPECT_EQ(host.Client().executable, install + "/game");
+    EXPECT_EQ(record.Client().executable, install + "/game");
     struct stat status;
     ASSERT_EQ(stat((install + "/game").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0111, 0111u);
     ASSERT_EQ(stat((install + "/data.pak").c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 3 << 20);
-    const auto progress = host.Progress();
+    const auto progress = record.Progress();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), std::make_pair(int64_t{0}, int64_t{100}));
 }
@@ -81,11 +81,11 @@ TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder)
 TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts)
 {
     Run({"--wrong-digest", "data.pak"});
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_FALSE(fatals.empty());
     EXPECT_EQ(fatals[0].code, 14u);
     EXPECT_EQ(fatals[0].message, "err_save_file");
-    EXPECT_FALSE(host.ClientStarted());
+    EXPECT_FALSE(record.ClientStarted());
 }
 
 // The launch's stop while a transfer hangs ends every job soon, without an error.
@@ -102,8 +102,8 @@ TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutEr
     launch.Task().Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(files.AllEnded());
-    EXPECT_TRUE(host.Fatals().empty());
-    EXPECT_FALSE(host.ClientStarted());
+    EXPECT_TRUE(record.Fatals().empty());
+    EXPECT_FALSE(record.ClientStarted());
     EXPECT_FALSE(std::filesystem::exists(launch.cacheFolder + "/launcher/data.pak"));
 }
 

@@ -26,7 +26,7 @@ const char kGoodDocument[] =
     "binary_name=client bin\nbinary_count=2\nparam=realm=eu west\nparam=mode=fast\n"
     "launcher_version=224\nlauncher_sub_version=1\nmsg=loading_app_resources=Loading\n";
 
-// A task with its host, run on its own "Download" thread.
+// A task with its record, run on its own "Download" thread.
 class LaunchFixture : public testing::Test {
 protected:
     void SetUp() override { launch.preferences.Set("Language", "2"); }
@@ -44,7 +44,7 @@ protected:
     {
         launch.settings.configUri = configUri;
         launch.Task().StartThread();
-        ASSERT_TRUE(host.WaitForEnd()) << "the launch neither failed nor started the client";
+        ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     std::string LaunchUri(const std::string& query = "") const
@@ -55,7 +55,7 @@ protected:
 
     TempDir home;
     TestLaunch launch{home.Path()};
-    LaunchRecord& host = launch.record;
+    LaunchRecord& record = launch.record;
     StandinServer server;
 };
 
@@ -68,20 +68,20 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
     ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
     Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
     EXPECT_FALSE(std::filesystem::exists(updateFolder));
-    ASSERT_TRUE(host.Fatals().empty()) << host.Fatals()[0].code << "," << host.Fatals()[0].subCode;
-    ASSERT_TRUE(host.ClientStarted());
+    ASSERT_TRUE(record.Fatals().empty()) << record.Fatals()[0].code << "," << record.Fatals()[0].subCode;
+    ASSERT_TRUE(record.ClientStarted());
 
     const std::vector<std::string> log = server.LogLines();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/k=5/l=2/game_config.ws?token=a"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("binaryType=2"), std::string::npos) << log[0];
 
-    const ArgumentList arguments = host.Client().arguments;
+    const ArgumentList arguments = record.Client().arguments;
     const ArgumentList expected{"realm", "eu west", "mode", "fast", "launcher", arguments.at(5),
                                 "token", "a%20b", "x", "$(Language:0)"};
     EXPECT_EQ(arguments, expected);
-    EXPECT_EQ(host.Client().executable, launch.cacheFolder + "/install/client bin");
-    EXPECT_TRUE(host.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << host.Client().commandLine;
+    EXPECT_EQ(record.Client().executable, launch.cacheFolder + "/install/client bin");
+    EXPECT_TRUE(record.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << record.Client().commandLine;
     launch.Task().Stop();
     EXPECT_EQ(launch.Task().CurrentState(), LaunchState::Finished);
     EXPECT_EQ(launch.preferences.Get("cache_folder"), launch.cacheFolder);
@@ -97,7 +97,7 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
     for (const char* contentType : contentTypes) {
         TempDir typeHome;
         TestLaunch type{typeHome.Path()};
-        LaunchRecord& typeHost = type.record;
+        LaunchRecord& typeRecord = type.record;
         StandinServer typeServer;
         const std::string path = home / "game_config.txt";
         ASSERT_TRUE(WriteWholeFile(path, kGoodDocument));
@@ -105,14 +105,14 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
             << typeServer.Error();
         type.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(typeServer.HttpPort()) + "/game_config.ws";
         type.Task().StartThread();
-        ASSERT_TRUE(typeHost.WaitForEnd()) << contentType;
-        const auto fatals = typeHost.Fatals();
+        ASSERT_TRUE(typeRecord.WaitForEnd()) << contentType;
+        const auto fatals = typeRecord.Fatals();
         ASSERT_EQ(fatals.size(), 1u) << contentType;
         EXPECT_EQ(fatals[0].code, 6u) << contentType;
         EXPECT_EQ(fatals[0].subCode, 200) << contentType;
         EXPECT_EQ(fatals[0].message, type.preferences.Text(kTextConfigurationLoadError));
         EXPECT_EQ(typeServer.LogLines().size(), 5u) << contentType;
-        EXPECT_FALSE(typeHost.ClientStarted());
+        EXPECT_FALSE(typeRecord.ClientStarted());
     }
 }
 
@@ -120,8 +120,8 @@ TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue)
 {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503", "--fault-count", "4"})) << server.Error();
     Run(LaunchUri());
-    EXPECT_TRUE(host.Fatals().empty());
-    EXPECT_TRUE(host.ClientStarted());
+    EXPECT_TRUE(record.Fatals().empty());
+    EXPECT_TRUE(record.ClientStarted());
     EXPECT_EQ(server.LogLines().size(), 5u);
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
@@ -130,13 +130,13 @@ TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
 {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503"})) << server.Error();
     Run(LaunchUri());
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 7u);
     EXPECT_EQ(fatals[0].subCode, 503);
     EXPECT_EQ(server.LogLines().size(), 5u);
-    ASSERT_FALSE(host.Progress().empty());
-    EXPECT_EQ(host.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
+    ASSERT_FALSE(record.Progress().empty());
+    EXPECT_EQ(record.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
 }
 
 TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
@@ -145,12 +145,12 @@ TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
     document += "padding=" + std::string(LauncherTask::kMaxConfigBodyBytes, 'x') + "\n";
     ASSERT_TRUE(StartServer(document)) << server.Error();
     Run(LaunchUri());
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 7u);
     EXPECT_EQ(fatals[0].subCode, 200);
     EXPECT_EQ(server.LogLines().size(), 5u);
-    EXPECT_FALSE(host.ClientStarted());
+    EXPECT_FALSE(record.ClientStarted());
 }
 
 TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
@@ -166,7 +166,7 @@ TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
     ::close(probe);
 
     Run("kv-launch://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/game_config.ws");
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 7u);
     EXPECT_EQ(fatals[0].subCode, 7);  // libcurl: could not connect
@@ -189,7 +189,7 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
     EXPECT_LT(took, 1s) << "nothing should keep the launch thread once it is told to stop";
     EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
     EXPECT_FALSE(task.ThreadJoinable());
-    EXPECT_TRUE(host.Fatals().empty());
+    EXPECT_TRUE(record.Fatals().empty());
 }
 
 TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
@@ -209,18 +209,18 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
     for (const auto& c : cases) {
         TempDir home;
         TestLaunch launch{home.Path()};
-        LaunchRecord& host = launch.record;
+        LaunchRecord& record = launch.record;
         launch.settings.startedBySteam = c.steam;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
         ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
         launch.settings.configUri = server.HttpUrl("/game_config.ws");
         launch.Task().StartThread();
-        ASSERT_TRUE(host.WaitForEnd()) << c.versions;
-        EXPECT_EQ(host.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
+        ASSERT_TRUE(record.WaitForEnd()) << c.versions;
+        EXPECT_EQ(record.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
         // Without a self-update in this build the launch goes on with this launcher.
-        EXPECT_TRUE(host.ClientStarted()) << c.versions;
-        const ArgumentList arguments = host.Client().arguments;
+        EXPECT_TRUE(record.ClientStarted()) << c.versions;
+        const ArgumentList arguments = record.Client().arguments;
         const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";
         EXPECT_EQ(steamArguments, c.steam);
     }
@@ -255,17 +255,17 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
     for (const DocumentCase& c : kDocumentCases) {
         TempDir home;
         TestLaunch launch{home.Path()};
-        LaunchRecord& host = launch.record;
+        LaunchRecord& record = launch.record;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", c.document));
         ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
         launch.settings.configUri = server.HttpUrl("/game_config.ws");
         launch.Task().StartThread();
-        ASSERT_TRUE(host.WaitForEnd()) << c.document;
-        const auto fatals = host.Fatals();
+        ASSERT_TRUE(record.WaitForEnd()) << c.document;
+        const auto fatals = record.Fatals();
         if (c.code == 0) {
             EXPECT_TRUE(fatals.empty()) << c.document;
-            EXPECT_TRUE(host.ClientStarted()) << c.document;
+            EXPECT_TRUE(record.ClientStarted()) << c.document;
         } else {
             ASSERT_EQ(fatals.size(), 1u) << c.document;
             EXPECT_EQ(fatals[0].code, c.code) << c.document;

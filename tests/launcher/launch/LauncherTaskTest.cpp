@@ -33,13 +33,13 @@ protected:
 
     TempDir home;
     TestLaunch launch{home.Path()};
-    LaunchRecord& host = launch.record;
+    LaunchRecord& record = launch.record;
 };
 
 TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
 {
     ResolveWith("");
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 2u);
     EXPECT_EQ(fatals[0].subCode, 0);
@@ -115,7 +115,7 @@ TEST_F(TaskFixture, MissingFolderPassesTheProbe)
 {
     LauncherTask& task = launch.Task();
     EXPECT_TRUE(task.CheckFolderWritable(home / "missing"));
-    EXPECT_TRUE(host.Fatals().empty());
+    EXPECT_TRUE(record.Fatals().empty());
 }
 
 TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
@@ -123,7 +123,7 @@ TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
     LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache/Kelvane");
     EXPECT_TRUE(task.CheckFolderWritable(home / "cache"));
-    EXPECT_TRUE(host.Fatals().empty());
+    EXPECT_TRUE(record.Fatals().empty());
     EXPECT_FALSE(std::filesystem::exists(home / "cache/.corvell_launcher"));
     EXPECT_FALSE(std::filesystem::exists(home / "cache/Kelvane/.corvell_launcher"));
 }
@@ -133,7 +133,7 @@ TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
     LauncherTask& task = launch.Task();
     ASSERT_TRUE(WriteWholeFile(home / "cache", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 19u);
     EXPECT_EQ(fatals[0].message, Text(kTextError));
@@ -148,7 +148,7 @@ TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath)
     std::filesystem::create_directories(home / "cache");
     ASSERT_TRUE(WriteWholeFile(home / "cache/Kelvane", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
     EXPECT_EQ(fatals[0].path, home / "cache/Kelvane");
@@ -185,7 +185,7 @@ TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder)
     ASSERT_TRUE(WriteWholeFile(launch.userFolder, "x"));
     LauncherTaskTestAccess::SetState(task, LaunchState::CheckFolders);
     task.Step();
-    const auto fatals = host.Fatals();
+    const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].path, launch.cacheFolder);
 }
@@ -197,17 +197,17 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
     task.AnswerUpdate(LauncherTask::kInstallAnswer);  // too early: cleared when the offer opens
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     std::thread answer([this, &task] {
-        while (host.UpdateDialogsShown() == 0)
+        while (record.UpdateDialogsShown() == 0)
             std::this_thread::yield();
         task.AnswerUpdate(LauncherTask::kInstallAnswer);
     });
     task.Step();
     answer.join();
     EXPECT_EQ(task.CurrentState(), LaunchState::StartSetupDownload);
-    EXPECT_FALSE(host.ExitRequested());
+    EXPECT_FALSE(record.ExitRequested());
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.Step();  // offered once only
-    EXPECT_EQ(host.UpdateDialogsShown(), 1);
+    EXPECT_EQ(record.UpdateDialogsShown(), 1);
 }
 
 TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
@@ -215,19 +215,19 @@ TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
     for (const int32_t answer : {5104, -1}) {
         TempDir updateHome;
         TestLaunch update{updateHome.Path()};
-        LaunchRecord& updateHost = update.record;
+        LaunchRecord& updateRecord = update.record;
         LauncherTask& updateTask = update.Task();
         update.dialogs.offer = true;
         LauncherTaskTestAccess::SetState(updateTask, LaunchState::OfferUpdate);
         std::thread dialog([&] {
-            while (updateHost.UpdateDialogsShown() == 0)
+            while (updateRecord.UpdateDialogsShown() == 0)
                 std::this_thread::yield();
             updateTask.AnswerUpdate(answer);
         });
         updateTask.Step();
         dialog.join();
         EXPECT_EQ(updateTask.CurrentState(), LaunchState::Finished) << answer;
-        EXPECT_TRUE(updateHost.ExitRequested()) << answer;
+        EXPECT_TRUE(updateRecord.ExitRequested()) << answer;
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer)
     LauncherTask& task = launch.Task();
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.StartThread();
-    while (host.UpdateDialogsShown() == 0)
+    while (record.UpdateDialogsShown() == 0)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
