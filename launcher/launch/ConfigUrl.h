@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-// Sub-codes of fatal code 3 (the configuration URI is not usable).
+// Sub-codes of the fatal InvalidConfigUri error (the configuration URI is not usable).
 enum ConfigUriProblem : int32_t {
     kConfigUriOk = 0,
     kConfigUriBadScheme = 1,

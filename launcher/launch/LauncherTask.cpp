@@ -49,15 +49,10 @@ void LauncherTask::StartThread()
     thread = std::thread(&LauncherTask::RunThread, this);
 }
 
-LaunchState LauncherTask::CurrentState() const
+LaunchState LauncherTask::State() const
 {
     const LaunchState requested = requestedState.load();
     return requested != LaunchState::None ? requested : launchState.load();
-}
-
-int32_t LauncherTask::State() const
-{
-    return static_cast<int32_t>(CurrentState());
 }
 
 bool LauncherTask::StopPending() const
@@ -81,7 +76,7 @@ void LauncherTask::RunThread()
 {
     SetCurrentThreadName("Download");
     while (!stopRequested) {
-        if (CurrentState() == LaunchState::Finished || !services.window.WindowExists())
+        if (State() == LaunchState::Finished || !services.window.WindowExists())
             break;
         Step();
     }

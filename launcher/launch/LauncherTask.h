@@ -25,28 +25,6 @@ class LauncherStatus;
 class PlayerDialogs;
 class PreferencesStore;
 
-// The launch states, stepped one at a time by the "Download" thread.
-enum class LaunchState : int32_t {
-    None = 0,  // no state requested
-    LoadPreferences = 1,
-    ShowLoading = 2,
-    ResolveConfigUrl = 3,
-    StartConfigRequest = 4,
-    PollConfigRequest = 5,
-    CheckFolders = 6,
-    StartClientFiles = 7,
-    ClientFilesProgress = 8,
-    ClientFilesDone = 9,
-    StartClient = 10,
-    OfferUpdate = 11,
-    StartSetupDownload = 12,
-    PollSetupDownload = 13,
-    SaveSetup = 14,
-    RunSetup = 15,
-    WaitForSetup = 16,
-    Finished = 17,
-};
-
 // What the launch is started with.
 struct LaunchSettings {
     std::string configUri;  // from the arguments, or the built-in default
@@ -96,11 +74,10 @@ public:
     void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
                const std::string& path = {}) override;
 
-    // LaunchView: the requested state while one is pending, else the state.
-    int32_t State() const override;
+    // The requested state while one is pending, else the state.
+    LaunchState State() const override;
     bool StopPending() const override;
 
-    LaunchState CurrentState() const;
     // What the steps found; read them once the thread has stopped (or from it).
     BinaryType ChosenBinaryType() const { return binaryType.load(); }
     const std::string& InstallFolder() const { return installFolder; }

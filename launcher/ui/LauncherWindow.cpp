@@ -415,7 +415,7 @@ bool LauncherWindow::PrepareTerms() {
     std::lock_guard<std::mutex> lock(textItemsMutex);
     if (!textItems.empty())
         return true;
-    if (services.launch.State() <= 3)
+    if (services.launch.State() <= LaunchState::ResolveConfigUrl)
         return false;
     std::string markup;
     if (!services.config.FindMessage("tandc", markup))

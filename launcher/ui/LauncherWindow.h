@@ -42,7 +42,7 @@ public:
         // key; a missing key, or no configuration yet, shows nothing.
         const ConfigStore& config;
         // While a stop is pending the window neither highlights nor moves and Close
-        // ignores the pointer; the terms text waits for a state above 3.
+        // ignores the pointer; the terms text waits until the configuration is being fetched.
         const LaunchView& launch;
         // The first status line: the built-in "Loading..." in the player's language (UTF-8).
         std::string loadingText;

@@ -83,7 +83,7 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
     EXPECT_EQ(record.Client().executable, launch.cacheFolder + "/install/client bin");
     EXPECT_TRUE(record.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << record.Client().commandLine;
     launch.Task().Stop();
-    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
     EXPECT_EQ(launch.preferences.Get("cache_folder"), launch.cacheFolder);
     EXPECT_EQ(launch.preferences.Get("user_folder"), launch.userFolder);
 }
@@ -179,15 +179,15 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
     launch.settings.configUri = LaunchUri();
     LauncherTask& task = launch.Task();
     task.StartThread();
-    ASSERT_TRUE(server.WaitForLogLines(1) || task.CurrentState() == LaunchState::PollConfigRequest);
-    ASSERT_EQ(task.CurrentState(), LaunchState::PollConfigRequest);
+    ASSERT_TRUE(server.WaitForLogLines(1) || task.State() == LaunchState::PollConfigRequest);
+    ASSERT_EQ(task.State(), LaunchState::PollConfigRequest);
 
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::milliseconds(LauncherTask::kStopWaitMs + LauncherTask::kJobWaitMs));
     EXPECT_LT(took, 1s) << "nothing should keep the launch thread once it is told to stop";
-    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(task.State(), LaunchState::Finished);
     EXPECT_FALSE(task.ThreadJoinable());
     EXPECT_TRUE(record.Fatals().empty());
 }

@@ -44,7 +44,7 @@ TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
     EXPECT_EQ(fatals[0].code, 2u);
     EXPECT_EQ(fatals[0].subCode, 0);
     EXPECT_EQ(fatals[0].message, Text(kTextMissingConfigUri));
-    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
@@ -66,7 +66,7 @@ TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
         EXPECT_EQ(fatals[0].code, 3u) << uri;
         EXPECT_EQ(fatals[0].subCode, subCode) << uri;
         EXPECT_EQ(fatals[0].message, Text(kTextInvalidConfigUri));
-        EXPECT_EQ(caseTask.CurrentState(), LaunchState::Finished) << uri;
+        EXPECT_EQ(caseTask.State(), LaunchState::Finished) << uri;
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType)
     launch.preferences.Set("Language", "2");
     ResolveWith("kv-launch://host/k=5/l=$(Language:0)/x");
     EXPECT_EQ(launch.Task().ConfigUrl(), "http://host/k=5/l=2/x?binaryType=2");
-    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::StartConfigRequest);
+    EXPECT_EQ(launch.Task().State(), LaunchState::StartConfigRequest);
     EXPECT_EQ(launch.Task().ChosenBinaryType(), BinaryType::Normal);
 
     TempDir compatHome;
@@ -97,7 +97,7 @@ TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3)
 {
     launch.graphics.mode = kGraphicsUnusable;
     ResolveWith("https://host/x");
-    EXPECT_EQ(launch.Task().CurrentState(), LaunchState::ResolveConfigUrl);
+    EXPECT_EQ(launch.Task().State(), LaunchState::ResolveConfigUrl);
     EXPECT_EQ(launch.Task().ChosenBinaryType(), BinaryType::None);
     EXPECT_TRUE(launch.Task().ConfigUrl().empty());
 }
@@ -139,7 +139,7 @@ TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
     EXPECT_EQ(fatals[0].message, Text(kTextError));
     EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
     EXPECT_EQ(fatals[0].path, home / "cache");
-    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(task.State(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath)
@@ -203,7 +203,7 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
     });
     task.Step();
     answer.join();
-    EXPECT_EQ(task.CurrentState(), LaunchState::StartSetupDownload);
+    EXPECT_EQ(task.State(), LaunchState::StartSetupDownload);
     EXPECT_FALSE(record.ExitRequested());
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.Step();  // offered once only
@@ -226,7 +226,7 @@ TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
         });
         updateTask.Step();
         dialog.join();
-        EXPECT_EQ(updateTask.CurrentState(), LaunchState::Finished) << answer;
+        EXPECT_EQ(updateTask.State(), LaunchState::Finished) << answer;
         EXPECT_TRUE(updateRecord.ExitRequested()) << answer;
     }
 }
@@ -243,7 +243,7 @@ TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer)
     const auto start = std::chrono::steady_clock::now();
     task.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(LauncherTask::kStopWaitMs));
-    EXPECT_EQ(task.CurrentState(), LaunchState::Finished);
+    EXPECT_EQ(task.State(), LaunchState::Finished);
 }
 
 TEST_F(TaskFixture, StopOfATaskThatNeverStartedReturnsAtOnce)

@@ -248,7 +248,7 @@ TEST_F(PreferencesStoreTest, HexadecimalReading) {
     EXPECT_EQ(store.GetInt("d", 1), 16u);
 }
 
-// Fatal 18: the file is there but cannot be opened. Loading stops before
+// Preferences fatal error: the file is there but cannot be opened. Loading stops before
 // the language is set, and nothing is written.
 TEST_F(PreferencesStoreTest, FileThatCannotBeOpenedIsReported) {
     ASSERT_TRUE(CreateDirectories(home.PreferencesPath()));  // a folder in its place
@@ -303,7 +303,7 @@ TEST_F(PreferencesStoreTest, UnreadableFileIsReportedAsFatal18) {
     EXPECT_EQ(FileContent(), "Language=1\n");
 }
 
-// Fatal 1: the launcher folder cannot be made; reported at every attempt.
+// LauncherFolder fatal error: the launcher folder cannot be made; reported at every attempt.
 TEST_F(PreferencesStoreTest, LauncherFolderThatCannotBeCreatedIsReported) {
     std::string blocker = home.dir / "blocker";
     ASSERT_TRUE(WriteWholeFile(blocker, "x"));

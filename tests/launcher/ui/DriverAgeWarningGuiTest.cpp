@@ -42,7 +42,7 @@ protected:
         window = CreateLauncherWindow(parts.Make());
         if (!window || !PumpUntil([this] { return window->PaintCount() > 0; }))
             return {};
-        parts.launch.launchState = 5;
+        parts.launch.launchState = LaunchState::PollConfigRequest;
         LauncherWindow::ReportProgress(1, 2);
         PumpUntil([this] { return !window->TermsRuns().empty(); });
         return window->TermsRuns();

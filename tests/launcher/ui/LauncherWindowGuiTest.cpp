@@ -294,7 +294,7 @@ TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
     parts.config.SetMessage("tandc", kTerms);
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->TermsRuns().empty()) << "not before state 4";
-    parts.launch.launchState = 5;
+    parts.launch.launchState = LaunchState::PollConfigRequest;
     LauncherWindow::ReportProgress(1, 2);
     const std::vector<TextItem> runs = window->TermsRuns();
     ASSERT_EQ(runs.size(), 6u);
@@ -317,7 +317,7 @@ TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
 
 TEST_F(LauncherWindowGui, WritesAScreenshot) {
     parts.config.SetMessage("tandc", kTerms);
-    parts.launch.launchState = 8;
+    parts.launch.launchState = LaunchState::ClientFilesProgress;
     ASSERT_TRUE(SkinFontFile::Register("CorvellFont"));
     ASSERT_TRUE(Open());
     LauncherWindow::SetStatusText("Downloading game files (57%)");

@@ -47,10 +47,10 @@ private:
 // A launch the test drives.
 class FakeLaunchView : public LaunchView {
 public:
-    int32_t State() const override { return launchState; }
+    LaunchState State() const override { return launchState; }
     bool StopPending() const override { return stopPending; }
 
-    std::atomic<int32_t> launchState{1};
+    std::atomic<LaunchState> launchState{LaunchState::LoadPreferences};
     std::atomic<bool> stopPending{false};
 };
 
