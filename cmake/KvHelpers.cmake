@@ -20,12 +20,24 @@ endif()
 # folder's tests can be built while another folder of the tree does not build.
 option(KV_TESTS_ALONE "Test programs do not depend on the launcher and the stand-ins" OFF)
 
+# Clang 14 leaves C++14 sized deallocation off unless asked (GCC has it on): on,
+# so `delete` and the sized operator delete reach the replaced operators
+# (libs/heap/NewDelete.cpp) the same way with either compiler.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+endif()
+
 set(KV_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
 set(KV_RUN_UNDER_X ${CMAKE_SOURCE_DIR}/scripts/run-under-xvfb)
 
-# Warnings as errors on our own code only.
+# Warnings on our own code only; errors only with KV_WARNINGS_AS_ERRORS (scripts/build,
+# and so CI, turns it on; a plain cmake build with a newer compiler is not stopped by
+# a warning that compiler adds).
 function(kv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KV_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC's uninitialised-use analysis gives false alarms on instrumented code
   # (std::regex, std::function); the plain build keeps the warning.
   if((KV_SANITIZE OR KV_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

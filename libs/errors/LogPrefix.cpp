@@ -3,11 +3,12 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
-#include <unistd.h>
+
+#include "libs/platform/CurrentThread.h"
 
 namespace {
 LogThreadIdentity UnnamedThread() {
-    return {"", static_cast<uint64_t>(gettid())};
+    return {"", SystemThreadId()};
 }
 
 constinit std::atomic<LogThreadIdentitySource> identitySource{UnnamedThread};

@@ -15,7 +15,14 @@ constexpr size_t kMaxNameStem = 200;
 constexpr std::string_view kUniqueSuffix = "XXXXXX";
 
 std::string TempName(std::string_view targetName) {
-    return "." + std::string(targetName.substr(0, kMaxNameStem)) + ".";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + std::string(...).
+    std::string_view stem = targetName.substr(0, kMaxNameStem);
+    std::string name;
+    name.reserve(stem.size() + 2);
+    name += '.';
+    name += stem;
+    name += '.';
+    return name;
 }
 
 std::string TempPattern(const std::string& targetPath) {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <execinfo.h>
+
+#include "libs/platform/StackTrace.h"
 
 constinit std::atomic<OutOfMemoryHandler*> MallocAllocator::OutOfMemoryCallback{nullptr};
 constinit std::atomic<uint64_t> MallocAllocator::allocationCount{0};
@@ -67,7 +68,7 @@ void MallocAllocator::CaptureBackTrace(void** buffer, uint32_t framesToSkip) {
     void* frames[kMostFrames];
     // One more frame to skip: this function itself.
     int wanted = static_cast<int>(std::min<uint64_t>(uint64_t{framesToSkip} + 1 + backTraceDepth, kMostFrames));
-    int captured = backtrace(frames, wanted);
+    int captured = CaptureCallerFrames(frames, wanted);
     int skipped = std::min<int>(captured, static_cast<int>(framesToSkip) + 1);
     std::copy(frames + skipped, frames + captured, buffer);
 }

@@ -1,7 +1,8 @@
 #include "libs/http/HttpRequest.h"
 
 #include <curl/curl.h>
-#include <strings.h>
+
+#include <string_view>
 
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/TaskPool.h"
@@ -17,8 +18,17 @@ struct CurlGlobalInit {
 // Longest chain of redirects followed before the request fails.
 constexpr long MaxRedirects = 20;
 
+// The scheme compared without regard to the case of its ASCII letters.
 bool IsHttps(const std::string& url) {
-    return strncasecmp(url.c_str(), "https://", 8) == 0;
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() < kScheme.size())
+        return false;
+    for (size_t i = 0; i < kScheme.size(); ++i) {
+        const char c = url[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace

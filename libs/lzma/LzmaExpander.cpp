@@ -1,11 +1,12 @@
 #include "libs/lzma/LzmaExpander.h"
 
 #include <lzma/LzmaDec.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "libs/platform/HostResources.h"
 
 namespace {
 
@@ -56,11 +57,8 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 
 uint64_t LzmaLargestUnpackedSize()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const uint64_t physical = pages > 0 && pageSize > 0
-                                  ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize)
-                                  : UINT64_MAX;
+    const uint64_t memory = TotalPhysicalMemory();
+    const uint64_t physical = memory > 0 ? memory : UINT64_MAX;
     return std::min<uint64_t>(physical, PTRDIFF_MAX);
 }
 

@@ -1,9 +1,6 @@
 #include "libs/pipes/PipeChannel.h"
 
 #include <chrono>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/PipeSocket.h"
@@ -14,11 +11,11 @@ PipeChannel::PipeChannel(PipeConnection& owner, std::string name, bool server, b
 PipeChannel::~PipeChannel() {
     Join();
     if (listenFd >= 0) {
-        close(listenFd);
-        unlink(socketPath.c_str());
+        PipeSocket::Close(listenFd);
+        PipeSocket::RemoveFile(socketPath);
     }
     const int socket = fd.exchange(-1);
-    if (socket >= 0) close(socket);
+    if (socket >= 0) PipeSocket::Close(socket);
 }
 
 std::string PipeChannel::PipePath(const std::string& name, bool clientToServer) {
@@ -56,16 +53,16 @@ void PipeChannel::ThreadBody() {
     }
     if (server) {
         const int peer = PipeSocket::Accept(listenFd, wake.Descriptor());
-        close(listenFd);
+        PipeSocket::Close(listenFd);
         listenFd = -1;
-        unlink(socketPath.c_str());  // no second peer can find it now
+        PipeSocket::RemoveFile(socketPath);  // no second peer can find it now
         if (peer < 0) return;  // stopped, or the wait failed: nothing to report
         {
             std::lock_guard lock(acceptMutex);
             fd = peer;
         }
         accepted.notify_all();
-        if (!holdsHandle) shutdown(peer, SHUT_RDWR);  // stopped meanwhile
+        if (!holdsHandle) PipeSocket::Shutdown(peer);  // stopped meanwhile
     }
     AfterOpen();
 }
@@ -84,8 +81,7 @@ void PipeChannel::ReadLoop() {
         if (payload.Size() == 0) {
             // An empty frame carries nothing; pause as the peer expects, but
             // wake at once when stopped.
-            pollfd wait = {wake.Descriptor(), POLLIN, 0};
-            poll(&wait, 1, 100);
+            wake.Wait(100);
             continue;
         }
         if (!stop && !owner.closing) owner.OnMessage(payload);
@@ -139,7 +135,7 @@ bool PipeChannel::WaitForPeer() {
 bool PipeChannel::Release() {
     if (!holdsHandle.exchange(false)) return false;
     const int socket = fd.load();
-    if (socket >= 0) shutdown(socket, SHUT_RDWR);
+    if (socket >= 0) PipeSocket::Shutdown(socket);
     wake.Signal();
     {
         std::lock_guard lock(acceptMutex);  // a writer waiting for the peer gives up

@@ -128,3 +128,15 @@ bool PipeSocket::PeerIsSameUser(int fd) {
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
     return credentials.uid == geteuid();
 }
+
+void PipeSocket::Shutdown(int fd) {
+    shutdown(fd, SHUT_RDWR);
+}
+
+void PipeSocket::Close(int fd) {
+    close(fd);
+}
+
+void PipeSocket::RemoveFile(const std::string& path) {
+    unlink(path.c_str());
+}

@@ -34,4 +34,12 @@ public:
 
     // True when the peer of a connected socket runs as our effective user.
     static bool PeerIsSameUser(int fd);
+    // Ends both directions of a connected socket: a read blocked on it, here or
+    // in the peer, sees the end of the stream. The descriptor stays open.
+    static void Shutdown(int fd);
+    // Closes a socket's descriptor.
+    static void Close(int fd);
+    // Removes the socket file a listening socket was bound at, so no further
+    // peer can find it.
+    static void RemoveFile(const std::string& path);
 };

@@ -1,6 +1,7 @@
 #include "libs/platform/WakeEvent.h"
 
 #include <cstdint>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -15,4 +16,9 @@ void WakeEvent::Signal() {
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t r = write(fd, &one, sizeof one);
     }
+}
+
+bool WakeEvent::Wait(int milliseconds) const {
+    pollfd wait = {fd, POLLIN, 0};
+    return poll(&wait, 1, milliseconds) == 1;
 }

@@ -11,6 +11,9 @@ public:
 
     int Descriptor() const { return fd; }
     void Signal();
+    // Waits until the event is signalled, at most milliseconds (-1: no limit);
+    // true when it is signalled.
+    bool Wait(int milliseconds) const;
 
 private:
     int fd;

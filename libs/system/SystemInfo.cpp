@@ -4,11 +4,11 @@
 #include "libs/platform/HostResources.h"
 #include "libs/platform/MachineId.h"
 #include "libs/platform/OsVersion.h"
+#include "libs/platform/ProcessCpuTime.h"
 #include "libs/system/SystemTables.h"
 
 #include <atomic>
-#include <ctime>
-#include <sys/resource.h>
+#include <chrono>
 
 namespace {
 
@@ -22,15 +22,10 @@ struct InstanceReaper {
 // 100 ns units between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ULL;
 
-uint64_t HundredNanoseconds(const timeval& t) {
-    return static_cast<uint64_t>(t.tv_sec) * 10000000u + static_cast<uint64_t>(t.tv_usec) * 10u;
-}
-
 uint64_t NowAsFileTime() {
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return kFileTimeUnixEpoch + static_cast<uint64_t>(now.tv_sec) * 10000000u +
-           static_cast<uint64_t>(now.tv_nsec) / 100u;
+    using HundredNanoseconds = std::chrono::duration<uint64_t, std::ratio<1, 10000000>>;
+    const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return kFileTimeUnixEpoch + std::chrono::duration_cast<HundredNanoseconds>(sinceUnixEpoch).count();
 }
 
 } // namespace
@@ -108,11 +103,11 @@ void SystemInfo::SampleCpuUsage() {
     uint64_t now = NowAsFileTime();
     if (now <= lastSampleTime + 2000000u)
         return;
-    rusage usage {};
-    if (getrusage(RUSAGE_SELF, &usage) != 0)
+    ProcessCpuTime time;
+    if (!ReadProcessCpuTime(time))
         return;
-    uint64_t kernel = HundredNanoseconds(usage.ru_stime);
-    uint64_t user = HundredNanoseconds(usage.ru_utime);
+    uint64_t kernel = time.kernel;
+    uint64_t user = time.user;
     uint64_t elapsed = now - lastSampleTime;
     cpuUsageKernel = static_cast<uint32_t>((kernel - lastKernelTime) * 100u / elapsed);
     cpuUsage = cpuUsageKernel + static_cast<uint32_t>((user - lastUserTime) * 100u / elapsed);

@@ -1,11 +1,9 @@
 #include "libs/threads/ThreadRecord.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "libs/errors/LogPrefix.h"
+#include "libs/platform/CurrentThread.h"
 
 namespace {
 
@@ -47,7 +45,7 @@ ThreadRecord& ThreadRecord::Current() {
 
 uint64_t CurrentThreadId() {
     if (record.cachedThreadId == 0)
-        record.cachedThreadId = static_cast<uint64_t>(gettid());
+        record.cachedThreadId = SystemThreadId();
     return record.cachedThreadId;
 }
 
@@ -62,12 +60,12 @@ void SetCurrentThreadName(const char* name) {
     std::memmove(record.threadName, name, length);
     record.threadName[length] = '\0';
 
-    // The system keeps 15 bytes and a terminator.
-    char systemName[16];
-    size_t systemLength = CutLength(record.threadName, sizeof systemName - 1);
+    // The system keeps only a few bytes of a name.
+    char systemName[kSystemThreadNameBytes + 1];
+    size_t systemLength = CutLength(record.threadName, kSystemThreadNameBytes);
     std::memcpy(systemName, record.threadName, systemLength);
     systemName[systemLength] = '\0';
-    pthread_setname_np(pthread_self(), systemName);
+    SetSystemThreadName(systemName);
 }
 
 const char* CurrentThreadName() {

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The running process as the operating system knows it: its id, its working
+// folder, and where its standard output goes.
+
+// The process id (as ps shows it).
+uint64_t CurrentProcessId();
+
+// The working folder's absolute path; empty when the system cannot tell (it was
+// removed, or the path is longer than 4095 bytes).
+std::string WorkingFolder();
+
+// Makes path the working folder: 0, or the errno of the failure.
+int SetWorkingFolder(const std::string& path);
+
+// True when standard output is a terminal (not a file, a pipe, or closed).
+bool StandardOutputIsTerminal();
