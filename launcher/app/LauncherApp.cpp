@@ -3,6 +3,7 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -13,8 +14,6 @@
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,7 +43,7 @@ void EnterExecutableFolder()
 {
     const std::string executable = wxStandardPaths::Get().GetExecutablePath().utf8_string();
     const size_t slash = executable.rfind('/');
-    if (slash != std::string::npos && slash > 0 && ::chdir(executable.substr(0, slash).c_str()) != 0)
+    if (slash != std::string::npos && slash > 0 && SetWorkingFolder(executable.substr(0, slash)) != 0)
         std::fprintf(stderr, "kelvane-launcher: cannot enter %s\n", executable.substr(0, slash).c_str());
 }
 
@@ -71,7 +70,7 @@ LauncherApp::LauncherApp()
     : clientProcess(ProcessServices(ui, config, preferences, window, appExit, dialogs, clientLink)),
       clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
                                     positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder()},
-                 static_cast<uint64_t>(::getpid())),
+                 CurrentProcessId()),
       clientFiles(config, preferences, task,
                   LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }})
 {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "launcher/client/AfterClientDecision.h"
 #include "launcher/launch/ConfigStore.h"
@@ -12,6 +11,7 @@
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/PreferencesStore.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/threads/ThreadRecord.h"
 
 namespace {
@@ -93,7 +93,7 @@ void ClientProcess::ShowConsoleMessage(bool graphicsText) {
     const std::string text = graphicsText ? services.config.Message("zel_graphics_prompt1") : kConsoleKeptText;
     ShowLauncherMessage(text);
     if (!consoleFlag) return;
-    const std::string lines = ConsoleMessageText(text, isatty(STDOUT_FILENO) == 1);
+    const std::string lines = ConsoleMessageText(text, StandardOutputIsTerminal());
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     std::fflush(stdout);
 }

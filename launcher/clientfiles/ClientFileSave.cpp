@@ -1,7 +1,5 @@
 #include "launcher/clientfiles/ClientFileSave.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <map>
 #include <set>
@@ -11,11 +9,13 @@
 #include "launcher/services/FatalCode.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/TempFile.h"
+#include "libs/platform/FileDescriptor.h"
+#include "libs/platform/FilePermissions.h"
 
 namespace {
 
-constexpr mode_t kPlainMode = 0644;
-constexpr mode_t kExecutableMode = 0755;
+constexpr uint32_t kPlainMode = 0644;
+constexpr uint32_t kExecutableMode = 0755;
 constexpr std::string_view kTemporaryMark = ".partial-";
 
 int Failure(FatalCode code)
@@ -33,8 +33,8 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
     TempFile file(path, path + std::string(kTemporaryMark) + "XXXXXX", &pair);
     if (!file.IsOpen())
         return {Failure(FatalCode::CreateFile), pair.code};
-    if (fchmod(file.Descriptor(), executable ? kExecutableMode : kPlainMode) != 0)
-        return {9, errno};
+    if (!SetDescriptorPermissions(file.Descriptor(), executable ? kExecutableMode : kPlainMode))
+        return {Failure(FatalCode::CreateFile), errno};
     if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(data), size), &pair))
         return {Failure(FatalCode::ShortWrite), pair.code};
     // On disk before it carries the real name, so a crash never leaves an empty
@@ -48,14 +48,7 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
 
 int MakeExecutable(const std::string& path)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return errno;
-    const mode_t mode = status.st_mode & 07777;
-    const mode_t wanted = mode | ((mode & 0444) >> 2);
-    if (wanted != mode && chmod(path.c_str(), wanted) != 0)
-        return errno;
-    return 0;
+    return AllowExecuteWhereReadable(path);
 }
 
 bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName)

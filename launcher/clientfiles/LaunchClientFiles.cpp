@@ -2,18 +2,7 @@
 
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
-
-#include <unistd.h>
-
-namespace {
-
-std::string WorkingFolder()
-{
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
-} // namespace
+#include "libs/platform/CurrentProcess.h"
 
 LaunchClientFiles::LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts,
                                      FatalErrorSink& fatalErrors, Environment environment)

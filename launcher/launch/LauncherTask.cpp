@@ -14,11 +14,10 @@
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
 #include "libs/http/HttpRequest.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -401,7 +400,7 @@ ClientArgumentsSource LauncherTask::ArgumentsSource() const
 {
     ClientArgumentsSource source;
     source.params = services.config.Params();
-    source.launcherProcessId = static_cast<uint64_t>(::getpid());
+    source.launcherProcessId = CurrentProcessId();
     source.steam = settings.startedBySteam;
     source.queryPairs = queryPairs;
     return source;
