@@ -44,7 +44,7 @@ private:
 // Services that take what they are asked and do nothing with it.
 class QuietFatalErrors : public FatalErrorSink {
 public:
-    void Raise(FatalCode, std::int32_t, const std::string&, const ErrorPair&, const std::string&) override {}
+    void Raise(FatalCode, int32_t, const std::string&, const ErrorPair&, const std::string&) override {}
 };
 
 class QuietWindow : public LauncherStatus {
@@ -52,7 +52,7 @@ public:
     bool WindowExists() const override { return true; }
     void SetStatusText(const std::string&) override {}
     void SetStatusKey(const std::string&) override {}
-    void SetProgress(std::int64_t, std::int64_t) override {}
+    void SetProgress(int64_t, int64_t) override {}
     void Show(bool) override {}
     void Close() override {}
 };
@@ -60,7 +60,7 @@ public:
 class QuietExit : public LauncherExit {
 public:
     void Exit() override {}
-    void SetExitCode(std::int32_t) override {}
+    void SetExitCode(int32_t) override {}
 };
 
 class QuietDialogs : public PlayerDialogs {
@@ -90,13 +90,13 @@ public:
 // The stored record, or without one the record of the older launcher's values.
 class MemoryPositions : public ClientPositionStore {
 public:
-    std::vector<std::uint8_t> Load() override {
+    std::vector<uint8_t> Load() override {
         return record.empty() ? ClientMessages::LegacyPositionRecord(3, 3, 3, 3, 3, 3, 3) : record;
     }
-    void Store(const std::vector<std::uint8_t>& stored) override { record = stored; }
+    void Store(const std::vector<uint8_t>& stored) override { record = stored; }
 
 private:
-    std::vector<std::uint8_t> record;
+    std::vector<uint8_t> record;
 };
 
 class FuzzLink : public ClientLink {
@@ -143,21 +143,21 @@ struct Parts {
                    .process = process,
                    .defaultCacheFolder = "/cache",
                    .defaultUserFolder = "/user",
-                   .now = [] { return std::int64_t{5000}; }},
+                   .now = [] { return int64_t{5000}; }},
                   0x1234};
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Parts parts;
     parts.link.Connect();
-    std::size_t at = 0;
+    size_t at = 0;
     while (at + 2 <= size) {
-        std::size_t length = data[at] | data[at + 1] << 8;
+        size_t length = data[at] | data[at + 1] << 8;
         at += 2;
         if (length > size - at) length = size - at;
-        if (length > 0) parts.link.HandleMessage(std::span<const std::uint8_t>(data + at, length));
+        if (length > 0) parts.link.HandleMessage(std::span<const uint8_t>(data + at, length));
         at += length;
     }
     parts.ui.RunAll();

@@ -24,7 +24,7 @@ public:
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return ended; });
     }
-    std::size_t received = 0;
+    size_t received = 0;
 
 protected:
     void OnConnected() override {}
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingConnection server;
     server.ReadingChannel().Start();
     server.WritingChannel().Start();

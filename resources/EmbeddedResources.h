@@ -6,7 +6,7 @@
 struct EmbeddedResource {
     const char* name;
     const unsigned char* data;
-    std::size_t size;
+    size_t size;
 };
 
 // The resource of that name, letter case ignored ("client_loading_app_background" finds

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr std::int64_t kQuitRepeatMs = 1000;
-constexpr std::size_t kMaxErrorText = 1023;
+constexpr int64_t kQuitRepeatMs = 1000;
+constexpr size_t kMaxErrorText = 1023;
 
 // Reads the fields of a received message. What the message is too short for
 // reads as 0, a text without its NUL ends at the message end, and the reader
@@ -33,9 +33,9 @@ constexpr std::size_t kMaxErrorText = 1023;
 class FieldReader {
 public:
     explicit FieldReader(ByteBuffer& message) : message(message) {}
-    std::uint8_t U8() { return Number<std::uint8_t>(&ByteBuffer::ReadU8); }
-    std::uint16_t U16() { return Number<std::uint16_t>(&ByteBuffer::ReadU16); }
-    std::uint64_t U64() { return Number<std::uint64_t>(&ByteBuffer::ReadU64); }
+    uint8_t U8() { return Number<uint8_t>(&ByteBuffer::ReadU8); }
+    uint16_t U16() { return Number<uint16_t>(&ByteBuffer::ReadU16); }
+    uint64_t U64() { return Number<uint64_t>(&ByteBuffer::ReadU64); }
     float Float() { return Number<float>(&ByteBuffer::ReadFloat); }
     std::string String() {
         std::string text;
@@ -44,8 +44,8 @@ public:
         ToEnd();
         return text;
     }
-    std::vector<std::uint8_t> Bytes(std::size_t n) {
-        std::vector<std::uint8_t> bytes(n);
+    std::vector<uint8_t> Bytes(size_t n) {
+        std::vector<uint8_t> bytes(n);
         if (!message.ReadBytes(bytes.data(), n)) {
             bytes.clear();
             ToEnd();
@@ -72,14 +72,14 @@ private:
 
 }  // namespace
 
-ClientLink::ClientLink(const ClientLinkServices& services, std::uint64_t processId)
+ClientLink::ClientLink(const ClientLinkServices& services, uint64_t processId)
     : LauncherConnection(ConnectionName(processId)), services(services) {}
 
 ClientLink::~ClientLink() {
     Shutdown();  // no notification may reach this object from here on
 }
 
-std::string ClientLink::ConnectionName(std::uint64_t processId) {
+std::string ClientLink::ConnectionName(uint64_t processId) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%" PRIX64, "KV2LauncherConnection", processId);
     return name;
@@ -104,12 +104,12 @@ void ClientLink::OnDisconnected() { services.process.StartKillTimer(); }
 
 void ClientLink::OnMessage(ByteBuffer& message) {
     // Everything a message does runs on the UI thread, in arrival order.
-    uiCalls.Post([this, copy = std::vector<std::uint8_t>(message.Data(), message.Data() + message.Size())] {
+    uiCalls.Post([this, copy = std::vector<uint8_t>(message.Data(), message.Data() + message.Size())] {
         HandleMessage(copy);
     });
 }
 
-void ClientLink::HandleMessage(std::span<const std::uint8_t> message) {
+void ClientLink::HandleMessage(std::span<const uint8_t> message) {
     const State state = linkState;
     // Nothing before a connection, nothing after the link was closed (messages
     // may still wait in the UI queue), and an empty frame carries no message.
@@ -129,7 +129,7 @@ void ClientLink::HandleMessage(std::span<const std::uint8_t> message) {
         Dispatch(static_cast<MessageId>(header.id), buffer);
 }
 
-std::uint16_t ClientLink::HeaderValue(MessageId id) const {
+uint16_t ClientLink::HeaderValue(MessageId id) const {
     std::lock_guard lock(headerMutex);
     const auto found = headerValues.find(ToNumber(id));
     return found == headerValues.end() ? 0 : found->second;
@@ -155,7 +155,7 @@ void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
         Close();  // not our client: it is not served
         return;
     }
-    std::uint16_t clientVersion = 1;
+    uint16_t clientVersion = 1;
     if (message.Remaining() >= 2) message.ReadU16(clientVersion);
     if (clientVersion > kLauncherProtocol) {
         services.fatalErrors.Raise(FatalCode::ClientVersion, 0, "zel_bad_version");
@@ -237,8 +237,8 @@ void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
     }
     case MessageId::MovesEnd: services.fileMoves.End(); break;
     case MessageId::FolderSizes: {
-        const std::uint64_t cache = reader.U64();
-        const std::uint64_t user = reader.U64();
+        const uint64_t cache = reader.U64();
+        const uint64_t user = reader.U64();
         if (!reader.Short()) {
             cacheFolderBytes = cache;
             userFolderBytes = user;
@@ -272,7 +272,7 @@ void ClientLink::OnProgress(ByteBuffer& message) {
 
 void ClientLink::OnMoveError(ByteBuffer& message) {
     FieldReader reader(message);
-    const std::uint8_t kind = reader.U8();
+    const uint8_t kind = reader.U8();
     std::string text;
     if (kind == 0) {
         text = "Error: " + reader.String();
@@ -290,10 +290,10 @@ void ClientLink::OnMoveError(ByteBuffer& message) {
 
 void ClientLink::OnPosition(ByteBuffer& message) {
     FieldReader reader(message);
-    const auto x = static_cast<std::int16_t>(reader.U16());
-    const auto y = static_cast<std::int16_t>(reader.U16());
-    const std::uint16_t length = reader.U16();
-    const std::vector<std::uint8_t> record = reader.Bytes(length);
+    const auto x = static_cast<int16_t>(reader.U16());
+    const auto y = static_cast<int16_t>(reader.U16());
+    const uint16_t length = reader.U16();
+    const std::vector<uint8_t> record = reader.Bytes(length);
     if (reader.Short()) return;
     services.dialogs.SetAnchor(x, y);
     services.positions.Store(record);
@@ -334,7 +334,7 @@ void ClientLink::RequestQuit() {
         return;
     }
     if (RequestClientClose()) {
-        const std::int64_t now = services.now();
+        const int64_t now = services.now();
         closeTime = now != 0 ? now : 1;
         return;
     }
@@ -348,7 +348,7 @@ bool ClientLink::RequestClientClose() {
     return Send(ClientMessages::Plain(MessageId::CloseClient, ProtocolVersion()));
 }
 
-bool ClientLink::SendQuitAnswer(std::uint8_t answer) {
+bool ClientLink::SendQuitAnswer(uint8_t answer) {
     if (linkState != State::Ready) return false;
     return Send(ClientMessages::QuitAnswer(answer, ProtocolVersion()));
 }

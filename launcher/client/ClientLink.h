@@ -42,7 +42,7 @@ struct ClientLinkServices {
     std::string defaultUserFolder;
     bool startedBySteam = false;
     // The clock of repeated quit requests, in milliseconds.
-    std::function<std::int64_t()> now = SteadyMilliseconds;
+    std::function<int64_t()> now = SteadyMilliseconds;
 };
 
 // The launcher's side of the conversation with the game client: a server
@@ -53,11 +53,11 @@ public:
     using State = ClientLinkFacts::State;
 
     // The constructor uses none of the services: they may still be under construction.
-    ClientLink(const ClientLinkServices& services, std::uint64_t processId);
+    ClientLink(const ClientLinkServices& services, uint64_t processId);
     ~ClientLink() override;
 
     // "KV2LauncherConnection_" and the process id in upper-case hexadecimal.
-    static std::string ConnectionName(std::uint64_t processId);
+    static std::string ConnectionName(uint64_t processId);
 
     // Creates both sockets (reading channel first) and waits for the client.
     void Start();
@@ -72,7 +72,7 @@ public:
     // Records the close request; sends CloseClient when ready. True when written.
     bool RequestClientClose();
     // QuitAnswer with its byte, only when the link is ready.
-    bool SendQuitAnswer(std::uint8_t answer);
+    bool SendQuitAnswer(uint8_t answer);
     // Title, with the configuration's title and the menu texts.
     bool SendTitle();
     // The options dialog's messages: MoveFolders with the new folders, and
@@ -81,13 +81,13 @@ public:
     bool RequestFolderSizes();
 
     // Handles one message as the UI thread does. Public for tests and fuzzing.
-    void HandleMessage(std::span<const std::uint8_t> message);
+    void HandleMessage(std::span<const uint8_t> message);
 
     // Any thread.
     ClientLinkFacts Facts() const override;
     // The client's last FolderSizes; 0 until it reports them.
-    std::uint64_t CacheFolderBytes() const { return cacheFolderBytes.load(); }
-    std::uint64_t UserFolderBytes() const { return userFolderBytes.load(); }
+    uint64_t CacheFolderBytes() const { return cacheFolderBytes.load(); }
+    uint64_t UserFolderBytes() const { return userFolderBytes.load(); }
 
 protected:
     void OnConnected() override;
@@ -105,22 +105,22 @@ private:
     std::string FolderPreference(const std::string& key, const std::string& fallback);
     long long HexPreference(const std::string& key, long long fallback);
     // The header value last received with the id (0 for none).
-    std::uint16_t HeaderValue(MessageId id) const;
+    uint16_t HeaderValue(MessageId id) const;
 
     const ClientLinkServices services;
     UiCalls uiCalls{services.ui};  // posts from the pipe thread; dropped once the link is gone
 
     std::atomic<State> linkState{State::NotConnected};
-    std::atomic<std::uint64_t> cacheFolderBytes{0};
-    std::atomic<std::uint64_t> userFolderBytes{0};
+    std::atomic<uint64_t> cacheFolderBytes{0};
+    std::atomic<uint64_t> userFolderBytes{0};
     std::atomic<int> problemsOther{0};
     std::atomic<int> problemsFlagOne{0};
     std::atomic<int> loadingPercent{0};
     std::atomic<bool> closeRequested{false};
     mutable std::mutex headerMutex;
-    std::map<std::uint16_t, std::uint16_t> headerValues;
+    std::map<uint16_t, uint16_t> headerValues;
     bool quitBusy = false;        // UI thread only
-    std::int64_t closeTime = 0;   // UI thread only; 0 for none
+    int64_t closeTime = 0;   // UI thread only; 0 for none
     std::atomic<bool> confirmPeriod{false};
     std::atomic<bool> confirmSeen{false};
     std::atomic<bool> clientWindow{false};

@@ -12,7 +12,7 @@
 // reserved for exactly its size, its position at the end.
 class ClientMessages {
 public:
-    static constexpr std::size_t kMaxMessage = 65535;
+    static constexpr size_t kMaxMessage = 65535;
 
     struct HandshakeFields {
         std::string cacheFolder;
@@ -22,15 +22,15 @@ public:
         long long minWidth = 500, minHeight = 300;
         long long maxWidth = 3840, maxHeight = 2160;
         long long preferredWidth = 1024, preferredHeight = 768;
-        std::vector<std::uint8_t> positionRecord;
+        std::vector<uint8_t> positionRecord;
     };
 
     // HandshakeReply for the handshake's header value. The position record is left
     // out, and then the title shortened, when the reply would not fit a frame.
-    static ByteBuffer HandshakeReply(const HandshakeFields& fields, std::uint16_t headerValue, int protocolVersion);
+    static ByteBuffer HandshakeReply(const HandshakeFields& fields, uint16_t headerValue, int protocolVersion);
 
     // The 34-byte record made from the older window settings.
-    static std::vector<std::uint8_t> LegacyPositionRecord(long long flags, long long maxX, long long maxY,
+    static std::vector<uint8_t> LegacyPositionRecord(long long flags, long long maxX, long long maxY,
                                                           long long normalLeft, long long normalTop,
                                                           long long normalRight, long long normalBottom);
 
@@ -46,9 +46,9 @@ public:
     // Messages without a body (CloseClient, FolderSizesWanted) and QuitAnswer
     // with its byte.
     static ByteBuffer Plain(MessageId id, int protocolVersion);
-    static ByteBuffer QuitAnswer(std::uint8_t answer, int protocolVersion);
+    static ByteBuffer QuitAnswer(uint8_t answer, int protocolVersion);
 
     // The longest prefix of text of at most maxBytes bytes that does not
     // split a UTF-8 character.
-    static std::string CutUtf8(const std::string& text, std::size_t maxBytes);
+    static std::string CutUtf8(const std::string& text, size_t maxBytes);
 };

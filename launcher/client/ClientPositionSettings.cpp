@@ -31,27 +31,27 @@ std::optional<long long> ReadSettingInt(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> ClientPositionSettings::Load() {
-    std::vector<std::uint8_t> record = StoredRecord();
+std::vector<uint8_t> ClientPositionSettings::Load() {
+    std::vector<uint8_t> record = StoredRecord();
     if (!record.empty()) return record;
     return LegacyRecord();
 }
 
-void ClientPositionSettings::Store(const std::vector<std::uint8_t>& record) {
+void ClientPositionSettings::Store(const std::vector<uint8_t>& record) {
     std::string base64;
     Base64Encode(base64, record.data(), record.size());
     wxConfigBase::Get()->Write(kRecordKey, ToWx(base64));
 }
 
-std::vector<std::uint8_t> ClientPositionSettings::StoredRecord() {
+std::vector<uint8_t> ClientPositionSettings::StoredRecord() {
     wxString text;
     if (!wxConfigBase::Get()->Read(kRecordKey, &text)) return {};
     ByteBuffer decoded;
     if (!Base64Codec::Instance().DecodeToBuffer(decoded, text.utf8_string())) return {};
-    return std::vector<std::uint8_t>(decoded.Data(), decoded.Data() + decoded.Position());
+    return std::vector<uint8_t>(decoded.Data(), decoded.Data() + decoded.Position());
 }
 
-std::vector<std::uint8_t> ClientPositionSettings::LegacyRecord() {
+std::vector<uint8_t> ClientPositionSettings::LegacyRecord() {
     if (!SettingExists(kLegacyFrame + "/flags")) return {};
     long long values[7];
     const char* names[7] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};

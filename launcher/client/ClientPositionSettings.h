@@ -9,12 +9,12 @@
 // record is made from the older launcher's frame values, and not stored.
 class ClientPositionSettings : public ClientPositionStore {
 public:
-    std::vector<std::uint8_t> Load() override;
-    void Store(const std::vector<std::uint8_t>& record) override;
+    std::vector<uint8_t> Load() override;
+    void Store(const std::vector<uint8_t>& record) override;
 
 private:
     // Empty when absent or undecodable.
-    static std::vector<std::uint8_t> StoredRecord();
+    static std::vector<uint8_t> StoredRecord();
     // The 34-byte record of the frame values; empty unless all seven exist.
-    static std::vector<std::uint8_t> LegacyRecord();
+    static std::vector<uint8_t> LegacyRecord();
 };

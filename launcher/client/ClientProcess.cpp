@@ -34,7 +34,7 @@ std::string ClientProcess::CommandLine(const std::string& executable, const std:
     return "\"" + executable + "\" " + argumentText;
 }
 
-std::int32_t ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments,
+int32_t ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments,
                                    const std::string&) {
     // With "console" set the client writes to the launcher's own terminal.
     consoleFlag = !services.config.GetString("console").empty();
@@ -155,7 +155,7 @@ int ClientProcess::KillTicks() {
 bool ClientProcess::KillTick() {
     {
         std::lock_guard lock(timerMutex);
-        const std::int64_t now = services.now();
+        const int64_t now = services.now();
         if (now - referenceTime <= kTickMs) return true;
         ++tickCount;
         referenceTime = now;

@@ -36,7 +36,7 @@ struct ClientProcessServices {
     const ClientLinkView& link;
     bool startedBySteam = false;
     // The kill countdown's clock, in milliseconds.
-    std::function<std::int64_t()> now = SteadyMilliseconds;
+    std::function<int64_t()> now = SteadyMilliseconds;
 };
 
 // Starts the game client, watches it on the "WaitForClient" thread, decides
@@ -59,7 +59,7 @@ public:
     // 0 when started, else the Windows-style error code of the failure; on a
     // failure the exit code 255 is stored before the launcher is ended or the
     // graphics prompt is asked for. Called on the launch thread.
-    std::int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
+    int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
                         const std::string& commandLine) override;
 
     // The command line as shown: the quoted executable, a blank, the argument text.
@@ -108,7 +108,7 @@ private:
     bool waitDone = false;
 
     std::mutex timerMutex;  // the countdown and the timer's existence
-    std::int64_t referenceTime = 0;
+    int64_t referenceTime = 0;
     int tickCount = 0;
     bool timerExpired = false;
     std::unique_ptr<ClientKillTimer> killTimer;

@@ -1,11 +1,11 @@
 #include "launcher/client/LauncherConnection.h"
 
-ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, std::uint16_t headerValue,
-                                          std::size_t bodySize) {
+ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, uint16_t headerValue,
+                                          size_t bodySize) {
     ByteBuffer message;
     if (protocolVersion < 3) {
         message.Reserve(1 + bodySize);
-        message.WriteU8(static_cast<std::uint8_t>(ToNumber(id)));
+        message.WriteU8(static_cast<uint8_t>(ToNumber(id)));
     } else {
         message.Reserve(4 + bodySize);
         message.WriteU16(ToNumber(id));
@@ -18,7 +18,7 @@ LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, b
     if (handshake && message.Remaining() < 4) protocolVersion = 1;
     Header header;
     if (ProtocolVersion() < 3) {
-        std::uint8_t id = 0;
+        uint8_t id = 0;
         message.ReadU8(id);
         header.id = id;
     } else if (!message.ReadU16(header.id) || !message.ReadU16(header.value)) {

@@ -15,8 +15,8 @@ public:
     static constexpr int kLauncherProtocol = 4;
 
     struct Header {
-        std::uint16_t id = 0;
-        std::uint16_t value = 0;
+        uint16_t id = 0;
+        uint16_t value = 0;
     };
 
     explicit LauncherConnection(const std::string& name) : PipeConnection(name, true) {}
@@ -25,7 +25,7 @@ public:
 
     // Reserves exactly the header and bodySize bytes and writes the header for
     // the protocol version; the caller then writes exactly bodySize bytes.
-    static ByteBuffer NewMessage(int protocolVersion, MessageId id, std::uint16_t headerValue, std::size_t bodySize);
+    static ByteBuffer NewMessage(int protocolVersion, MessageId id, uint16_t headerValue, size_t bodySize);
 
     // Reads the header of a received message; what is missing reads as 0. In
     // the handshake a message shorter than 4 bytes switches the connection to

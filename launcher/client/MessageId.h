@@ -3,7 +3,7 @@
 
 // The message ids of the client protocol, both directions. Ids not named here
 // are not ours: the launcher ignores them.
-enum class MessageId : std::uint16_t {
+enum class MessageId : uint16_t {
     Handshake = 0,           // client: its protocol version
     HandshakeReply = 1,      // launcher: folders, settings flag, title, window limits, position record
     Ping = 2,                // client: 64 bits, dropped
@@ -33,4 +33,4 @@ enum class MessageId : std::uint16_t {
     Quit = 32,               // client: a quit request
 };
 
-inline constexpr std::uint16_t ToNumber(MessageId id) { return static_cast<std::uint16_t>(id); }
+inline constexpr uint16_t ToNumber(MessageId id) { return static_cast<uint16_t>(id); }

@@ -14,7 +14,7 @@ namespace {
 constexpr uint64_t kBlockAlignment = 16;
 
 // operator new must give distinct blocks also for size 0.
-uint64_t BlockSize(std::size_t size) {
+uint64_t BlockSize(size_t size) {
     return size ? size : 1;
 }
 
@@ -22,12 +22,12 @@ uint64_t BlockAlignment(std::align_val_t alignment) {
     return std::max<uint64_t>(static_cast<uint64_t>(alignment), kBlockAlignment);
 }
 
-void* NewBlock(std::size_t size, uint64_t alignment) {
+void* NewBlock(size_t size, uint64_t alignment) {
     return AllocateAligned(BlockSize(size), alignment);
 }
 
 // The nothrow forms keep their promise of null on failure.
-void* TryNewBlock(std::size_t size, uint64_t alignment) noexcept {
+void* TryNewBlock(size_t size, uint64_t alignment) noexcept {
     return AllocatorStack::AllocAligned(BlockSize(size), alignment);
 }
 
@@ -42,28 +42,28 @@ __attribute__((constructor(101))) void StartRuntime() {
 }
 } // namespace
 
-void* operator new(std::size_t size) { return NewBlock(size, kBlockAlignment); }
-void* operator new[](std::size_t size) { return NewBlock(size, kBlockAlignment); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
+void* operator new(size_t size) { return NewBlock(size, kBlockAlignment); }
+void* operator new[](size_t size) { return NewBlock(size, kBlockAlignment); }
+void* operator new(size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
+void* operator new[](size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return TryNewBlock(size, BlockAlignment(alignment));
 }
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return TryNewBlock(size, BlockAlignment(alignment));
 }
 
 void operator delete(void* block) noexcept { DeleteBlock(block); }
 void operator delete[](void* block) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::size_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::size_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, size_t) noexcept { DeleteBlock(block); }
 void operator delete(void* block, std::align_val_t) noexcept { DeleteBlock(block); }
 void operator delete[](void* block, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, size_t, std::align_val_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, size_t, std::align_val_t) noexcept { DeleteBlock(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }

@@ -89,13 +89,13 @@ void PipeChannel::ReadLoop() {
 }
 
 bool PipeChannel::ReadFrame(ByteBuffer& payload) {
-    std::uint8_t header[2];
+    uint8_t header[2];
     if (!PipeSocket::ReadExact(fd, wake.Descriptor(), header, 2)) {
         if (!stop) Fail();
         return false;
     }
     if (stop) return false;
-    const std::size_t length = header[0] | (header[1] << 8);
+    const size_t length = header[0] | (header[1] << 8);
     if (length > 0) payload.Reserve(length);
     payload.SetPosition(0);
     if (length > 0 && !PipeSocket::ReadExact(fd, wake.Descriptor(), payload.Data(), length)) {
@@ -105,12 +105,12 @@ bool PipeChannel::ReadFrame(ByteBuffer& payload) {
     return true;
 }
 
-bool PipeChannel::Write(std::span<const std::uint8_t> message) {
+bool PipeChannel::Write(std::span<const uint8_t> message) {
     if (message.size() > kMaxMessage) return false;
     if (!holdsHandle || !Other().HoldsHandle() || !WaitForPeer()) return false;
-    std::vector<std::uint8_t> block(message.size() + 2);
-    block[0] = static_cast<std::uint8_t>(message.size() & 0xff);
-    block[1] = static_cast<std::uint8_t>(message.size() >> 8);
+    std::vector<uint8_t> block(message.size() + 2);
+    block[0] = static_cast<uint8_t>(message.size() & 0xff);
+    block[1] = static_cast<uint8_t>(message.size() >> 8);
     std::copy(message.begin(), message.end(), block.begin() + 2);
     bool written;
     {

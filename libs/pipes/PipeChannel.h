@@ -20,7 +20,7 @@ class PipeConnection;
 class PipeChannel {
 public:
     // Frames carry a 16-bit length: no message may be longer.
-    static constexpr std::size_t kMaxMessage = 65535;
+    static constexpr size_t kMaxMessage = 65535;
 
     PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer);
     virtual ~PipeChannel();
@@ -34,10 +34,10 @@ public:
     // Sends message as one frame on the caller's thread. False, with no
     // notification, when a socket is missing or the message is too long;
     // false after reporting the failure when the write fails.
-    bool Write(std::span<const std::uint8_t> message);
+    bool Write(std::span<const uint8_t> message);
     // The first position bytes of the buffer, as above.
     bool Write(const ByteBuffer& message) {
-        return Write(std::span<const std::uint8_t>(message.Data(), message.Position()));
+        return Write(std::span<const uint8_t>(message.Data(), message.Position()));
     }
 
     // Releases the socket, which ends a blocked wait or read. requested true

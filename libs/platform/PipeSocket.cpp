@@ -97,7 +97,7 @@ int PipeSocket::Connect(const std::string& path) {
     return fd;
 }
 
-bool PipeSocket::ReadExact(int fd, int wakeFd, void* buffer, std::size_t n) {
+bool PipeSocket::ReadExact(int fd, int wakeFd, void* buffer, size_t n) {
     auto* at = static_cast<unsigned char*>(buffer);
     while (n > 0) {
         if (!WaitReady(fd, wakeFd, POLLIN)) return false;
@@ -105,19 +105,19 @@ bool PipeSocket::ReadExact(int fd, int wakeFd, void* buffer, std::size_t n) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return false;
         at += got;
-        n -= static_cast<std::size_t>(got);
+        n -= static_cast<size_t>(got);
     }
     return true;
 }
 
-bool PipeSocket::WriteExact(int fd, const void* data, std::size_t n) {
+bool PipeSocket::WriteExact(int fd, const void* data, size_t n) {
     const auto* at = static_cast<const unsigned char*>(data);
     while (n > 0) {
         const ssize_t sent = send(fd, at, n, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         at += sent;
-        n -= static_cast<std::size_t>(sent);
+        n -= static_cast<size_t>(sent);
     }
     return true;
 }

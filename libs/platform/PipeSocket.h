@@ -27,10 +27,10 @@ public:
 
     // Reads exactly n bytes, looping over short reads, until wakeFd becomes
     // readable. False on end of stream, an error or a wake-up.
-    static bool ReadExact(int fd, int wakeFd, void* buffer, std::size_t n);
+    static bool ReadExact(int fd, int wakeFd, void* buffer, size_t n);
 
     // Writes all n bytes without raising SIGPIPE. False on any failure.
-    static bool WriteExact(int fd, const void* data, std::size_t n);
+    static bool WriteExact(int fd, const void* data, size_t n);
 
     // True when the peer of a connected socket runs as our effective user.
     static bool PeerIsSameUser(int fd);

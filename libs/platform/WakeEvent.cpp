@@ -12,7 +12,7 @@ WakeEvent::~WakeEvent() {
 }
 
 void WakeEvent::Signal() {
-    const std::uint64_t one = 1;
+    const uint64_t one = 1;
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t r = write(fd, &one, sizeof one);
     }

@@ -13,15 +13,15 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 void PutU16(Bytes& b, unsigned value) {
-    b.push_back(static_cast<std::uint8_t>(value >> 8));
-    b.push_back(static_cast<std::uint8_t>(value));
+    b.push_back(static_cast<uint8_t>(value >> 8));
+    b.push_back(static_cast<uint8_t>(value));
 }
 
-void PutU64(Bytes& b, std::uint64_t value) {
-    for (int shift = 56; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(value >> shift));
+void PutU64(Bytes& b, uint64_t value) {
+    for (int shift = 56; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void PutText(Bytes& b, const std::string& text) {
@@ -32,7 +32,7 @@ void PutText(Bytes& b, const std::string& text) {
 std::string Hex(const Bytes& bytes) {
     std::string text;
     char pair[3];
-    for (std::uint8_t byte : bytes) {
+    for (uint8_t byte : bytes) {
         std::snprintf(pair, sizeof pair, "%02x", byte);
         text += pair;
     }
@@ -40,16 +40,16 @@ std::string Hex(const Bytes& bytes) {
 }
 
 // The NUL-terminated text at offset, moving offset past it.
-std::string TextAt(const Bytes& body, std::size_t& offset) {
+std::string TextAt(const Bytes& body, size_t& offset) {
     std::string text;
     while (offset < body.size() && body[offset] != 0) text += static_cast<char>(body[offset++]);
     if (offset < body.size()) ++offset;
     return text;
 }
 
-std::uint64_t FolderBytes(const std::string& folder) {
+uint64_t FolderBytes(const std::string& folder) {
     std::error_code error;
-    std::uint64_t total = 0;
+    uint64_t total = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
         if (it->is_regular_file(error)) total += it->file_size(error);
@@ -62,14 +62,14 @@ void SleepMs(long long ms) { std::this_thread::sleep_for(std::chrono::millisecon
 
 StandinClient::StandinClient(const std::vector<std::string>& arguments)
     : PipeConnection(NameFromArguments(arguments), false), arguments(arguments) {
-    for (std::size_t i = 1; i + 1 < arguments.size(); i += 2) parameters[arguments[i]] = arguments[i + 1];
+    for (size_t i = 1; i + 1 < arguments.size(); i += 2) parameters[arguments[i]] = arguments[i + 1];
     scenario = Parameter("scenario", "normal");
 }
 
 StandinClient::~StandinClient() { Shutdown(); }
 
 std::string StandinClient::NameFromArguments(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 1; i + 1 < arguments.size(); i += 2)
+    for (size_t i = 1; i + 1 < arguments.size(); i += 2)
         if (arguments[i] == "launcher") return "KV2LauncherConnection_" + arguments[i + 1];
     return {};
 }
@@ -106,13 +106,13 @@ void StandinClient::OnDisconnected() {
 }
 
 void StandinClient::OnMessage(ByteBuffer& buffer) {
-    const std::span<const std::uint8_t> message(buffer.Data(), buffer.Size());
+    const std::span<const uint8_t> message(buffer.Data(), buffer.Size());
     Received received;
     const bool old = Parameter("oldframing") == "1";
-    const std::size_t header = old ? 1 : 4;
+    const size_t header = old ? 1 : 4;
     if (message.size() < header) return;
-    received.id = old ? message[0] : static_cast<std::uint16_t>(message[0] << 8 | message[1]);
-    received.body.assign(message.begin() + static_cast<std::ptrdiff_t>(header), message.end());
+    received.id = old ? message[0] : static_cast<uint16_t>(message[0] << 8 | message[1]);
+    received.body.assign(message.begin() + static_cast<ptrdiff_t>(header), message.end());
     RecordLine("recv " + std::to_string(received.id) + " " + Hex(Bytes(message.begin(), message.end())));
     {
         std::lock_guard lock(mutex);
@@ -121,10 +121,10 @@ void StandinClient::OnMessage(ByteBuffer& buffer) {
     changed.notify_all();
 }
 
-bool StandinClient::Send(std::uint16_t id, const Bytes& body) {
+bool StandinClient::Send(uint16_t id, const Bytes& body) {
     Bytes message;
     if (Parameter("oldframing") == "1")
-        message.push_back(static_cast<std::uint8_t>(id));
+        message.push_back(static_cast<uint8_t>(id));
     else {
         PutU16(message, id);
         PutU16(message, 1);
@@ -147,13 +147,13 @@ void StandinClient::SendHandshake() {
 }
 
 void StandinClient::SendProgress(float percent) {
-    std::uint32_t bits;
+    uint32_t bits;
     std::memcpy(&bits, &percent, 4);
-    Send(13, {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
-              static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)});
+    Send(13, {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+              static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)});
 }
 
-bool StandinClient::WaitFor(std::uint16_t id, int limitMs, Received* found) {
+bool StandinClient::WaitFor(uint16_t id, int limitMs, Received* found) {
     std::unique_lock lock(mutex);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
@@ -171,7 +171,7 @@ bool StandinClient::WaitFor(std::uint16_t id, int limitMs, Received* found) {
 int StandinClient::Run() {
     if (NameFromArguments(arguments).empty()) return 2;
     std::string line = "args";
-    for (std::size_t i = 1; i < arguments.size(); ++i) line += " [" + arguments[i] + "]";
+    for (size_t i = 1; i < arguments.size(); ++i) line += " [" + arguments[i] + "]";
     RecordLine(line);
     ReadingChannel().Start();
     WritingChannel().Start();
@@ -190,7 +190,7 @@ int StandinClient::Run() {
     }
     Received reply;
     if (!WaitFor(1, 5000, &reply)) return 4;
-    std::size_t offset = 8;
+    size_t offset = 8;
     cacheFolder = TextAt(reply.body, offset);
     userFolder = TextAt(reply.body, offset);
     WaitFor(28, 2000);
@@ -262,7 +262,7 @@ void StandinClient::SendFolderSizes() {
 }
 
 void StandinClient::MoveFolders(const Received& message) {
-    std::size_t offset = 0;
+    size_t offset = 0;
     const std::string newCache = TextAt(message.body, offset);
     const std::string newUser = TextAt(message.body, offset);
     Send(16);

@@ -40,8 +40,8 @@ protected:
 
 private:
     struct Received {
-        std::uint16_t id = 0;
-        std::vector<std::uint8_t> body;
+        uint16_t id = 0;
+        std::vector<uint8_t> body;
     };
 
     static std::string NameFromArguments(const std::vector<std::string>& arguments);
@@ -49,11 +49,11 @@ private:
     long long Number(const std::string& key, long long fallback) const;
 
     void RecordLine(const std::string& line);
-    bool Send(std::uint16_t id, const std::vector<std::uint8_t>& body = {});
+    bool Send(uint16_t id, const std::vector<uint8_t>& body = {});
     void SendHandshake();
     void SendProgress(float percent);
     // Waits for a message with the id for at most limitMs; true when it came.
-    bool WaitFor(std::uint16_t id, int limitMs, Received* found = nullptr);
+    bool WaitFor(uint16_t id, int limitMs, Received* found = nullptr);
     // Handles messages until the scenario says the client ends; the exit code.
     int Serve();
     int OnCloseRequest();

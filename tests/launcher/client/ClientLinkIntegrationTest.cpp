@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using enum MessageId;
 using State = ClientLinkFacts::State;
-constexpr std::uint64_t kPid = 0x5EED;
+constexpr uint64_t kPid = 0x5EED;
 const std::array<std::string, 4> kMenuTexts = {"Options", "Quit", "Terms and Conditions", "Privacy Policy"};
 
 // The client's ends of the two sockets, speaking raw frames.
@@ -37,13 +37,13 @@ public:
         toLauncher = fromLauncher = -1;
     }
     void Send(const Bytes& message) const {
-        Bytes frame{static_cast<std::uint8_t>(message.size()), static_cast<std::uint8_t>(message.size() >> 8)};
+        Bytes frame{static_cast<uint8_t>(message.size()), static_cast<uint8_t>(message.size() >> 8)};
         frame.insert(frame.end(), message.begin(), message.end());
         ASSERT_TRUE(PipeSocket::WriteExact(toLauncher, frame.data(), frame.size()));
     }
     // The next frame's payload; nullopt when none comes in time or the launcher hung up.
     std::optional<Bytes> Receive(std::chrono::milliseconds limit = 5s) const {
-        std::uint8_t header[2];
+        uint8_t header[2];
         if (!ReadWithin(header, 2, limit)) return std::nullopt;
         Bytes payload(header[0] | header[1] << 8);
         if (!payload.empty() && !ReadWithin(payload.data(), payload.size(), limit)) return std::nullopt;
@@ -51,7 +51,7 @@ public:
     }
     // End of stream, or a reset when the launcher dropped a peer it had not taken yet.
     bool HungUp() const {
-        std::uint8_t byte;
+        uint8_t byte;
         return Readable() && read(fromLauncher, &byte, 1) <= 0;
     }
     bool Readable() const {
@@ -60,14 +60,14 @@ public:
     }
 
 private:
-    bool ReadWithin(std::uint8_t* at, std::size_t n, std::chrono::milliseconds limit) const {
+    bool ReadWithin(uint8_t* at, size_t n, std::chrono::milliseconds limit) const {
         while (n > 0) {
             pollfd p{fromLauncher, POLLIN, 0};
             if (poll(&p, 1, static_cast<int>(limit.count())) != 1) return false;
             const ssize_t got = read(fromLauncher, at, n);
             if (got <= 0) return false;
             at += got;
-            n -= static_cast<std::size_t>(got);
+            n -= static_cast<size_t>(got);
         }
         return true;
     }
@@ -130,7 +130,7 @@ struct HandshakeCase {
     const char* name;
     Bytes handshake;
     int protocol;
-    std::uint16_t headerValue;
+    uint16_t headerValue;
     Bytes stored;
 };
 

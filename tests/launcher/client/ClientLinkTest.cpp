@@ -225,7 +225,7 @@ TEST_F(ClientLinkTest, EveryPrefixOfEveryMessageIsSafe) {
         Message(Position, {0, 1, 0, 2, 0, 2, 9, 9}), Message(OpenOptions), Message(OpenTerms), Message(OpenPrivacy),
         Message(Quit), Message(Handshake, {0, 4}, 4), Message(40, {1, 2, 3})};
     for (const Bytes& message : full)
-        for (std::size_t n = 1; n <= message.size(); ++n) Handle(Bytes(message.begin(), message.begin() + n));
+        for (size_t n = 1; n <= message.size(); ++n) Handle(Bytes(message.begin(), message.begin() + n));
     EXPECT_EQ(link.Facts().state, State::Ready);
 }
 

@@ -16,28 +16,28 @@ public:
     void Disconnect() { OnDisconnected(); }
 };
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 // The content of a message buffer: its first position bytes.
 inline Bytes Of(const ByteBuffer& message) { return Bytes(message.Data(), message.Data() + message.Position()); }
 
 // A protocol-4 message: id and header value big-endian, then the body. A
 // number gives an id that is not ours.
-inline Bytes Message(std::uint16_t id, Bytes body = {}, std::uint16_t headerValue = 1) {
-    Bytes m{static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(headerValue >> 8),
-            static_cast<std::uint8_t>(headerValue)};
+inline Bytes Message(uint16_t id, Bytes body = {}, uint16_t headerValue = 1) {
+    Bytes m{static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), static_cast<uint8_t>(headerValue >> 8),
+            static_cast<uint8_t>(headerValue)};
     m.insert(m.end(), body.begin(), body.end());
     return m;
 }
-inline Bytes Message(MessageId id, Bytes body = {}, std::uint16_t headerValue = 1) {
+inline Bytes Message(MessageId id, Bytes body = {}, uint16_t headerValue = 1) {
     return Message(ToNumber(id), std::move(body), headerValue);
 }
 
 inline Bytes FloatBytes(float value) {
-    std::uint32_t bits;
+    uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
-            static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+    return {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+            static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
 }
 
 inline Bytes Text(const std::string& text) {

@@ -37,7 +37,7 @@ const Bytes kWindow = {'T', 0, 0x01, 0xF4, 0x01, 0x2C, 0x0F, 0x00, 0x08, 0x70, 0
 struct ReplyCase {
     const char* name;
     int protocol;
-    std::uint16_t headerValue;
+    uint16_t headerValue;
     Bytes record;
     Bytes expected;
 };
@@ -72,7 +72,7 @@ TEST(ClientMessagesTest, UseDefaultSettingsAndWindowValuesAreCutTo16Bits) {
 }
 
 TEST(ClientMessagesTest, ReplyTooLongForAFrameDropsTheRecordThenShortensTheTitle) {
-    std::vector<std::uint8_t> record(65500, 1);
+    std::vector<uint8_t> record(65500, 1);
     Bytes reply = OfCall::HandshakeReply(Fields(record), 4, 4);
     EXPECT_LE(reply.size(), ClientMessages::kMaxMessage);
     EXPECT_EQ(reply, OfCall::HandshakeReply(Fields(), 4, 4));
@@ -82,8 +82,8 @@ TEST(ClientMessagesTest, ReplyTooLongForAFrameDropsTheRecordThenShortensTheTitle
     for (int i = 0; i < 40000; ++i) fields.title += "\xC3\xA9";  // é, two bytes each
     reply = OfCall::HandshakeReply(fields, 4, 4);
     EXPECT_LE(reply.size(), ClientMessages::kMaxMessage);
-    const std::size_t titleStart = 4 + kAlways.size() + 3;
-    std::size_t titleLength = 0;
+    const size_t titleStart = 4 + kAlways.size() + 3;
+    size_t titleLength = 0;
     while (reply[titleStart + titleLength] != 0) ++titleLength;
     EXPECT_GT(titleLength, 60000u);
     EXPECT_EQ(titleLength % 2, 0u);  // never half a character

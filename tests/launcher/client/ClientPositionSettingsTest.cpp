@@ -13,7 +13,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 const char* const kLegacyNames[] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
 const long kLegacyValues[] = {0x1234, -1, 2, 10, 20, 30, 40};

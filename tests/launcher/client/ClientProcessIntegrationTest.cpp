@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using State = ClientLinkFacts::State;
 
 const std::string kStandin = std::string(KV_BUILD_DIR) + "/tools/standin-client/standin-client";
-constexpr std::uint64_t kLauncherPid = 0xABC0;
+constexpr uint64_t kLauncherPid = 0xABC0;
 
 // A launcher's client link and process around the stand-in client.
 class ClientProcessTest : public ::testing::Test {
@@ -120,7 +120,7 @@ std::string ProgramWithDamagedLoader(const TempDir& dir) {
     const std::string loader = "/lib64/ld-linux-x86-64.so.2";
     std::string program, damaged = dir / "ld";
     if (!ReadWholeFile("/bin/true", program) || damaged.size() > loader.size()) return {};
-    const std::size_t at = program.find(loader);
+    const size_t at = program.find(loader);
     if (at == std::string::npos || program.find(loader, at + 1) != std::string::npos) return {};
     program.replace(at, loader.size(), std::string(loader.size() - damaged.size(), '/') + damaged);
     const std::string path = dir / "client";

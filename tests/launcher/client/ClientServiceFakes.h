@@ -117,7 +117,7 @@ protected:
 class RecordingFatalErrors : public FatalErrorSink, private Recording {
 public:
     using Recording::Recording;
-    void Raise(FatalCode code, std::int32_t subCode, const std::string& message, const ErrorPair&,
+    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair&,
                const std::string&) override {
         log.Record("Fatal.Raise " + std::to_string(ToExitCode(code)) + " " + std::to_string(subCode) + " " + message);
     }
@@ -129,7 +129,7 @@ public:
     bool WindowExists() const override { return true; }
     void SetStatusText(const std::string& text) override { log.Record("Window.SetStatusText " + text); }
     void SetStatusKey(const std::string& key) override { log.Record("Window.SetStatusKey " + key); }
-    void SetProgress(std::int64_t done, std::int64_t total) override {
+    void SetProgress(int64_t done, int64_t total) override {
         log.Record("Window.SetProgress " + std::to_string(done) + "/" + std::to_string(total));
     }
     void Show(bool show) override { log.Record(std::string("Window.Show ") + (show ? "true" : "false")); }
@@ -140,12 +140,12 @@ class RecordingExit : public LauncherExit, private Recording {
 public:
     using Recording::Recording;
     void Exit() override { log.Record("Exit.Exit"); }
-    void SetExitCode(std::int32_t code) override {
+    void SetExitCode(int32_t code) override {
         exitCode = code;
         log.Record("Exit.SetExitCode " + std::to_string(code));
     }
 
-    std::atomic<std::int32_t> exitCode{0};
+    std::atomic<int32_t> exitCode{0};
 };
 
 class RecordingDialogs : public PlayerDialogs, private Recording {
@@ -192,23 +192,23 @@ public:
 // The window record kept in memory (UI thread).
 class MemoryPositions : public ClientPositionStore {
 public:
-    std::vector<std::uint8_t> Load() override { return record; }
-    void Store(const std::vector<std::uint8_t>& stored) override { record = stored; }
+    std::vector<uint8_t> Load() override { return record; }
+    void Store(const std::vector<uint8_t>& stored) override { record = stored; }
 
-    std::vector<std::uint8_t> record;
+    std::vector<uint8_t> record;
 };
 
 // The steady clock until a test stops it at a time of its choice.
 class TestClock {
 public:
-    void StopAt(std::int64_t ms) { stopped = ms; }
-    std::int64_t Now() const {
-        const std::int64_t at = stopped;
+    void StopAt(int64_t ms) { stopped = ms; }
+    int64_t Now() const {
+        const int64_t at = stopped;
         return at >= 0 ? at : SteadyMilliseconds();
     }
 
 private:
-    std::atomic<std::int64_t> stopped{-1};
+    std::atomic<int64_t> stopped{-1};
 };
 
 // The parts around a client link and process in a test: the real

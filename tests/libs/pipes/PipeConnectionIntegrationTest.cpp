@@ -19,7 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -78,7 +78,7 @@ struct RawPeer {
         return toServer >= 0 && fromServer >= 0;
     }
     void Send(const Bytes& bytes) const { ASSERT_TRUE(PipeSocket::WriteExact(toServer, bytes.data(), bytes.size())); }
-    Bytes Receive(std::size_t n) const {
+    Bytes Receive(size_t n) const {
         Bytes bytes(n);
         if (!PipeSocket::ReadExact(fromServer, -1, bytes.data(), n)) bytes.clear();
         return bytes;

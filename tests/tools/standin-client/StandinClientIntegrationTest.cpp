@@ -10,7 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 const std::string kStandin = std::string(KV_BUILD_DIR) + "/tools/standin-client/standin-client";
 
 // A bare launcher side: records what the stand-in sends, answers nothing
@@ -19,7 +19,7 @@ class Listener : public PipeConnection {
 public:
     Listener() : PipeConnection("KV2LauncherConnection_77", true) {}
     ~Listener() override { Shutdown(); }
-    bool WaitForMessages(std::size_t n) {
+    bool WaitForMessages(size_t n) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, 5s, [&] { return messages.size() >= n; });
     }
