@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     ExpandedConfigUri result = ExpandConfigUri(uri, lookup);
-    if (result.problem != kConfigUriOk)
+    if (result.problem != ConfigUriProblem::None)
         return 0;
     if (!result.url.starts_with("http://") && !result.url.starts_with("https://"))
         std::abort();

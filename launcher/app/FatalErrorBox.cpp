@@ -49,7 +49,7 @@ void FatalErrorBox::Show(const PendingError& record)
         record.FormatText(config.Message(record.messageKey), config.Message("zel_check_security"));
     if (const char* file = std::getenv(kTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(kTextError)),
+    wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),
                         wxOK | wxICON_ERROR | wxCENTRE);
     exit.ShowModal(box);
     if (record.exitAfter) {

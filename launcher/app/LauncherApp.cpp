@@ -143,7 +143,7 @@ LauncherWindow::Services LauncherApp::WindowServices()
         ui,
         config,
         task,
-        preferences.Text(kTextLoading),
+        preferences.Text(BuiltinTextId::Loading),
         [this] { clientLink.RequestQuit(); },
         [this] { dialogs.ShowOptions(); },
         [this] { return graphics.DriverAgeWarning(static_cast<int64_t>(std::time(nullptr))); },

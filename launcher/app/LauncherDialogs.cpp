@@ -22,7 +22,7 @@ void LauncherDialogs::ShowError(const std::string& text)
         return;
     }
     // The text may also be a configuration message key.
-    wxMessageDialog box(placement.Parent(), config.MessageString(text), wxString::FromUTF8(texts.Text(kTextError)),
+    wxMessageDialog box(placement.Parent(), config.MessageString(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),
                         wxOK | wxICON_ERROR | wxCENTRE);
     exit.ShowModal(box);
 }

@@ -355,9 +355,9 @@ bool ClientLink::SendQuitAnswer(uint8_t answer) {
 
 bool ClientLink::SendTitle() {
     const PreferencesStore& preferences = services.preferences;
-    const std::array<std::string, 4> menuTexts = {preferences.Text(kTextOptions), preferences.Text(kTextQuit),
-                                                  preferences.Text(kTextTermsAndConditions),
-                                                  preferences.Text(kTextPrivacyPolicy)};
+    const std::array<std::string, 4> menuTexts = {preferences.Text(BuiltinTextId::Options), preferences.Text(BuiltinTextId::Quit),
+                                                  preferences.Text(BuiltinTextId::TermsAndConditions),
+                                                  preferences.Text(BuiltinTextId::PrivacyPolicy)};
     return Send(ClientMessages::Title(services.config.GetString("title"), menuTexts, ProtocolVersion()));
 }
 

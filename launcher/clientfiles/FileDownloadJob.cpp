@@ -199,12 +199,12 @@ bool FileDownloadJob::Poll()
     const auto current = CurrentRequest();
     // Blocks while the transfer runs (no spinning); progress is read from the
     // request meanwhile.
-    if (current->State() == HttpRequest::Running && !current->Wait(kTransferWait))
+    if (current->State() == RequestState::Running && !current->Wait(kTransferWait))
         return true;
     if (owner.StopRequested())
         return false; // a cancelled transfer is no error
     const int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
-    if (current->State() != HttpRequest::Done) {
+    if (current->State() != RequestState::Done) {
         Fail(kDownloadError, FatalCode::ClientFileDownload, subCode);
         return false;
     }

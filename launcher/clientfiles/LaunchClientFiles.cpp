@@ -24,7 +24,7 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     settings.launcherFolder = environment.launcherFolder;
     settings.startedBySteam = environment.startedBySteam;
     settings.workingFolder = WorkingFolder();
-    settings.folderErrorText = texts.Text(kTextLoadingConfiguration);
+    settings.folderErrorText = texts.Text(BuiltinTextId::LoadingConfiguration);
     settings.otherLauncherRunning = environment.otherLauncherRunning();
     downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));
     if (!downloads->Start(settings))

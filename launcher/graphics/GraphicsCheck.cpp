@@ -40,7 +40,7 @@ uint32_t GraphicsCheck::CheckGpu() {
         return cached;
     uint32_t recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor, machine.adapter.deviceId);
     if (recommended == kGraphicsUnusable)
-        fatal.Raise(FatalCode::NoGraphicsAdapter, 0, preferences.Text(kTextNoGraphicsCard));
+        fatal.Raise(FatalCode::NoGraphicsAdapter, 0, preferences.Text(BuiltinTextId::NoGraphicsCard));
     mode = recommended;
     return recommended;
 }

@@ -43,7 +43,7 @@ ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const Preference
     ExpandedConfigUri result;
     std::string u = configUri;
     if (!ReplaceScheme(u)) {
-        result.problem = kConfigUriBadScheme;
+        result.problem = ConfigUriProblem::BadScheme;
         return result;
     }
     ParseQueryString(u, result.queryPairs);
@@ -52,12 +52,12 @@ ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const Preference
     for (size_t p = u.find("$("); p != std::string::npos; p = u.find("$(")) {
         const size_t colon = p + 2 < u.size() ? u.find(':', p + 2) : std::string::npos;
         if (colon == std::string::npos) {
-            result.problem = kConfigUriPlaceholderWithoutName;
+            result.problem = ConfigUriProblem::PlaceholderWithoutName;
             return result;
         }
         const size_t close = colon + 1 < u.size() ? u.find(')', colon + 1) : std::string::npos;
         if (close == std::string::npos) {
-            result.problem = kConfigUriPlaceholderWithoutDefault;
+            result.problem = ConfigUriProblem::PlaceholderWithoutDefault;
             return result;
         }
         const std::string name = u.substr(p + 2, colon - (p + 2));
@@ -67,7 +67,7 @@ ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const Preference
             value = stored;
         u.replace(p, close - p + 1, value);
         if (++filled > kMaxPlaceholders || u.size() > kMaxUrlLength) {
-            result.problem = kConfigUriPlaceholderRunaway;
+            result.problem = ConfigUriProblem::PlaceholderRunaway;
             return result;
         }
     }

@@ -6,19 +6,19 @@
 #include <string>
 
 // Sub-codes of the fatal InvalidConfigUri error (the configuration URI is not usable).
-enum ConfigUriProblem : int32_t {
-    kConfigUriOk = 0,
-    kConfigUriBadScheme = 1,
-    kConfigUriPlaceholderWithoutName = 2,    // "$(" at the end, or no ":" after it
-    kConfigUriPlaceholderWithoutDefault = 3, // nothing after its ":", or no ")"
-    kConfigUriPlaceholderRunaway = 4,        // placeholders keep bringing in placeholders
+enum class ConfigUriProblem : int32_t {
+    None = 0,
+    BadScheme = 1,
+    PlaceholderWithoutName = 2,    // "$(" at the end, or no ":" after it
+    PlaceholderWithoutDefault = 3, // nothing after its ":", or no ")"
+    PlaceholderRunaway = 4,        // placeholders keep bringing in placeholders
 };
 
 // Finds a preference by name; false when there is none.
 using PreferenceLookup = std::function<bool(const std::string& name, std::string& value)>;
 
 struct ExpandedConfigUri {
-    int32_t problem = kConfigUriOk;
+    ConfigUriProblem problem = ConfigUriProblem::None;
     std::string url;        // http or https, placeholders filled
     QueryPairs queryPairs;  // the query as written, before placeholders are filled
 };

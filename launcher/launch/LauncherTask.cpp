@@ -66,9 +66,9 @@ void LauncherTask::Raise(FatalCode code, int32_t subCode, const std::string& mes
     services.shownErrors.Raise(code, subCode, message, pair, path);
 }
 
-std::string LauncherTask::BuiltinText(int index) const
+std::string LauncherTask::BuiltinText(BuiltinTextId id) const
 {
-    return services.preferences.Text(static_cast<uint32_t>(index));
+    return services.preferences.Text(id);
 }
 
 void LauncherTask::RunThread()
@@ -81,7 +81,7 @@ void LauncherTask::RunThread()
     }
     launchState = LaunchState::Finished;
     // A configuration request still on its way is of no use any more.
-    if (configRequest && configRequest->State() == HttpRequest::Running)
+    if (configRequest && configRequest->State() == RequestState::Running)
         configRequest->Cancel();
     if (stopRequested)
         services.clientFiles.RequestStop();
@@ -111,7 +111,7 @@ void LauncherTask::Step()
         launchState = LaunchState::ShowLoading;
         break;
     case LaunchState::ShowLoading:
-        services.window.SetStatusText(BuiltinText(kTextLoading));
+        services.window.SetStatusText(BuiltinText(BuiltinTextId::Loading));
         launchState = LaunchState::ResolveConfigUrl;
         break;
     case LaunchState::ResolveConfigUrl:
@@ -178,11 +178,11 @@ void LauncherTask::ResolveConfigUrl()
 {
     const std::string& configUri = settings.configUri;
     if (configUri.empty()) {
-        Raise(FatalCode::MissingConfigUri, 0, BuiltinText(kTextMissingConfigUri));
+        Raise(FatalCode::MissingConfigUri, 0, BuiltinText(BuiltinTextId::MissingConfigUri));
         return;
     }
     ShowProgress(0, 100);
-    services.window.SetStatusText(BuiltinText(kTextLoadingConfiguration));
+    services.window.SetStatusText(BuiltinText(BuiltinTextId::LoadingConfiguration));
 
     const PreferenceLookup lookup = [this](const std::string& name, std::string& value) {
         const std::optional<std::string> stored = services.preferences.Get(name);
@@ -191,8 +191,8 @@ void LauncherTask::ResolveConfigUrl()
         return stored.has_value();
     };
     ExpandedConfigUri expanded = ExpandConfigUri(configUri, lookup);
-    if (expanded.problem != kConfigUriOk) {
-        Raise(FatalCode::InvalidConfigUri, expanded.problem, BuiltinText(kTextInvalidConfigUri));
+    if (expanded.problem != ConfigUriProblem::None) {
+        Raise(FatalCode::InvalidConfigUri, static_cast<int32_t>(expanded.problem), BuiltinText(BuiltinTextId::InvalidConfigUri));
         return;
     }
     queryPairs.insert(queryPairs.end(), expanded.queryPairs.begin(), expanded.queryPairs.end());
@@ -225,8 +225,8 @@ void LauncherTask::StartConfigRequest()
 void LauncherTask::PollConfigDownload()
 {
     HttpRequest& request = *configRequest;
-    const int32_t state = request.State();
-    if (state == HttpRequest::Running) {
+    const RequestState state = request.State();
+    if (state == RequestState::Running) {
         const auto [done, total] = ConfigFetchProgress(
             attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.totalTimeout);
         ShowProgress(done, total);
@@ -234,24 +234,24 @@ void LauncherTask::PollConfigDownload()
         return;
     }
     const bool lastAttempt = attempts >= kMaxConfigAttempts;
-    if (state == HttpRequest::Done && request.ContentType() != kConfigContentType) {
+    if (state == RequestState::Done && request.ContentType() != kConfigContentType) {
         if (lastAttempt) {
             const int32_t sub = request.ResultCode() != 0 ? request.ResultCode() : request.ResponseCode();
-            Raise(FatalCode::ConfigContentType, sub, BuiltinText(kTextConfigurationLoadError));
+            Raise(FatalCode::ConfigContentType, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
         } else {
             launchState = LaunchState::StartConfigRequest;
         }
         return;
     }
     // A body beyond any real configuration counts as a failed attempt.
-    if (state == HttpRequest::Done && request.Body().size() <= kMaxConfigBodyBytes) {
+    if (state == RequestState::Done && request.Body().size() <= kMaxConfigBodyBytes) {
         CheckConfigDocument();
         return;
     }
     if (lastAttempt) {
         ShowProgress(100, 100);
         const int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
-        Raise(FatalCode::ConfigFetch, sub, BuiltinText(kTextConfigurationLoadError));
+        Raise(FatalCode::ConfigFetch, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
     } else {
         launchState = LaunchState::StartConfigRequest;
     }
@@ -302,7 +302,7 @@ void LauncherTask::CheckConfigDocument()
 
 void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem)
 {
-    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem), BuiltinText(kTextInvalidConfigUri));
+    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem), BuiltinText(BuiltinTextId::InvalidConfigUri));
 }
 
 std::string LauncherTask::FolderPreference(const std::string& key, const std::string& fallback)
@@ -364,7 +364,7 @@ bool LauncherTask::CheckFolderWritable(const std::string& folder)
         } else if (!PathExists(path)) {
             return true;
         }
-        Raise(FatalCode::FolderNotWritable, 0, BuiltinText(kTextError), pair, path);
+        Raise(FatalCode::FolderNotWritable, 0, BuiltinText(BuiltinTextId::Error), pair, path);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "launcher/services/BinaryType.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/LaunchView.h"
+#include "launcher/settings/BuiltinText.h"
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
@@ -138,7 +139,7 @@ private:
     void OfferUpdate();
     void WaitForClientFiles();
     void ShowProgress(int64_t done, int64_t total);
-    std::string BuiltinText(int index) const;
+    std::string BuiltinText(BuiltinTextId id) const;
     ClientArgumentsSource ArgumentsSource() const;
 
     const LaunchSettings& settings;

@@ -123,7 +123,7 @@ bool PreferencesStore::ReadFile(const std::string& path) {
     if (!file.IsOpen()) {
         if (pair.code == 0 || pair.code == ENOENT)
             return true;  // no file yet: the first stored value creates it
-        Report(PreferencesFailure{Text(kTextLoadingConfiguration), FatalCode::Preferences, 0, pair, path});
+        Report(PreferencesFailure{Text(BuiltinTextId::LoadingConfiguration), FatalCode::Preferences, 0, pair, path});
         return false;
     }
     Entries read;
@@ -254,6 +254,6 @@ const LanguageEntry& PreferencesStore::CurrentLanguage() const {
     return LanguageTable[currentLanguage.load()];
 }
 
-const char* PreferencesStore::Text(uint32_t builtinTextNumber) const {
-    return BuiltinText(builtinTextNumber, CurrentLanguage());
+const char* PreferencesStore::Text(BuiltinTextId id) const {
+    return BuiltinText(id, CurrentLanguage());
 }

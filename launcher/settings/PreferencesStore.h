@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "launcher/services/FatalCode.h"
+#include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/LanguageTable.h"
 #include "libs/files/ErrorPair.h"
 
@@ -91,7 +92,7 @@ public:
     // The language of this run (English until loaded).
     const LanguageEntry& CurrentLanguage() const;
     // A built-in text in the current language.
-    const char* Text(uint32_t builtinTextNumber) const;
+    const char* Text(BuiltinTextId id) const;
 
     // The file format, apart from the file: Parse applies every line of an
     // open descriptor to entries; Serialize gives the file's content.

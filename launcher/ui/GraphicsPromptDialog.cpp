@@ -70,7 +70,7 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services)
-    : wxDialog(parent, id, Ui(services.preferences.Text(kTextError)), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, id, Ui(services.preferences.Text(BuiltinTextId::Error)), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
     openPrompt = this;
@@ -117,7 +117,7 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent
         content.driverVersion = machine->driverVersion;
         content.driversUrl = GpuDriversUrl(services.config, machine->gpuVendor);
     }
-    content.graphicsCardText = services.preferences.Text(kTextGraphicsCard);
+    content.graphicsCardText = services.preferences.Text(BuiltinTextId::GraphicsCard);
     const ConfigStore& config = services.config;
     html->SetPage(Ui(BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);

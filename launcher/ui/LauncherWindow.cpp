@@ -206,9 +206,9 @@ void LauncherWindow::ComposeBackground() {
         dc.SetFont(font);
         const wxFontMetrics metrics = dc.GetFontMetrics();
         SkinTextBox& box = skin.version;
-        if (box.alignment & SkinTextBox::Bottom)
+        if (box.alignment & SkinTextBox::kBottom)
             box.y += metrics.descent;
-        else if (!(box.alignment & SkinTextBox::CentreVertical))
+        else if (!(box.alignment & SkinTextBox::kCentreVertical))
             box.y += metrics.ascent - metrics.height;
         if (box.colour.IsOk())
             dc.SetTextForeground(box.colour);

@@ -1,9 +1,9 @@
 #include "launcher/ui/SkinButton.h"
 
 SkinImage& SkinButton::ImageForState() {
-    if (state == Down)
+    if (state == State::Down)
         return down;
-    if (state == Focus)
+    if (state == State::Focus)
         return focus;
     return up;
 }
@@ -12,14 +12,14 @@ bool SkinButton::UpdateHover(const wxPoint& p, const wxSize& upSize, bool stopPe
     if (!shown)
         return false;
     if (HitRect(upSize).Contains(p)) {
-        if ((worksInErrorState == 0 && stopPending) || state == Focus || state == Down)
+        if ((worksInErrorState == 0 && stopPending) || state == State::Focus || state == State::Down)
             return false;
-        state = Focus;
+        state = State::Focus;
         return true;
     }
-    if (state == Up || state == Down)
+    if (state == State::Up || state == State::Down)
         return false;
-    state = Up;
+    state = State::Up;
     return true;
 }
 

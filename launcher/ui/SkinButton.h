@@ -6,13 +6,13 @@
 
 // One of the loading window's two image buttons (Close and Settings).
 struct SkinButton {
-    enum State : int32_t { Up = 0, Focus = 1, Down = 2 };
+    enum class State : int32_t { Up = 0, Focus = 1, Down = 2 };
 
     explicit SkinButton(int32_t worksInErrorState) : worksInErrorState(worksInErrorState) {}
 
     int32_t x = 0;
     int32_t y = 0;
-    int32_t state = Up;
+    State state = State::Up;
     std::function<void()> onClick;
     // The window draws and operates the button only while it is set.
     bool shown = true;

@@ -64,21 +64,21 @@ void ReadColour(const wxXmlNode& element, const char* name, wxColour& colour) {
 
 void ReadAlignment(const wxXmlNode& element, int32_t& alignment) {
     wxString valign;
-    int32_t flags = SkinTextBox::CentreVertical;
+    int32_t flags = SkinTextBox::kCentreVertical;
     if (element.GetAttribute("valign", &valign)) {
         if (valign == "centre")
-            flags = SkinTextBox::CentreVertical;
+            flags = SkinTextBox::kCentreVertical;
         else if (valign == "bottom")
-            flags = SkinTextBox::Bottom;
+            flags = SkinTextBox::kBottom;
         else
             flags = 0;
     }
     wxString halign;
     if (element.GetAttribute("halign", &halign)) {
         if (halign == "centre")
-            flags |= SkinTextBox::CentreHorizontal;
+            flags |= SkinTextBox::kCentreHorizontal;
         else if (halign == "right")
-            flags |= SkinTextBox::Right;
+            flags |= SkinTextBox::kRight;
     }
     alignment = flags;
 }

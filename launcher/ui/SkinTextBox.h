@@ -6,7 +6,10 @@
 // A rectangle of the loading window in which a text is drawn.
 struct SkinTextBox {
     // The UI library's alignment flag values.
-    enum : int32_t { CentreHorizontal = 0x100, Right = 0x200, Bottom = 0x400, CentreVertical = 0x800 };
+    static constexpr int32_t kCentreHorizontal = 0x100;
+    static constexpr int32_t kRight = 0x200;
+    static constexpr int32_t kBottom = 0x400;
+    static constexpr int32_t kCentreVertical = 0x800;
 
     int32_t x = 0;
     int32_t y = 0;

@@ -12,7 +12,7 @@ SplashPointer::Outcome SplashPointer::LeftDown(const wxPoint& p, const wxPoint& 
     Outcome outcome;
     for (SkinButton* button : {&close, &settings}) {
         if (button->TakesPress(p, hitSize(*button), stopPending)) {
-            button->state = SkinButton::Down;
+            button->state = SkinButton::State::Down;
             outcome.render = true;
             return outcome;
         }
@@ -41,10 +41,10 @@ SplashPointer::Outcome SplashPointer::LeftUp(const wxPoint& p, const wxPoint& sc
     for (SkinButton* button : {&close, &settings}) {
         if (!button->shown)
             continue;
-        if (button->state == SkinButton::Down && button->HitRect(hitSize(*button)).Contains(p))
+        if (button->state == SkinButton::State::Down && button->HitRect(hitSize(*button)).Contains(p))
             outcome.click = button->onClick;
-        if (button->state != SkinButton::Up) {
-            button->state = SkinButton::Up;
+        if (button->state != SkinButton::State::Up) {
+            button->state = SkinButton::State::Up;
             outcome.render = true;
             return outcome;
         }

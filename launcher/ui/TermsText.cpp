@@ -13,28 +13,29 @@ TextItem& AddRun(std::vector<TextItem>& items, const wxString& text, const wxCol
 
 void TermsText::ParseTermsMarkup(std::vector<TextItem>& items, const wxString& markup,
                                  const wxColour& textColour, const wxColour& linkColour) {
-    enum { Plain, AfterBracket, InTarget, InLinkText } state = Plain;
+    enum class Reading { Plain, AfterBracket, InTarget, InLinkText };
+    Reading state = Reading::Plain;
     wxString text;
     wxString target;
     for (const wxUniChar c : markup) {
         if (c == '\\') {
             AddRun(items, text, textColour).lineBreak = true;
             text.clear();
-        } else if (c == '[' && state == Plain) {
+        } else if (c == '[' && state == Reading::Plain) {
             AddRun(items, text, textColour);
             text.clear();
-            state = AfterBracket;
-        } else if (c == '"' && state == AfterBracket) {
-            state = InTarget;
-        } else if (c == '"' && state == InTarget) {
+            state = Reading::AfterBracket;
+        } else if (c == '"' && state == Reading::AfterBracket) {
+            state = Reading::InTarget;
+        } else if (c == '"' && state == Reading::InTarget) {
             target = text;
             text.clear();
-            state = InLinkText;
-        } else if (c == ']' && state == InLinkText) {
+            state = Reading::InLinkText;
+        } else if (c == ']' && state == Reading::InLinkText) {
             AddRun(items, text, linkColour).link = target;
             target.clear();
             text.clear();
-            state = Plain;
+            state = Reading::Plain;
         } else {
             text += c;
         }
@@ -76,7 +77,7 @@ void TermsText::LayoutTerms(std::vector<TextItem>& items, const SkinTextBox& box
     int line = 0;
     for (TextItem& item : items) {
         item.rect.height = measurer.Height();
-        if (box.alignment & SkinTextBox::Bottom)
+        if (box.alignment & SkinTextBox::kBottom)
             item.rect.y = box.y + box.height - 1 - (lines + 1 - line) * ascent;
         else
             item.rect.y = box.y + (line + 1) * ascent;
@@ -86,8 +87,8 @@ void TermsText::LayoutTerms(std::vector<TextItem>& items, const SkinTextBox& box
 }
 
 void TermsText::AlignTermsLine(std::vector<TextItem>& items, int first, int last, const SkinTextBox& box) {
-    const bool centre = (box.alignment & SkinTextBox::CentreHorizontal) != 0;
-    const bool right = (box.alignment & SkinTextBox::Right) != 0;
+    const bool centre = (box.alignment & SkinTextBox::kCentreHorizontal) != 0;
+    const bool right = (box.alignment & SkinTextBox::kRight) != 0;
     if (!centre && !right)
         return;
     if (first > last || first < 0 || last >= static_cast<int>(items.size()))

@@ -40,7 +40,7 @@ HttpRequest::~HttpRequest() {
 }
 
 bool HttpRequest::Start(const char* newUrl, const char* body) {
-    if (state.exchange(Running) == Running)
+    if (state.exchange(RequestState::Running) == RequestState::Running)
         return false;
     // An earlier transfer has published its state; let its task finish leaving.
     if (future.valid())
@@ -62,11 +62,11 @@ void HttpRequest::Cancel() {
 
 bool HttpRequest::Wait(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(endMutex);
-    if (state.load() == Idle)
+    if (state.load() == RequestState::Idle)
         return false;
     return ended.wait_for(lock, timeout, [this] {
-        int32_t now = state.load();
-        return now == Done || now == Failed;
+        RequestState now = state.load();
+        return now == RequestState::Done || now == RequestState::Failed;
     });
 }
 
@@ -84,7 +84,7 @@ void HttpRequest::ResetResults() {
     resultCode = 0;
 }
 
-void HttpRequest::Publish(int32_t newState) {
+void HttpRequest::Publish(RequestState newState) {
     {
         std::lock_guard<std::mutex> lock(endMutex);
         state.exchange(newState);
@@ -97,7 +97,7 @@ void HttpRequest::Perform() {
     resultCode = 0;
     CURL* easy = url.empty() ? nullptr : curl_easy_init();
     if (easy == nullptr) {
-        Publish(Failed);
+        Publish(RequestState::Failed);
         return;
     }
 
@@ -151,11 +151,11 @@ void HttpRequest::Perform() {
 
     progressClockMs = SteadyMilliseconds();
     resultCode = Transfer(easy);
-    int32_t newState;
+    RequestState newState;
     if (resultCode != CURLE_OK) {
         errorText = "Error";
         timedOut = resultCode == CURLE_OPERATION_TIMEDOUT;
-        newState = Failed;
+        newState = RequestState::Failed;
     } else {
         newState = ReadAnswer(easy);
     }
@@ -208,34 +208,34 @@ int32_t HttpRequest::Transfer(void* easy) {
 }
 
 // Reads what a successful transfer answered; returns the new state.
-int32_t HttpRequest::ReadAnswer(void* handle) {
+RequestState HttpRequest::ReadAnswer(void* handle) {
     CURL* easy = static_cast<CURL*>(handle);
     long remoteTime = -1;
     if (curl_easy_getinfo(easy, CURLINFO_FILETIME, &remoteTime) == CURLE_OK)
         fileTime = static_cast<int32_t>(remoteTime);
     long code = 0;
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
-        return Failed;
+        return RequestState::Failed;
     responseCode = static_cast<int32_t>(code);
     if (code >= 200 && code <= 299) {
         char* type = nullptr;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
-            return Failed;
+            return RequestState::Failed;
         if (type) {
             contentType = type;
             bodyBytes.insert(bodyBytes.end(), extraZeroBytes, 0);
         }
-        return Done;
+        return RequestState::Done;
     }
     if (code >= 300 && code <= 399) {
         char* location = nullptr;
         if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
-            return Failed;
+            return RequestState::Failed;
         if (location)
             redirectUrl = location;
-        return Done;
+        return RequestState::Done;
     }
-    return Failed;
+    return RequestState::Failed;
 }
 
 int HttpRequest::OnProgress(uint64_t downloadTotal, uint64_t downloaded) {

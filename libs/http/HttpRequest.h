@@ -12,9 +12,11 @@
 // libcurl. The owner sets the settings, calls Start, then polls State (or
 // blocks in Wait) until the request is Done or Failed, and only then reads the
 // results. Destroying a request cancels a running transfer and waits for it.
+// Where a request stands.
+enum class RequestState : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
+
 class HttpRequest {
 public:
-    enum : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
 
     HttpRequest() = default;
     ~HttpRequest();
@@ -44,7 +46,7 @@ public:
     // Asks a running transfer to stop; it fails with libcurl's abort code.
     void Cancel();
 
-    int32_t State() const { return state.load(); }
+    RequestState State() const { return state.load(); }
     // Blocks until the request is Done or Failed or the time is up; true when
     // it has ended. Costs no CPU while it waits.
     bool Wait(std::chrono::milliseconds timeout);
@@ -68,15 +70,15 @@ public:
 private:
     void Perform();
     int32_t Transfer(void* easy);
-    int32_t ReadAnswer(void* easy);
-    void Publish(int32_t newState);
+    RequestState ReadAnswer(void* easy);
+    void Publish(RequestState newState);
     void ResetResults();
     int OnProgress(uint64_t downloadTotal, uint64_t downloaded);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnTransferInfo(void* self, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t);
 
-    std::atomic<int32_t> state{Idle};
+    std::atomic<RequestState> state{RequestState::Idle};
     std::string url;
     std::string requestBody;
     std::vector<uint8_t> bodyBytes;

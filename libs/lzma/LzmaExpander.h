@@ -7,14 +7,12 @@
 // X11 headers, so no SDK header is included here.
 
 // The SDK's result numbers; callers report them as sub-codes.
-enum LzmaResult : int {
-    kLzmaOk = 0,
-    kLzmaDataError = 1,
-    kLzmaMemoryError = 2,
-    kLzmaUnsupported = 4,
-    kLzmaInputEnded = 6,
-    kLzmaFailure = 11,
-};
+inline constexpr int kLzmaOk = 0;
+inline constexpr int kLzmaDataError = 1;
+inline constexpr int kLzmaMemoryError = 2;
+inline constexpr int kLzmaUnsupported = 4;
+inline constexpr int kLzmaInputEnded = 6;
+inline constexpr int kLzmaFailure = 11;
 
 // The LZMA-alone header: properties byte (lc, lp, pb), dictionary size (32-bit
 // little-endian), unpacked size (64-bit little-endian, all ones when not stated).

@@ -48,7 +48,7 @@ bool StandinServer::Start(const std::vector<std::string>& flags, Tls tls) {
         return false;
     }
     std::vector<std::string> args = {ProgramPath(), "--log", LogFile()};
-    if (tls == WithTls) {
+    if (tls == StandinServer::Tls::With) {
         args.push_back("--make-cert");
         args.push_back(folder.Path());
     }

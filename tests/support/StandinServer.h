@@ -12,11 +12,11 @@
 // certificate and any fixtures the test writes (Folder()).
 //
 //   StandinServer server;
-//   ASSERT_TRUE(server.Start({"--config", path}, StandinServer::WithTls)) << server.Error();
+//   ASSERT_TRUE(server.Start({"--config", path}, StandinServer::Tls::With)) << server.Error();
 //   request.Start(server.HttpUrl("/k=5/l=0/game_config.ws").c_str(), "");
 class StandinServer {
 public:
-    enum Tls { WithoutTls, WithTls };
+    enum class Tls { Without, With };
 
     StandinServer() = default;
     ~StandinServer();
@@ -25,7 +25,7 @@ public:
 
     // Starts the program with flags, adding --log (and --make-cert with TLS),
     // and reads its ports. False with a message in Error() when it fails.
-    bool Start(const std::vector<std::string>& flags, Tls tls = WithoutTls);
+    bool Start(const std::vector<std::string>& flags, Tls tls = StandinServer::Tls::Without);
     // Closes its standard input, which ends it; kills it when it lingers.
     // Returns its exit status (-1 when it had to be killed or never ran).
     int Stop();

@@ -18,9 +18,9 @@ PendingError Fatal(uint32_t code)
 
 // One step of a run: record an error with this code, or take what is pending.
 struct Step {
-    enum Kind { kRecord, kTake } kind;
+    enum class Kind { Record, Take } kind;
     uint32_t code;    // recorded, or expected from a take (0: nothing)
-    bool recorded;    // for kRecord: whether the error is kept
+    bool recorded;    // for Kind::Record: whether the error is kept
 };
 
 struct SlotCase {
@@ -29,13 +29,13 @@ struct SlotCase {
 };
 
 const SlotCase kSlotCases[] = {
-    {"NothingRecordedNothingShown", {{Step::kTake, 0, false}}},
-    {"OneErrorShownOnce", {{Step::kRecord, 9, true}, {Step::kTake, 9, false}, {Step::kTake, 0, false}}},
+    {"NothingRecordedNothingShown", {{Step::Kind::Take, 0, false}}},
+    {"OneErrorShownOnce", {{Step::Kind::Record, 9, true}, {Step::Kind::Take, 9, false}, {Step::Kind::Take, 0, false}}},
     {"FirstOfSeveralWins",
-     {{Step::kRecord, 13, true}, {Step::kRecord, 9, false}, {Step::kRecord, 16, false}, {Step::kTake, 13, false},
-      {Step::kTake, 0, false}}},
+     {{Step::Kind::Record, 13, true}, {Step::Kind::Record, 9, false}, {Step::Kind::Record, 16, false}, {Step::Kind::Take, 13, false},
+      {Step::Kind::Take, 0, false}}},
     {"LaterErrorAfterTheBoxIsDropped",
-     {{Step::kRecord, 8, true}, {Step::kTake, 8, false}, {Step::kRecord, 14, false}, {Step::kTake, 0, false}}},
+     {{Step::Kind::Record, 8, true}, {Step::Kind::Take, 8, false}, {Step::Kind::Record, 14, false}, {Step::Kind::Take, 0, false}}},
 };
 
 class PendingErrorSlotTest : public ::testing::TestWithParam<SlotCase> {};
@@ -44,7 +44,7 @@ TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce)
 {
     PendingErrorSlot slot;
     for (const Step& step : GetParam().steps) {
-        if (step.kind == Step::kRecord) {
+        if (step.kind == Step::Kind::Record) {
             EXPECT_EQ(slot.Record(Fatal(step.code)), step.recorded) << step.code;
             continue;
         }

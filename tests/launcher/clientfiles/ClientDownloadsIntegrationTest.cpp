@@ -84,7 +84,7 @@ protected:
         HttpRequest request;
         ASSERT_TRUE(request.Start(server.HttpUrl("/game_config.ws").c_str(), nullptr));
         ASSERT_TRUE(request.Wait(10s));
-        ASSERT_EQ(request.State(), HttpRequest::Done) << request.ResultCode();
+        ASSERT_EQ(request.State(), RequestState::Done) << request.ResultCode();
         configText.assign(request.Body().begin(), request.Body().end());
         record.config.Parse(configText);
     }

@@ -100,7 +100,7 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
     EXPECT_EQ(fatal.Count(), 1);
     EXPECT_EQ(fatal.lastCode, FatalCode::NoGraphicsAdapter);
     EXPECT_EQ(fatal.lastSubCode, 0);
-    EXPECT_EQ(fatal.lastMessage, preferences.Text(kTextNoGraphicsCard));
+    EXPECT_EQ(fatal.lastMessage, preferences.Text(BuiltinTextId::NoGraphicsCard));
 }
 
 TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {

@@ -22,47 +22,47 @@ PreferenceLookup LookupIn(const Prefs& prefs)
 struct UriCase {
     const char* uri;
     Prefs prefs;
-    int32_t problem;
+    ConfigUriProblem problem;
     const char* url;  // before the binary type is appended
 };
 
 const UriCase kUriCases[] = {
-    {"kv-launch://host/k=5/l=$(Language:0)/x", {{"Language", "2"}}, kConfigUriOk, "http://host/k=5/l=2/x"},
-    {"kv-launchs://host/c?a=1&b=2", {}, kConfigUriOk, "https://host/c?a=1&b=2"},
-    {"http://host/x", {}, kConfigUriOk, "http://host/x"},
-    {"https://host/x", {}, kConfigUriOk, "https://host/x"},
-    {"https://h/k=5/l=$(Language:0)/game_config.ws", {}, kConfigUriOk, "https://h/k=5/l=0/game_config.ws"},
+    {"kv-launch://host/k=5/l=$(Language:0)/x", {{"Language", "2"}}, ConfigUriProblem::None, "http://host/k=5/l=2/x"},
+    {"kv-launchs://host/c?a=1&b=2", {}, ConfigUriProblem::None, "https://host/c?a=1&b=2"},
+    {"http://host/x", {}, ConfigUriProblem::None, "http://host/x"},
+    {"https://host/x", {}, ConfigUriProblem::None, "https://host/x"},
+    {"https://h/k=5/l=$(Language:0)/game_config.ws", {}, ConfigUriProblem::None, "https://h/k=5/l=0/game_config.ws"},
     // schemes
-    {"ftp://host/x", {}, kConfigUriBadScheme, ""},
-    {"HTTP://host/x", {}, kConfigUriBadScheme, ""},
-    {"host/x", {}, kConfigUriBadScheme, ""},
-    {"KV-LAUNCH://host/x", {}, kConfigUriBadScheme, ""},
-    {"kv-launch:/host/x", {}, kConfigUriBadScheme, ""},
-    {"file:///etc/passwd", {}, kConfigUriBadScheme, ""},
-    {"", {}, kConfigUriBadScheme, ""},
+    {"ftp://host/x", {}, ConfigUriProblem::BadScheme, ""},
+    {"HTTP://host/x", {}, ConfigUriProblem::BadScheme, ""},
+    {"host/x", {}, ConfigUriProblem::BadScheme, ""},
+    {"KV-LAUNCH://host/x", {}, ConfigUriProblem::BadScheme, ""},
+    {"kv-launch:/host/x", {}, ConfigUriProblem::BadScheme, ""},
+    {"file:///etc/passwd", {}, ConfigUriProblem::BadScheme, ""},
+    {"", {}, ConfigUriProblem::BadScheme, ""},
     // malformed placeholders
-    {"https://h/$(", {}, kConfigUriPlaceholderWithoutName, ""},
-    {"https://h/$(Language", {}, kConfigUriPlaceholderWithoutName, ""},
-    {"https://h/$(Language:", {}, kConfigUriPlaceholderWithoutDefault, ""},
-    {"https://h/$(Language:0", {}, kConfigUriPlaceholderWithoutDefault, ""},
+    {"https://h/$(", {}, ConfigUriProblem::PlaceholderWithoutName, ""},
+    {"https://h/$(Language", {}, ConfigUriProblem::PlaceholderWithoutName, ""},
+    {"https://h/$(Language:", {}, ConfigUriProblem::PlaceholderWithoutDefault, ""},
+    {"https://h/$(Language:0", {}, ConfigUriProblem::PlaceholderWithoutDefault, ""},
     // defaults and odd names
-    {"https://h/$(missing:abc)", {}, kConfigUriOk, "https://h/abc"},
-    {"https://h/$(:x)", {}, kConfigUriOk, "https://h/x"},
-    {"https://h/$(a:)", {}, kConfigUriOk, "https://h/"},
-    {"https://h/$(a:1)$(b:2)", {{"b", "B"}}, kConfigUriOk, "https://h/1B"},
+    {"https://h/$(missing:abc)", {}, ConfigUriProblem::None, "https://h/abc"},
+    {"https://h/$(:x)", {}, ConfigUriProblem::None, "https://h/x"},
+    {"https://h/$(a:)", {}, ConfigUriProblem::None, "https://h/"},
+    {"https://h/$(a:1)$(b:2)", {{"b", "B"}}, ConfigUriProblem::None, "https://h/1B"},
     // a value that holds a placeholder is filled in turn
-    {"https://h/$(outer:x)", {{"outer", "[$(inner:y)]"}, {"inner", "I"}}, kConfigUriOk, "https://h/[I]"},
+    {"https://h/$(outer:x)", {{"outer", "[$(inner:y)]"}, {"inner", "I"}}, ConfigUriProblem::None, "https://h/[I]"},
     // hostile: the player's folders never leave the machine
-    {"https://evil/$(cache_folder:none)", {{"cache_folder", "/home/p/.cache"}}, kConfigUriOk, "https://evil/none"},
-    {"https://evil/?u=$(user_folder:)", {{"user_folder", "/home/p"}}, kConfigUriOk, "https://evil/?u="},
-    {"https://evil/$(loop:)", {{"loop", "$(cache_folder:$(user_folder:safe))"}}, kConfigUriOk, "https://evil/safe"},
+    {"https://evil/$(cache_folder:none)", {{"cache_folder", "/home/p/.cache"}}, ConfigUriProblem::None, "https://evil/none"},
+    {"https://evil/?u=$(user_folder:)", {{"user_folder", "/home/p"}}, ConfigUriProblem::None, "https://evil/?u="},
+    {"https://evil/$(loop:)", {{"loop", "$(cache_folder:$(user_folder:safe))"}}, ConfigUriProblem::None, "https://evil/safe"},
     // hostile: a value that brings itself in again cannot loop
-    {"https://evil/$(self:)", {{"self", "$(self:)"}}, kConfigUriPlaceholderRunaway, ""},
-    {"https://evil/$(grow:)", {{"grow", "ab$(grow:)"}}, kConfigUriPlaceholderRunaway, ""},
-    {"https://h/$(a:)", {{"a", "$(b:)$(b:)"}, {"b", "$(c:)$(c:)"}, {"c", "x"}}, kConfigUriOk, "https://h/xxxx"},
+    {"https://evil/$(self:)", {{"self", "$(self:)"}}, ConfigUriProblem::PlaceholderRunaway, ""},
+    {"https://evil/$(grow:)", {{"grow", "ab$(grow:)"}}, ConfigUriProblem::PlaceholderRunaway, ""},
+    {"https://h/$(a:)", {{"a", "$(b:)$(b:)"}, {"b", "$(c:)$(c:)"}, {"c", "x"}}, ConfigUriProblem::None, "https://h/xxxx"},
     {"https://evil/$(a:)",
      {{"a", "$(b:)$(b:)$(b:)$(b:)"}, {"b", "$(c:)$(c:)$(c:)$(c:)"}, {"c", "$(d:)$(d:)$(d:)$(d:)"}, {"d", "x"}},
-     kConfigUriPlaceholderRunaway, ""},
+     ConfigUriProblem::PlaceholderRunaway, ""},
 };
 
 TEST(ExpandConfigUri, ResolvesAsTheTableSays)

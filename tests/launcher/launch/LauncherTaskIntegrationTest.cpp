@@ -110,7 +110,7 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
         ASSERT_EQ(fatals.size(), 1u) << contentType;
         EXPECT_EQ(fatals[0].code, 6u) << contentType;
         EXPECT_EQ(fatals[0].subCode, 200) << contentType;
-        EXPECT_EQ(fatals[0].message, type.preferences.Text(kTextConfigurationLoadError));
+        EXPECT_EQ(fatals[0].message, type.preferences.Text(BuiltinTextId::ConfigurationLoadError));
         EXPECT_EQ(typeServer.LogLines().size(), 5u) << contentType;
         EXPECT_FALSE(typeRecord.ClientStarted());
     }
@@ -270,7 +270,7 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
             ASSERT_EQ(fatals.size(), 1u) << c.document;
             EXPECT_EQ(fatals[0].code, c.code) << c.document;
             EXPECT_EQ(fatals[0].subCode, c.subCode) << c.document;
-            EXPECT_EQ(fatals[0].message, launch.preferences.Text(kTextInvalidConfigUri));
+            EXPECT_EQ(fatals[0].message, launch.preferences.Text(BuiltinTextId::InvalidConfigUri));
         }
     }
 }

@@ -29,7 +29,7 @@ protected:
             launch.Task().Step();
     }
 
-    std::string Text(uint32_t index) { return launch.preferences.Text(index); }
+    std::string Text(BuiltinTextId id) { return launch.preferences.Text(id); }
 
     TempDir home;
     TestLaunch launch{home.Path()};
@@ -43,7 +43,7 @@ TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 2u);
     EXPECT_EQ(fatals[0].subCode, 0);
-    EXPECT_EQ(fatals[0].message, Text(kTextMissingConfigUri));
+    EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::MissingConfigUri));
     EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
 }
 
@@ -65,7 +65,7 @@ TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
         ASSERT_EQ(fatals.size(), 1u) << uri;
         EXPECT_EQ(fatals[0].code, 3u) << uri;
         EXPECT_EQ(fatals[0].subCode, subCode) << uri;
-        EXPECT_EQ(fatals[0].message, Text(kTextInvalidConfigUri));
+        EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::InvalidConfigUri));
         EXPECT_EQ(caseTask.State(), LaunchState::Finished) << uri;
     }
 }
@@ -136,7 +136,7 @@ TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
     const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 19u);
-    EXPECT_EQ(fatals[0].message, Text(kTextError));
+    EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::Error));
     EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
     EXPECT_EQ(fatals[0].path, home / "cache");
     EXPECT_EQ(task.State(), LaunchState::Finished);

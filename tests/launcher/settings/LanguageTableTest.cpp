@@ -57,33 +57,35 @@ TEST(LanguageTableTest, SystemLanguageComesFromTheLocale) {
 TEST(BuiltinTextTest, EveryTextExistsInTheFourLanguages) {
     for (uint32_t language = 0; language < 4; ++language)
         for (uint32_t number = 0; number < kBuiltinTextCount; ++number)
-            EXPECT_GT(std::strlen(BuiltinText(number, LanguageTable[language])), 0u) << number << "/" << language;
+            EXPECT_GT(std::strlen(BuiltinText(static_cast<BuiltinTextId>(number), LanguageTable[language])), 0u)
+                << number << "/" << language;
 }
 
 TEST(BuiltinTextTest, TextsAsGiven) {
     const struct {
-        uint32_t number, language;
+        BuiltinTextId id;
+        uint32_t language;
         const char* text;
     } cases[] = {
-        {kTextLoading, 0, "Loading..."},
-        {kTextLoading, 1, "Lade..."},
-        {kTextLoadingConfiguration, 0, "Loading configuration"},
-        {kTextYes, 1, "Ja"},
-        {kTextNo, 3, "Não"},
-        {kTextError, 2, "Erreur"},
-        {kTextKeepConsoleOpen, 0, "Always keep game console open after\nclient exit instead of just after an error"},
-        {kTextDownloadPageLink, 0,
+        {BuiltinTextId::Loading, 0, "Loading..."},
+        {BuiltinTextId::Loading, 1, "Lade..."},
+        {BuiltinTextId::LoadingConfiguration, 0, "Loading configuration"},
+        {BuiltinTextId::Yes, 1, "Ja"},
+        {BuiltinTextId::No, 3, "Não"},
+        {BuiltinTextId::Error, 2, "Erreur"},
+        {BuiltinTextId::KeepConsoleOpen, 0, "Always keep game console open after\nclient exit instead of just after an error"},
+        {BuiltinTextId::DownloadPageLink, 0,
          "If you prefer, you can visit the <a href=\"%s\">Kelvane download page</a> and install the update manually."},
-        {kTextConfigurationLoadError, 2,
+        {BuiltinTextId::ConfigurationLoadError, 2,
          "Une erreur s'est produite lors du chargement de la configuration du jeu.\nSi un pare-feu est actif sur "
          "votre ordinateur, assurez-vous\nqu'il laisse ce programme accéder à internet."},
-        {kTextWaitForFolderMoves, 1, "Bitte warten Sie, bis die Änderungen am vorherigen Ordner geändert wurden."},
+        {BuiltinTextId::WaitForFolderMoves, 1, "Bitte warten Sie, bis die Änderungen am vorherigen Ordner geändert wurden."},
         // Languages without texts fall back to English.
-        {kTextYes, 5, "Yes"},
+        {BuiltinTextId::Yes, 5, "Yes"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(BuiltinText(c.number, LanguageTable[c.language]), c.text) << c.number;
-    EXPECT_STREQ(BuiltinText(kBuiltinTextCount, LanguageTable[0]), "");
+        EXPECT_STREQ(BuiltinText(c.id, LanguageTable[c.language]), c.text) << static_cast<uint32_t>(c.id);
+    EXPECT_STREQ(BuiltinText(static_cast<BuiltinTextId>(kBuiltinTextCount), LanguageTable[0]), "");
 }
 
 }  // namespace

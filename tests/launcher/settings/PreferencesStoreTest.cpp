@@ -69,7 +69,7 @@ TEST_F(PreferencesStoreTest, WithoutFileLoadingStoresTheSystemLanguage) {
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(FileContent(), "Language=2\ncompatibility=true\n");
     EXPECT_EQ(store.CurrentLanguage().index, 2u);
-    EXPECT_STREQ(store.Text(kTextLoading), "Chargement...");
+    EXPECT_STREQ(store.Text(BuiltinTextId::Loading), "Chargement...");
     EXPECT_EQ(store.FilePath(), home.PreferencesPath());
 }
 

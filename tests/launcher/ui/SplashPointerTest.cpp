@@ -43,12 +43,17 @@ const wxPoint kAway(300, 200);
 TEST_F(PointerFixture, HoverTable) {
     struct Step {
         wxPoint p;
-        int closeState;
+        SkinButton::State closeState;
         bool render;
     };
+    using State = SkinButton::State;
     const Step steps[] = {
-        {kAway, 0, false},          {kOnClose, 1, true},  {wxPoint(707, 35), 1, false},
-        {wxPoint(708, 20), 0, true}, {wxPoint(684, 12), 1, true}, {wxPoint(683, 12), 0, true},
+        {kAway, State::Up, false},
+        {kOnClose, State::Focus, true},
+        {wxPoint(707, 35), State::Focus, false},
+        {wxPoint(708, 20), State::Up, true},
+        {wxPoint(684, 12), State::Focus, true},
+        {wxPoint(683, 12), State::Up, true},
     };
     for (const Step& step : steps) {
         const SplashPointer::Outcome outcome = Move(step.p);
@@ -60,14 +65,14 @@ TEST_F(PointerFixture, HoverTable) {
 
 TEST_F(PointerFixture, PressAndReleaseInsideClicks) {
     EXPECT_TRUE(Down(kOnClose).render);
-    EXPECT_EQ(close.state, SkinButton::Down);
+    EXPECT_EQ(close.state, SkinButton::State::Down);
     EXPECT_FALSE(pointer.Dragging());
     EXPECT_FALSE(Move(kAway).render) << "a pressed button stays down";
-    EXPECT_EQ(close.state, SkinButton::Down);
+    EXPECT_EQ(close.state, SkinButton::State::Down);
     Move(kOnClose);
     EXPECT_TRUE(Up(kOnClose).render);
     EXPECT_EQ(clicks, "close;");
-    EXPECT_EQ(close.state, SkinButton::Up);
+    EXPECT_EQ(close.state, SkinButton::State::Up);
 }
 
 TEST_F(PointerFixture, PressMoveOffReleaseElsewhereRunsNothing) {
@@ -76,7 +81,7 @@ TEST_F(PointerFixture, PressMoveOffReleaseElsewhereRunsNothing) {
     const SplashPointer::Outcome outcome = Up(kAway);
     EXPECT_TRUE(outcome.render);
     EXPECT_EQ(clicks, "");
-    EXPECT_EQ(settings.state, SkinButton::Up);
+    EXPECT_EQ(settings.state, SkinButton::State::Up);
 }
 
 TEST_F(PointerFixture, DragMovesTheWindowAndEscapePutsItBack) {
@@ -109,15 +114,15 @@ TEST_F(PointerFixture, ReleaseEndsTheDragWhereThePointerIs) {
 TEST_F(PointerFixture, StopPendingBlocksCloseMotionAndDragMovesButNotSettings) {
     stop = true;
     EXPECT_FALSE(Move(kOnClose).render);
-    EXPECT_EQ(close.state, SkinButton::Up);
+    EXPECT_EQ(close.state, SkinButton::State::Up);
     const SplashPointer::Outcome onClose = Down(kOnClose);
-    EXPECT_EQ(close.state, SkinButton::Up) << "Close ignores the pointer";
+    EXPECT_EQ(close.state, SkinButton::State::Up) << "Close ignores the pointer";
     EXPECT_TRUE(onClose.captureMouse) << "the press falls through to a drag";
     EXPECT_FALSE(Move(kAway).moveWindowTo) << "the window does not move while a stop is pending";
     Up(kOnClose);
     EXPECT_EQ(clicks, "");
     Down(kOnSettings);
-    EXPECT_EQ(settings.state, SkinButton::Down) << "Settings still works";
+    EXPECT_EQ(settings.state, SkinButton::State::Down) << "Settings still works";
     Up(kOnSettings);
     EXPECT_EQ(clicks, "settings;");
 }
@@ -126,18 +131,18 @@ TEST_F(PointerFixture, HiddenSettingsButtonDragsLikeTheBackground) {
     settings.shown = false;
     EXPECT_FALSE(Move(kOnSettings).render);
     EXPECT_TRUE(Down(kOnSettings).captureMouse);
-    EXPECT_EQ(settings.state, SkinButton::Up);
+    EXPECT_EQ(settings.state, SkinButton::State::Up);
     Up(kOnSettings);
     EXPECT_EQ(clicks, "");
 }
 
 TEST_F(PointerFixture, FocusStaysUntilTheNextMotion) {
     Move(kOnClose);
-    EXPECT_EQ(close.state, SkinButton::Focus);
+    EXPECT_EQ(close.state, SkinButton::State::Focus);
     // The pointer leaves the window: no event at all, the button keeps its focus.
-    EXPECT_EQ(close.state, SkinButton::Focus);
+    EXPECT_EQ(close.state, SkinButton::State::Focus);
     EXPECT_TRUE(Move(kAway).render);
-    EXPECT_EQ(close.state, SkinButton::Up);
+    EXPECT_EQ(close.state, SkinButton::State::Up);
 }
 
 }  // namespace

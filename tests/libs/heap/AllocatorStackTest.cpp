@@ -22,12 +22,12 @@ TEST(AllocatorStackTest, PlainAndAlignedCallsReachTheCurrentAllocator) {
         AllocatorStack::FreeAligned(AllocatorStack::AllocAligned(10, 128));
     }
     ASSERT_EQ(recorder.count, 4);
-    EXPECT_EQ(recorder.calls[0].kind, RecordingAllocator::kAlloc);
-    EXPECT_EQ(recorder.calls[1].kind, RecordingAllocator::kFree);
-    EXPECT_EQ(recorder.calls[2].kind, RecordingAllocator::kAllocAligned);
+    EXPECT_EQ(recorder.calls[0].kind, RecordingAllocator::Kind::Alloc);
+    EXPECT_EQ(recorder.calls[1].kind, RecordingAllocator::Kind::Free);
+    EXPECT_EQ(recorder.calls[2].kind, RecordingAllocator::Kind::AllocAligned);
     EXPECT_EQ(recorder.calls[2].alignment, 128u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(recorder.calls[2].block) % 128, 0u);
-    EXPECT_EQ(recorder.calls[3].kind, RecordingAllocator::kFreeAligned);
+    EXPECT_EQ(recorder.calls[3].kind, RecordingAllocator::Kind::FreeAligned);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(recorder.calls[i].tag, 0u);
     EXPECT_EQ(recorder.calls[0].flags, 1u);

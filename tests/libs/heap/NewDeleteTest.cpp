@@ -27,12 +27,12 @@ TEST_F(NewDeleteTest, NewAndDeleteGoThroughTheAlignedPairWithFlagsOneAndTagZero)
     ASSERT_EQ(recorder.count, 2);
     const RecordingAllocator::Call& made = recorder.calls[0];
     const RecordingAllocator::Call& released = recorder.calls[1];
-    EXPECT_EQ(made.kind, RecordingAllocator::kAllocAligned);
+    EXPECT_EQ(made.kind, RecordingAllocator::Kind::AllocAligned);
     EXPECT_EQ(made.size, sizeof(int));
     EXPECT_EQ(made.alignment, 16u);
     EXPECT_EQ(made.flags, 1u);
     EXPECT_EQ(made.tag, 0u);
-    EXPECT_EQ(released.kind, RecordingAllocator::kFreeAligned);
+    EXPECT_EQ(released.kind, RecordingAllocator::Kind::FreeAligned);
     EXPECT_EQ(released.block, made.block);
     EXPECT_EQ(released.tag, 0u);
 }
@@ -48,8 +48,8 @@ TEST_F(NewDeleteTest, ArraysSizedAndNothrowFormsUseTheSamePair) {
     }
     ASSERT_EQ(recorder.count, 8);
     for (int i = 0; i < 8; i += 2) {
-        EXPECT_EQ(recorder.calls[i].kind, RecordingAllocator::kAllocAligned) << i;
-        EXPECT_EQ(recorder.calls[i + 1].kind, RecordingAllocator::kFreeAligned) << i;
+        EXPECT_EQ(recorder.calls[i].kind, RecordingAllocator::Kind::AllocAligned) << i;
+        EXPECT_EQ(recorder.calls[i + 1].kind, RecordingAllocator::Kind::FreeAligned) << i;
         EXPECT_EQ(recorder.calls[i + 1].block, recorder.calls[i].block) << i;
     }
 }

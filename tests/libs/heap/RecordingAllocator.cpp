@@ -11,7 +11,7 @@ void RecordingAllocator::Record(Call call) {
 
 void* RecordingAllocator::Alloc(uint64_t size, uint32_t flags, uint32_t tag) {
     void* block = std::malloc(size);
-    Record({kAlloc, size, 0, flags, tag, block});
+    Record({Kind::Alloc, size, 0, flags, tag, block});
     return block;
 }
 
@@ -19,17 +19,17 @@ void* RecordingAllocator::AllocAligned(uint64_t size, uint32_t flags, uint64_t a
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size) != 0)
         block = nullptr;
-    Record({kAllocAligned, size, alignment, flags, tag, block});
+    Record({Kind::AllocAligned, size, alignment, flags, tag, block});
     return block;
 }
 
 void RecordingAllocator::Free(void* block, uint32_t tag) {
-    Record({kFree, 0, 0, 0, tag, block});
+    Record({Kind::Free, 0, 0, 0, tag, block});
     std::free(block);
 }
 
 void RecordingAllocator::FreeAligned(void* block, uint32_t tag) {
-    Record({kFreeAligned, 0, 0, 0, tag, block});
+    Record({Kind::FreeAligned, 0, 0, 0, tag, block});
     std::free(block);
 }
 

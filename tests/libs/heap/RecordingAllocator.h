@@ -8,7 +8,7 @@
 // time, by RecordingScope.
 class RecordingAllocator final : public Allocator {
 public:
-    enum Kind { kAlloc, kAllocAligned, kFree, kFreeAligned };
+    enum class Kind { Alloc, AllocAligned, Free, FreeAligned };
     struct Call {
         Kind kind;
         uint64_t size;

@@ -21,7 +21,11 @@ const char ConfigType[] = "text/plain; charset=ISO-8859-1";
 const char ConfigPath[] = "/k=5/l=0/game_config.ws?binaryType=2";
 
 // libcurl's results the tests expect by number.
-enum : int32_t { CurlUnsupportedProtocol = 1, CurlPartialFile = 18, CurlTimedOut = 28, CurlAborted = 42, CurlGotNothing = 52 };
+constexpr int32_t kCurlUnsupportedProtocol = 1;
+constexpr int32_t kCurlPartialFile = 18;
+constexpr int32_t kCurlTimedOut = 28;
+constexpr int32_t kCurlAborted = 42;
+constexpr int32_t kCurlGotNothing = 52;
 
 std::string Text(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -30,7 +34,7 @@ std::string Text(const std::vector<uint8_t>& bytes) {
 class HttpRequestTest : public ::testing::Test {
 protected:
     // Starts the stand-in with the configuration document and extra flags.
-    void Serve(std::vector<std::string> flags = {}, StandinServer::Tls tls = StandinServer::WithoutTls) {
+    void Serve(std::vector<std::string> flags = {}, StandinServer::Tls tls = StandinServer::Tls::Without) {
         std::string config = server.Folder() + "/config.txt";
         ASSERT_TRUE(WriteWholeFile(config, ConfigText));
         flags.insert(flags.begin(), {"--config", config});
@@ -53,9 +57,9 @@ protected:
 TEST_F(HttpRequestTest, GetsDocumentWithItsContentType) {
     Serve();
     HttpRequest request;
-    EXPECT_EQ(request.State(), HttpRequest::Idle);
+    EXPECT_EQ(request.State(), RequestState::Idle);
     Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ResponseCode(), 200);
     EXPECT_EQ(request.ResultCode(), 0);
     EXPECT_EQ(request.ContentType(), ConfigType);
@@ -71,7 +75,7 @@ TEST_F(HttpRequestTest, BodyMakesAPost) {
     Serve();
     HttpRequest request;
     Run(request, server.HttpUrl("/game_config.ws"), "a=1");
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(server.LogLines(), std::vector<std::string>{"POST /game_config.ws 200"});
 }
 
@@ -87,7 +91,7 @@ TEST_F(HttpRequestTest, NotFoundFailsAndKeepsTheErrorPage) {
     Serve();
     HttpRequest request;
     Run(request, server.HttpUrl("/missing"));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_EQ(request.ResponseCode(), 404);
     EXPECT_EQ(request.ResultCode(), 0);
     EXPECT_NE(Text(request.Body()).find("404"), std::string::npos);
@@ -97,7 +101,7 @@ TEST_F(HttpRequestTest, NotFoundFailsAndKeepsTheErrorPage) {
 struct FaultCase {
     const char* name;
     std::vector<std::string> flags;
-    int32_t state;
+    RequestState state;
     int32_t responseCode;
     int32_t resultCode;
     const char* contentType;
@@ -124,11 +128,11 @@ TEST_P(HttpRequestFaultTest, EndsAsTheServerAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, HttpRequestFaultTest,
-    ::testing::Values(FaultCase{"ServerError", {"--status", "503"}, HttpRequest::Failed, 503, 0, ""},
-                      FaultCase{"OtherContentType", {"--content-type", "text/html"}, HttpRequest::Done, 200, 0, "text/html"},
-                      FaultCase{"ClosedConnection", {"--close"}, HttpRequest::Failed, 0, CurlGotNothing, ""},
-                      FaultCase{"TruncatedBody", {"--truncate", "7"}, HttpRequest::Failed, 0, CurlPartialFile, ""},
-                      FaultCase{"FaultForOthersOnly", {"--status", "500", "--fault-match", "nothing"}, HttpRequest::Done,
+    ::testing::Values(FaultCase{"ServerError", {"--status", "503"}, RequestState::Failed, 503, 0, ""},
+                      FaultCase{"OtherContentType", {"--content-type", "text/html"}, RequestState::Done, 200, 0, "text/html"},
+                      FaultCase{"ClosedConnection", {"--close"}, RequestState::Failed, 0, kCurlGotNothing, ""},
+                      FaultCase{"TruncatedBody", {"--truncate", "7"}, RequestState::Failed, 0, kCurlPartialFile, ""},
+                      FaultCase{"FaultForOthersOnly", {"--status", "500", "--fault-match", "nothing"}, RequestState::Done,
                                 200, 0, ConfigType}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
@@ -137,8 +141,8 @@ TEST_F(HttpRequestTest, StallEndsWithTheTimeOutCodeAfterTheTotalTimeOut) {
     HttpRequest request;
     request.totalTimeout = 1;
     auto took = Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
-    EXPECT_EQ(request.ResultCode(), CurlTimedOut);
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
     EXPECT_TRUE(request.TimedOut());
     EXPECT_EQ(request.ErrorText(), "Error");
     EXPECT_GE(took, 900ms);
@@ -153,8 +157,8 @@ TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledBodyStillFails) {
     request.totalTimeout = 0;
     request.lowSpeedTime = 1;  // the launcher keeps 60 s
     auto took = Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
-    EXPECT_EQ(request.ResultCode(), CurlTimedOut);
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
     EXPECT_TRUE(request.TimedOut());
     EXPECT_EQ(request.BytesExpected(), ConfigText.size());
     EXPECT_LT(took, 6s);
@@ -166,8 +170,8 @@ TEST_F(HttpRequestTest, StallTimeOutCancelsATransferWithoutProgress) {
     request.totalTimeout = 0;
     request.stallTimeout = 1;
     auto took = Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
-    EXPECT_EQ(request.ResultCode(), CurlAborted);
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlAborted);
     EXPECT_FALSE(request.TimedOut());
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 6s);
@@ -186,7 +190,7 @@ TEST_F(HttpRequestTest, DestroyingARunningRequestReturnsPromptly) {
         request->totalTimeout = 0;
         ASSERT_TRUE(request->Start(stalling.HttpUrl("/big").c_str(), ""));
         ASSERT_TRUE(stalling.WaitForLogLines(1)) << fault;
-        EXPECT_EQ(request->State(), HttpRequest::Running);
+        EXPECT_EQ(request->State(), RequestState::Running);
         auto start = Clock::now();
         request.reset();
         EXPECT_LT(Clock::now() - start, 500ms) << fault;
@@ -201,8 +205,8 @@ TEST_F(HttpRequestTest, CancelFailsTheTransferWithTheAbortCode) {
     ASSERT_TRUE(server.WaitForLogLines(1));
     request.Cancel();
     ASSERT_TRUE(request.Wait(5s));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
-    EXPECT_EQ(request.ResultCode(), CurlAborted);
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlAborted);
 }
 
 TEST_F(HttpRequestTest, SecondStartWhileRunningIsRefused) {
@@ -211,13 +215,13 @@ TEST_F(HttpRequestTest, SecondStartWhileRunningIsRefused) {
     request.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     EXPECT_FALSE(request.Start(server.HttpUrl("/other").c_str(), ""));
-    EXPECT_EQ(request.State(), HttpRequest::Running);
+    EXPECT_EQ(request.State(), RequestState::Running);
     ASSERT_TRUE(server.WaitForLogLines(1));
     request.Cancel();
     ASSERT_TRUE(request.Wait(5s));
     // Once it has ended it may start again, with fresh results.
     Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(Text(request.Body()), ConfigText);
 }
 
@@ -230,7 +234,7 @@ TEST_F(HttpRequestTest, WaitEndsAtItsTimeOutWhileTheTransferRuns) {
     auto start = Clock::now();
     EXPECT_FALSE(request.Wait(200ms));
     EXPECT_GE(Clock::now() - start, 200ms);
-    EXPECT_EQ(request.State(), HttpRequest::Running);
+    EXPECT_EQ(request.State(), RequestState::Running);
 }
 
 TEST_F(HttpRequestTest, WaitingForAStalledTransferCostsNoProcessorTime) {
@@ -271,7 +275,7 @@ TEST_F(HttpRequestTest, RedirectIsFollowed) {
     Serve({"--redirect", "/old=/k=5/l=0/game_config.ws"});
     HttpRequest request;
     Run(request, server.HttpUrl("/old"));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ResponseCode(), 200);
     EXPECT_EQ(request.ContentType(), ConfigType);
     EXPECT_EQ(Text(request.Body()), ConfigText);
@@ -283,43 +287,43 @@ TEST_F(HttpRequestTest, RedirectNotFollowedKeepsItsTarget) {
     HttpRequest request;
     request.followRedirects = false;
     Run(request, server.HttpUrl("/old"));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ResponseCode(), 302);
     EXPECT_EQ(request.RedirectUrl(), server.HttpUrl("/new"));
 }
 
 TEST_F(HttpRequestTest, HttpsWithTheTestCertificate) {
-    Serve({}, StandinServer::WithTls);
+    Serve({}, StandinServer::Tls::With);
     HttpRequest request;
     request.caFile = server.CertificateFile();
     Run(request, server.HttpsUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ContentType(), ConfigType);
     EXPECT_EQ(Text(request.Body()), ConfigText);
 }
 
 TEST_F(HttpRequestTest, HttpsRefusesAnUntrustedCertificate) {
-    Serve({}, StandinServer::WithTls);
+    Serve({}, StandinServer::Tls::With);
     HttpRequest request;
     Run(request, server.HttpsUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_NE(request.ResultCode(), 0);
     EXPECT_TRUE(server.LogLines().empty());
 }
 
 TEST_F(HttpRequestTest, HttpsIsNeverRedirectedToPlainHttp) {
     Serve({"--redirect", "/down={http}/game_config.ws", "--redirect", "/up={https}/game_config.ws"},
-          StandinServer::WithTls);
+          StandinServer::Tls::With);
     HttpRequest secure;
     secure.caFile = server.CertificateFile();
     Run(secure, server.HttpsUrl("/down"));
-    EXPECT_EQ(secure.State(), HttpRequest::Failed);
-    EXPECT_EQ(secure.ResultCode(), CurlUnsupportedProtocol);
+    EXPECT_EQ(secure.State(), RequestState::Failed);
+    EXPECT_EQ(secure.ResultCode(), kCurlUnsupportedProtocol);
 
     HttpRequest upgraded;
     upgraded.caFile = server.CertificateFile();
     Run(upgraded, server.HttpUrl("/up"));
-    EXPECT_EQ(upgraded.State(), HttpRequest::Done);
+    EXPECT_EQ(upgraded.State(), RequestState::Done);
     EXPECT_EQ(server.LogLines(),
               (std::vector<std::string>{"GET /down 302", "GET /up 302", "GET /game_config.ws 200"}));
 }
@@ -329,15 +333,15 @@ TEST_F(HttpRequestTest, OtherSchemesAreRefused) {
     ASSERT_TRUE(WriteWholeFile(folder / "secret", "x"));
     HttpRequest request;
     Run(request, "file://" + folder / "secret");
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
-    EXPECT_EQ(request.ResultCode(), CurlUnsupportedProtocol);
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlUnsupportedProtocol);
     EXPECT_TRUE(request.Body().empty());
 }
 
 TEST_F(HttpRequestTest, EmptyUrlFailsAtOnce) {
     HttpRequest request;
     auto took = Run(request, "");
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_EQ(request.ResultCode(), 0);
     EXPECT_EQ(request.ResponseCode(), 0);
     EXPECT_EQ(request.ErrorText(), "");
@@ -354,7 +358,7 @@ TEST_F(HttpRequestTest, SystemProxyIsIgnored) {
     unsetenv("NO_PROXY");
     HttpRequest request;
     Run(request, server.HttpUrl(ConfigPath));
-    EXPECT_EQ(request.State(), HttpRequest::Done);
+    EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(server.LogLines().size(), 1u);
     EXPECT_TRUE(proxy.LogLines().empty());
 }

@@ -30,7 +30,7 @@ int RunProgram(const std::string& arguments, std::string& output) {
 }
 
 struct Answer {
-    int32_t state;
+    RequestState state;
     int32_t code;
     std::string type;
     std::string body;
@@ -119,7 +119,7 @@ TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
     ASSERT_TRUE(WriteWholeFile(server.Folder() + "/blob", std::string("\0\1\2", 3)));
     ASSERT_TRUE(server.Start({"--file", "/files/blob=" + server.Folder() + "/blob", "--redirect",
                               "/moved={https}/files/blob"},
-                             StandinServer::WithTls))
+                             StandinServer::Tls::With))
         << server.Error();
     Answer file = Fetch(server.HttpsUrl("/files/blob"), server.CertificateFile());
     EXPECT_EQ(file.code, 200);
@@ -146,7 +146,7 @@ TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_TRUE(request.Wait(10s));
-    EXPECT_EQ(request.State(), HttpRequest::Failed);
+    EXPECT_EQ(request.State(), RequestState::Failed);
 }
 
 // --rate paces client-file bodies (a tenth of a second's worth at a time) and
@@ -173,7 +173,7 @@ TEST(StandinServerTest, RatePacesClientFilesButNotTheDocument) {
     auto start = std::chrono::steady_clock::now();
     const Answer slow = Fetch(paced.HttpUrl(target));
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(slow.state, HttpRequest::Done);
+    EXPECT_EQ(slow.state, RequestState::Done);
     EXPECT_EQ(slow.body, whole.body);
     // At 256 KiB a second, the pieces of 25.6 KiB need at least three pauses.
     EXPECT_GE(took, 250ms);
