@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -444,6 +446,11 @@ bool ParseSettings(int argc, char** argv, Settings& settings)
 }
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main(int argc, char** argv)
 {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 constexpr int kFiles = 16;
@@ -85,6 +87,11 @@ double TimeRHash(const std::vector<std::string>& paths)
 }
 
 } // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main()
 {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 using HashFunction = std::function<bool(const uint8_t*, size_t, uint8_t*)>;
@@ -83,6 +85,11 @@ HashFunction RHashWhirlpool()
 }
 
 } // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main()
 {

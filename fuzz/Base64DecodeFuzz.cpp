@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     const Base64Codec& codec = Base64Codec::Instance();

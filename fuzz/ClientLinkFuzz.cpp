@@ -22,6 +22,8 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/settings/PreferencesStore.h"
 
+namespace kv {
+
 namespace {
 
 // The fuzzing thread is the UI thread; posted calls wait until RunAll.
@@ -148,6 +150,11 @@ struct Parts {
 };
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Parts parts;

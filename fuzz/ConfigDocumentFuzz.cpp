@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ConfigStore store;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     // The first line is the format, the following two the arguments.

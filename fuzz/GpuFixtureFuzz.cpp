@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GpuFixture fixture;
     std::string error;

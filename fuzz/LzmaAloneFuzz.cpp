@@ -2,6 +2,9 @@
 // refused, never crash or read outside the input.
 #include "launcher/clientfiles/DecodeLzmaAlone.h"
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     LzmaExpander output;

@@ -11,6 +11,8 @@
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/PipeSocket.h"
 
+namespace kv {
+
 namespace {
 
 const char* const kName = "FuzzConnection";
@@ -53,6 +55,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(folder)) setenv("XDG_RUNTIME_DIR", folder, 1);
     return 0;
 }
+
+}  // namespace kv
+
+using namespace kv;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingConnection server;

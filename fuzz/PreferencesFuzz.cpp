@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace kv {
+
 namespace {
 
 // A descriptor holding the bytes, as the file would, without touching a disk.
@@ -35,6 +37,11 @@ PreferencesStore::Entries ParseBytes(std::string_view bytes) {
 }
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);

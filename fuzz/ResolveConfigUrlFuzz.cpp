@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string uri(reinterpret_cast<const char*>(data), size);

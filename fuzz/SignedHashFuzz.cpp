@@ -6,6 +6,9 @@
 
 #include <string_view>
 
+using namespace kv;
+
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ByteBuffer decoded;

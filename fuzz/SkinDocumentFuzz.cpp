@@ -11,6 +11,8 @@
 #include "launcher/ui/AssertionLog.h"
 #include "launcher/ui/SkinLayout.h"
 
+namespace kv {
+
 namespace {
 
 struct Setup {
@@ -21,6 +23,11 @@ struct Setup {
 };
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;

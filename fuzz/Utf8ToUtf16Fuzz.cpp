@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace kv {
+
 namespace {
 bool IsWellFormed(const std::u16string& units) {
     for (size_t i = 0; i < units.size(); ++i) {
@@ -20,6 +22,11 @@ bool IsWellFormed(const std::u16string& units) {
     return true;
 }
 } // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string units;

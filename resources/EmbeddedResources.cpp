@@ -1,6 +1,8 @@
 #include "resources/EmbeddedResources.h"
 
 
+namespace kv {
+
 #include "EmbeddedTable.inc"
 
 namespace {
@@ -28,3 +30,5 @@ const EmbeddedResource* FindEmbeddedResource(std::string_view name) {
     }
     return nullptr;
 }
+
+}  // namespace kv

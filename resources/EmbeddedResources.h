@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kv {
+
 // A file compiled into the program (see resources/CMakeLists.txt for the names).
 struct EmbeddedResource {
     const char* name;
@@ -12,3 +14,5 @@ struct EmbeddedResource {
 // The resource of that name, letter case ignored ("client_loading_app_background" finds
 // "CLIENT_LOADING_APP_BACKGROUND"); nullptr when there is none.
 const EmbeddedResource* FindEmbeddedResource(std::string_view name);
+
+}  // namespace kv

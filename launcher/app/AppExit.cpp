@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 
+namespace kv {
+
 AppExit::AppExit(UiThread& ui, std::function<void()> closeWindows) : calls(ui), closeWindows(std::move(closeWindows))
 {
 }
@@ -33,3 +35,5 @@ void AppExit::ExitNow()
     if (wxTheApp != nullptr)
         wxTheApp->ExitMainLoop();
 }
+
+}  // namespace kv

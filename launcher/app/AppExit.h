@@ -9,6 +9,8 @@
 
 class wxDialog;
 
+namespace kv {
+
 // The one way the launcher ends: every window and dialog destroyed, then the
 // main loop left, on the UI thread, never under an open message box. It also
 // keeps the exit code.
@@ -32,3 +34,5 @@ private:
     ModalExitGate gate;  // UI thread only
     std::atomic<int32_t> exitCode{0};
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kv {
+
 std::string CommandLineOptions::Get(const char* name) const
 {
     if (arguments.empty() || name == nullptr)
@@ -28,3 +30,5 @@ std::string CommandLineOptions::ToEightBit(const std::u32string& argument)
     }
     return text;
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kv {
+
 // The launcher's arguments: element 0 is the program (empty when the list was
 // split from Steam's launch command line); the rest are option and value pairs.
 class CommandLineOptions {
@@ -23,3 +25,5 @@ public:
 private:
     ArgumentList arguments;
 };
+
+}  // namespace kv

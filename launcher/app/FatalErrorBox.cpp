@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace kv {
+
 FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
                              std::function<wxWindow*()> parent)
     : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent))
@@ -57,3 +59,5 @@ void FatalErrorBox::Show(const PendingError& record)
         exit.Exit();
     }
 }
+
+}  // namespace kv

@@ -6,10 +6,13 @@
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/UiThread.h"
 
+class wxWindow;
+
+namespace kv {
+
 class AppExit;
 class ConfigStore;
 class PreferencesStore;
-class wxWindow;
 
 // Shows the launcher's fatal error: the first one reported, from any thread, is
 // shown once in a message box on the UI thread, after which the launcher ends
@@ -38,3 +41,5 @@ private:
     std::function<wxWindow*()> parent;
     PendingErrorSlot slot;
 };
+
+}  // namespace kv

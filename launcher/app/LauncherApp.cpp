@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kDefaultConfigPath = "/k=5/l=$(Language:0)/game_config.ws";
@@ -184,3 +186,5 @@ void LauncherApp::CloseWindows()
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
 }
+
+}  // namespace kv

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The application object: makes every long-lived part of the launcher, hands
 // each the services it needs, starts the launch thread and the client link,
 // and ends the launcher with its exit code. No other part knows it.
@@ -78,3 +80,5 @@ private:
     LauncherTask task{launchSettings, LaunchServices{config, preferences, window, graphics, errorBox, appExit,
                                                      clientProcess, clientLink, dialogs, clientFiles}};
 };
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 
 #include <wx/msgdlg.h>
 
+namespace kv {
+
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts,
                                  AppExit& exit, DialogPlacement& placement,
                                  const GraphicsPromptDialog::Services& prompt)
@@ -29,10 +31,12 @@ void LauncherDialogs::ShowError(const std::string& text)
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient)
 {
-    ::ShowGraphicsPrompt(prompt, afterClient);
+    kv::ShowGraphicsPrompt(prompt, afterClient);
 }
 
 void LauncherDialogs::SetAnchor(int x, int y)
 {
     placement.SetAnchor(x, y);
 }
+
+}  // namespace kv

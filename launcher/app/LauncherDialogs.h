@@ -3,6 +3,8 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 
+namespace kv {
+
 class AppExit;
 class ConfigStore;
 class DialogPlacement;
@@ -30,3 +32,5 @@ private:
     DialogPlacement& placement;
     const GraphicsPromptDialog::Services& prompt;
 };
+
+}  // namespace kv

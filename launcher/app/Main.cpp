@@ -1,3 +1,6 @@
 #include "launcher/app/LauncherApp.h"
 
+using namespace kv;
+
+
 wxIMPLEMENT_APP(LauncherApp);

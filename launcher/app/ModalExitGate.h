@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kv {
+
 // Holds back an exit of the launcher while one of its modal message boxes is
 // open: destroying the windows and leaving the main loop under an open box
 // would pull the box away before the player has read it. The exit then happens
@@ -30,3 +32,5 @@ private:
     int openBoxes = 0;
     bool exitHeld = false;
 };
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include "launcher/services/FileMoveEvents.h"
 
+namespace kv {
+
 // The client's file moves as this build follows them: not at all (no progress
 // dialog, no retry at exit), so quitting never waits for them.
 class NoFileMoves : public FileMoveEvents {
@@ -11,3 +13,5 @@ public:
     void End() override {}
     bool Running() const override { return false; }
 };
+
+}  // namespace kv

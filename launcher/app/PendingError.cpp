@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+namespace kv {
+
 std::string PendingError::FormatText(const std::string& text, const std::string& checkSecurity) const
 {
     // Codes at and above 0xC0000000 are system status codes, read in hexadecimal.
@@ -28,3 +30,5 @@ std::string PendingError::FormatText(const std::string& text, const std::string&
         out += "\n\n" + FormatConfigText(checkSecurity, {detailPath});
     return out;
 }
+
+}  // namespace kv

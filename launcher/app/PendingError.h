@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // One fatal error of the launcher, recorded by whichever thread met it and shown
 // once on the UI thread; its code then becomes the process exit code.
 struct PendingError {
@@ -21,3 +23,5 @@ struct PendingError {
     // using it as a printf format.
     std::string FormatText(const std::string& text, const std::string& checkSecurity) const;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace kv {
+
 bool PendingErrorSlot::Record(PendingError error)
 {
     std::lock_guard lock(mutex);
@@ -17,3 +19,5 @@ std::optional<PendingError> PendingErrorSlot::Take()
     std::lock_guard lock(mutex);
     return std::exchange(pending, std::nullopt);
 }
+
+}  // namespace kv

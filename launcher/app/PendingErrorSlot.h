@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 
+namespace kv {
+
 // The one pending fatal error of the process. Several threads may meet a fatal
 // error at once (every client-file job of a launch can fail together): the
 // first error recorded wins and is shown exactly once, and every later one is
@@ -24,3 +26,5 @@ private:
     bool recorded = false;
     std::optional<PendingError> pending;
 };
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/client/AfterClientDecision.h"
 
+namespace kv {
+
 AfterClientDecision::Outcome AfterClientDecision::Decide(const Facts& f) {
     // A client that was served but ended early, or reported problems outside
     // a confirm period, points at a graphics mode that does not work.
@@ -11,3 +13,5 @@ AfterClientDecision::Outcome AfterClientDecision::Decide(const Facts& f) {
         return link.ProblemCount() > 0 ? Outcome::KeepOpenWithGraphicsText : Outcome::KeepOpenForConsole;
     return Outcome::ExitLauncher;
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include "launcher/services/ClientLinkView.h"
 
+namespace kv {
+
 // What the launcher does once the game client has ended, decided from what
 // the client link and the settings say at that moment.
 struct AfterClientDecision {
@@ -20,3 +22,5 @@ struct AfterClientDecision {
 
     static Outcome Decide(const Facts& facts);
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace kv {
+
 ClientKillTimer::ClientKillTimer(std::function<bool()> tick) : tick(std::move(tick)) {
     thread = std::thread(&ClientKillTimer::Run, this);
 }
@@ -24,3 +26,5 @@ void ClientKillTimer::Run() {
         if (!goOn) return;
     }
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+namespace kv {
+
 // Calls its tick every 100 ms on a thread of its own until stopped. The
 // countdown that decides when the client is ended lives in ClientProcess.
 class ClientKillTimer {
@@ -25,3 +27,5 @@ private:
     bool stopping = false;
     std::thread thread;
 };
+
+}  // namespace kv

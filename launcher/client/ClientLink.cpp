@@ -22,6 +22,8 @@
 #include "libs/text/SystemErrorText.h"
 #include "libs/text/UrlSplit.h"
 
+namespace kv {
+
 namespace {
 
 constexpr int64_t kQuitRepeatMs = 1000;
@@ -368,3 +370,5 @@ bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::stri
 bool ClientLink::RequestFolderSizes() {
     return Send(ClientMessages::Plain(MessageId::FolderSizesWanted, ProtocolVersion()));
 }
+
+}  // namespace kv

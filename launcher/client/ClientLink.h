@@ -13,6 +13,8 @@
 #include "launcher/services/UiThread.h"
 #include "libs/threads/SteadyClock.h"
 
+namespace kv {
+
 class Browser;
 class ClientPositionStore;
 class ClientProcess;
@@ -126,3 +128,5 @@ private:
     std::atomic<bool> clientWindow{false};
     std::atomic<bool> killTimerStopped{false};
 };
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include "launcher/client/LauncherConnection.h"
 
+namespace kv {
+
 namespace {
 
 // The text as the wire carries it: up to its first NUL.
@@ -119,3 +121,5 @@ std::string ClientMessages::CutUtf8(const std::string& text, size_t maxBytes) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     return text.substr(0, cut);
 }
+
+}  // namespace kv

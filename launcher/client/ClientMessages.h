@@ -7,6 +7,8 @@
 #include "launcher/client/MessageId.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 // The launcher's messages to the client, built as pure functions of their
 // inputs so that their bytes can be checked exactly. Each comes in a buffer
 // reserved for exactly its size, its position at the end.
@@ -52,3 +54,5 @@ public:
     // split a UTF-8 character.
     static std::string CutUtf8(const std::string& text, size_t maxBytes);
 };
+
+}  // namespace kv

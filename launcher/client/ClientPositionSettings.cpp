@@ -9,6 +9,8 @@
 #include "libs/text/Base64Codec.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 namespace {
 
 const char* const kRecordKey = "client_position";
@@ -63,3 +65,5 @@ std::vector<uint8_t> ClientPositionSettings::LegacyRecord() {
     return ClientMessages::LegacyPositionRecord(values[0], values[1], values[2], values[3], values[4], values[5],
                                                 values[6]);
 }
+
+}  // namespace kv

@@ -14,6 +14,8 @@
 #include "libs/platform/CurrentProcess.h"
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 namespace {
 
 const char* const kConsoleKeptText =
@@ -183,3 +185,5 @@ void ClientProcess::CloseHandles() {
     child.Close();
     if (waitThread.joinable()) waitThread.detach();
 }
+
+}  // namespace kv

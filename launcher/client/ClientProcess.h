@@ -17,6 +17,8 @@
 #include "libs/platform/ChildProcess.h"
 #include "libs/threads/SteadyClock.h"
 
+namespace kv {
+
 class ClientLinkView;
 class ConfigStore;
 class LauncherExit;
@@ -113,3 +115,5 @@ private:
     bool timerExpired = false;
     std::unique_ptr<ClientKillTimer> killTimer;
 };
+
+}  // namespace kv

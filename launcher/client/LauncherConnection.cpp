@@ -1,5 +1,7 @@
 #include "launcher/client/LauncherConnection.h"
 
+namespace kv {
+
 ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, uint16_t headerValue,
                                           size_t bodySize) {
     ByteBuffer message;
@@ -30,3 +32,5 @@ LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, b
 bool LauncherConnection::Send(const ByteBuffer& message) {
     return WritingChannel().Write(message);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "libs/pipes/PipeConnection.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 // The launcher's pipe connection with the client protocol's message header:
 // from version 3 on a big-endian 16-bit id and 16-bit header value; below 3
 // (the old framing) a one-byte id and no header value.
@@ -38,3 +40,5 @@ protected:
 
     std::atomic<int> protocolVersion{kLauncherProtocol};
 };
+
+}  // namespace kv

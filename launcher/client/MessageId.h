@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The message ids of the client protocol, both directions. Ids not named here
 // are not ours: the launcher ignores them.
 enum class MessageId : uint16_t {
@@ -34,3 +36,5 @@ enum class MessageId : uint16_t {
 };
 
 inline constexpr uint16_t ToNumber(MessageId id) { return static_cast<uint16_t>(id); }
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace kv {
+
 namespace {
 
 // Steam's library for Linux, which a Steam start copies beside the client.
@@ -166,3 +168,5 @@ void ClientDownloads::CheckAllReady()
     }
     onReady();
 }
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/FatalErrorSink.h"
 
+namespace kv {
+
 class FileDownloadJob;
 
 // What the client-file step needs to start the jobs.
@@ -94,3 +96,5 @@ private:
     bool downloadsStarted = false;
     bool readyReported = false;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kLongestName = 1024;
@@ -103,3 +105,5 @@ std::string ClientFileUrl(const std::string& codebase, uint32_t binaryType, cons
     return codebase + "client?binaryType=" + std::to_string(binaryType) + "&fileName=" + PercentEscape(name) +
            "&crc=" + std::to_string(crc);
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Pure rules the client-file jobs apply to what the configuration document says.
 
 // "download_crc_%u": read as a signed 64-bit decimal (strtoll rules: leading
@@ -26,3 +28,5 @@ bool IsSymbolFileName(const std::string& path);
 // "%sclient?binaryType=%u&fileName=%s&crc=%u" with the name percent-escaped (every
 // byte but letters, digits and "-._~/"), so a name cannot add query parameters.
 std::string ClientFileUrl(const std::string& codebase, uint32_t binaryType, const std::string& name, uint32_t crc);
+
+}  // namespace kv

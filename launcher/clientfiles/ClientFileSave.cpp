@@ -12,6 +12,8 @@
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/FilePermissions.h"
 
+namespace kv {
+
 namespace {
 
 constexpr uint32_t kPlainMode = 0644;
@@ -83,3 +85,5 @@ size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std
     }
     return removed;
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+
 // Writing a verified client file: into a temporary file in the same folder, then
 // renamed into place, so no half-written file ever stands under the real name and
 // a running executable is replaced, not overwritten.
@@ -28,3 +30,5 @@ bool IsClientFileTemporaryName(std::string_view entryName, std::string_view file
 // touched, so the player's and the client's own files stay. Call it before
 // any job saves. Gives how many files went.
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames);
+
+}  // namespace kv

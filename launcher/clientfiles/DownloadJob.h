@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // A download run on a thread of its own; the client files are its one kind.
 class DownloadJob {
 public:
@@ -26,3 +28,5 @@ public:
         (void)size;
     }
 };
+
+}  // namespace kv

@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kSaveError = "err_save_file";
@@ -258,3 +260,5 @@ bool FileDownloadJob::SaveFile(const uint8_t* data, uint64_t size)
     }
     return true;
 }
+
+}  // namespace kv

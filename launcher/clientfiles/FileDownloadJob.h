@@ -12,6 +12,8 @@
 #include "launcher/services/FatalCode.h"
 #include "libs/files/ErrorPair.h"
 
+namespace kv {
+
 class ClientDownloads;
 class HttpRequest;
 
@@ -71,3 +73,5 @@ private:
     std::vector<uint8_t> expected; // the opened signed hash: 65 bytes once accepted
     LocalFileCheck check;
 };
+
+}  // namespace kv

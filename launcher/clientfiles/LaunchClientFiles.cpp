@@ -4,6 +4,8 @@
 #include "launcher/settings/PreferencesStore.h"
 #include "libs/platform/CurrentProcess.h"
 
+namespace kv {
+
 LaunchClientFiles::LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts,
                                      FatalErrorSink& fatalErrors, Environment environment)
     : config(config), texts(texts), fatalErrors(fatalErrors), environment(std::move(environment))
@@ -60,3 +62,5 @@ void LaunchClientFiles::Stop()
     // The jobs and their transfers go now, while the worker pool still runs.
     downloads.reset();
 }
+
+}  // namespace kv

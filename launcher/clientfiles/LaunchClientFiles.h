@@ -7,6 +7,8 @@
 #include "launcher/clientfiles/ClientDownloads.h"
 #include "launcher/services/ClientFileDownloads.h"
 
+namespace kv {
+
 class PreferencesStore;
 
 // The client files of the launch, as the launch task starts and watches them:
@@ -46,3 +48,5 @@ private:
     // Made by Start on the launch thread, which alone reads it until Stop.
     std::unique_ptr<ClientDownloads> downloads;
 };
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+namespace kv {
+
 LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t expectedCrc,
                                               const uint8_t* expectedDigest,
                                               const std::function<bool()>& stopRequested)
@@ -54,3 +56,5 @@ LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t 
     WhirlpoolFinalize(&whirlpool, digest);
     return std::memcmp(digest, expectedDigest, kWhirlpoolDigestSize) == 0 ? Outcome::Match : Outcome::NoMatch;
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace kv {
+
 // Checks a client file already on disk against its expected CRC-32 and Whirlpool
 // digest in one pass over 256 KiB blocks; symbol files (".pdb") by CRC only.
 // Progress is readable from other threads while the check runs.
@@ -28,3 +30,5 @@ private:
     std::atomic<int64_t> bytesDone{0};
     int error = 0;
 };
+
+}  // namespace kv

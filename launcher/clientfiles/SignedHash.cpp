@@ -4,6 +4,8 @@
 
 #include <tommath.h>
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kModulusBytes = 512;
@@ -55,3 +57,5 @@ void OpenSignedHash(const uint8_t* signature, size_t size, std::vector<uint8_t>&
     static const PublicKey key(KV_RSA_MODULUS_HEX);
     key.Open(signature, size, opened);
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kv {
+
 // A client file's signed hash: the decoded bytes, read as one unsigned big-endian
 // number s, open to m = s^65537 mod n with the launcher's 4096-bit public modulus.
 // A valid m is exactly 65 bytes long (no leading zeros): one leading byte, then the
@@ -19,3 +21,5 @@ inline const uint8_t* SignedDigest(const std::vector<uint8_t>& opened)
 {
     return opened.data() + 1;
 }
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+namespace kv {
+
 namespace {
 
 std::mutex& CreationMutex() {
@@ -71,3 +73,5 @@ std::vector<DriverWarningRun> GraphicsCheck::DriverAgeWarning(int64_t now) {
     MessageLookup message = [this](const std::string& key) { return config.Message(key); };
     return DriverAgeWarningRuns(now, machine->driverDate, message, GpuDriversUrl(config, machine->gpuVendor));
 }
+
+}  // namespace kv

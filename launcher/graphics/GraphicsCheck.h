@@ -6,6 +6,8 @@
 #include "launcher/graphics/GraphicsPromptText.h"
 #include "launcher/services/GraphicsModeSource.h"
 
+namespace kv {
+
 class ConfigStore;
 class FatalErrorSink;
 class PreferencesStore;
@@ -42,3 +44,5 @@ private:
     FatalErrorSink& fatal;
     std::atomic<uint32_t> mode{0};
 };
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 constexpr std::array<uint32_t, 20> kCompatibilityIntelDevices = {
@@ -105,3 +107,5 @@ int64_t DriverAgeDays(int64_t now, int64_t driverDate) {
         return -1;
     return (now - driverDate) / 86400;
 }
+
+}  // namespace kv

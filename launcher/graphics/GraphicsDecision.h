@@ -5,6 +5,8 @@
 
 #include "launcher/services/GraphicsModeSource.h"
 
+namespace kv {
+
 // The graphics-mode decision as pure functions: the application feeds them the
 // machine's description and the player's preferences and applies what they answer.
 
@@ -77,3 +79,5 @@ int64_t DriverAgeDays(int64_t now, int64_t driverDate);
 // The prompt names an old driver from 30 days on; the loading window warns from 365.
 inline constexpr int64_t kDriverParagraphDays = 30;
 inline constexpr int64_t kDriverWarningDays = 365;
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include "launcher/launch/ConfigStore.h"
 #include "libs/text/ConfigTextFormat.h"
 
+namespace kv {
+
 namespace {
 
 std::string Bold(const std::string& html) {
@@ -85,3 +87,5 @@ std::vector<DriverWarningRun> DriverAgeWarningRuns(int64_t now, int64_t driverDa
         {message("zel_driver_update"), driversUrl, false},
     };
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 class ConfigStore;
 
 // The texts of the graphics-mode prompt and of the driver-age warning, built
@@ -52,3 +54,5 @@ struct DriverWarningRun {
 // than a year or has no date.
 std::vector<DriverWarningRun> DriverAgeWarningRuns(int64_t now, int64_t driverDate, const MessageLookup& message,
                                                    const std::string& driversUrl);
+
+}  // namespace kv

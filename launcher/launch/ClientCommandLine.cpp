@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kv {
+
 namespace {
 
 std::string UpperHex(uint64_t value)
@@ -49,3 +51,5 @@ std::string ClientCommandLineText(const ClientArgumentsSource& source)
         text += " " + key + " " + value;
     return text;
 }
+
+}  // namespace kv

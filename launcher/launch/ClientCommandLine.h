@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // What the game client is given after its executable: every "param=" pair of
 // the configuration, "launcher" and the launcher's process id in upper-case
 // hexadecimal, "steam 1" under Steam, then the query pairs of the configuration
@@ -26,3 +28,5 @@ ArgumentList ClientArgumentVector(const ClientArgumentsSource& source);
 // form (parameters as two double-quoted words); shown and logged, never split
 // again to start the client.
 std::string ClientCommandLineText(const ClientArgumentsSource& source);
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <climits>
 #include <utility>
 
+namespace kv {
+
 namespace {
 
 const std::string kMessagePrefix = "msg=";
@@ -212,3 +214,5 @@ ConfigStore::Pairs ConfigStore::Params() const
 {
     return Current()->params;
 }
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+namespace kv {
+
 // The configuration document: client parameters, localised messages and plain
 // values, parsed once from the Windows-1252 body the configuration server sends.
 //
@@ -70,3 +72,5 @@ private:
     mutable std::mutex documentMutex;  // guards the pointer only, never held while parsing
     std::shared_ptr<const Document> document;
 };
+
+}  // namespace kv

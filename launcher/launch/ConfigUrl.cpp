@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kv {
+
 namespace {
 
 // Preferences that hold the player's own folders: never sent to a server.
@@ -85,3 +87,5 @@ bool IsNewerLauncher(int32_t version, int32_t subVersion)
 {
     return version > kLauncherVersion || (version == kLauncherVersion && subVersion > kLauncherSubVersion);
 }
+
+}  // namespace kv

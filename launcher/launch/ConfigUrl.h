@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace kv {
+
 // Sub-codes of the fatal InvalidConfigUri error (the configuration URI is not usable).
 enum class ConfigUriProblem : int32_t {
     None = 0,
@@ -37,3 +39,5 @@ void AppendBinaryType(std::string& url, int32_t binaryType);
 constexpr int32_t kLauncherVersion = 224;
 constexpr int32_t kLauncherSubVersion = 1;
 bool IsNewerLauncher(int32_t version, int32_t subVersion);
+
+}  // namespace kv

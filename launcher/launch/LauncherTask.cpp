@@ -23,6 +23,8 @@
 #include <chrono>
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kConfigContentType = "text/plain; charset=ISO-8859-1";
@@ -483,3 +485,5 @@ void LauncherTask::Stop()
     // at most kJobWaitMs for the client-file jobs, so this join is bounded.
     thread.join();
 }
+
+}  // namespace kv

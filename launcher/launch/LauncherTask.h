@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+namespace kv {
+
 class ClientFileDownloads;
 class ClientLinkView;
 class ClientStarter;
@@ -172,3 +174,5 @@ private:
     std::mutex answerMutex;
     std::condition_variable answerCondition;
 };
+
+}  // namespace kv

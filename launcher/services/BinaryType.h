@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The build of the client files the launch asks for, chosen by the graphics
 // mode; the value is the one the configuration and file URLs carry.
 enum class BinaryType : int32_t {
@@ -13,3 +15,5 @@ inline constexpr int32_t ToNumber(BinaryType type)
 {
     return static_cast<int32_t>(type);
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 // The client files of the launch: checked on disk or downloaded, each on a
 // thread of its own. The launch task starts them and watches them.
 class ClientFileDownloads {
@@ -22,3 +24,5 @@ public:
     // The launch is stopping: the jobs end at once, without errors.
     virtual void RequestStop() = 0;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace kv {
+
 // What the client link knows of the running client, read at one moment.
 struct ClientLinkFacts {
     enum class State { NotConnected = 0, Handshake = 1, Ready = 2 };
@@ -26,3 +28,5 @@ public:
     virtual ~ClientLinkView() = default;
     virtual ClientLinkFacts Facts() const = 0;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kv {
+
 // Where the client's window record is kept between runs (UI thread).
 class ClientPositionStore {
 public:
@@ -10,3 +12,5 @@ public:
     virtual std::vector<uint8_t> Load() = 0;
     virtual void Store(const std::vector<uint8_t>& record) = 0;
 };
+
+}  // namespace kv

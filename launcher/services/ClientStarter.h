@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // Starts the game client (the launch thread's last step).
 class ClientStarter {
 public:
@@ -12,3 +14,5 @@ public:
     virtual int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
                            const std::string& commandLine) = 0;
 };
+
+}  // namespace kv

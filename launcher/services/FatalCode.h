@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The fatal errors of the launcher. The value is the process exit code the
 // launcher ends with once the error has been shown.
 enum class FatalCode : uint32_t {
@@ -37,3 +39,5 @@ inline constexpr uint32_t ToExitCode(FatalCode code)
 {
     return static_cast<uint32_t>(code);
 }
+
+}  // namespace kv

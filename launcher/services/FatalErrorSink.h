@@ -5,6 +5,8 @@
 #include "launcher/services/FatalCode.h"
 #include "libs/files/ErrorPair.h"
 
+namespace kv {
+
 // Where a part reports a fatal error, from any thread. The launch stops (it
 // asks for its final state first) and the first error reported is shown once;
 // its code becomes the launcher's exit code.
@@ -16,3 +18,5 @@ public:
     virtual void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
                        const std::string& path = {}) = 0;
 };
+
+}  // namespace kv

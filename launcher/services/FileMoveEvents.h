@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // What the client reports of the moves of its files into new folders (UI thread).
 class FileMoveEvents {
 public:
@@ -13,3 +15,5 @@ public:
     // A batch has begun and is not complete: quitting waits.
     virtual bool Running() const = 0;
 };
+
+}  // namespace kv

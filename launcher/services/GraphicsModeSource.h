@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // Graphics modes; the launch turns Normal into binary type 2 and Compatibility
 // into binary type 6.
 inline constexpr uint32_t kGraphicsNormal = 1;
@@ -18,3 +20,5 @@ public:
     // was chosen for, else the recommendation.
     virtual uint32_t GraphicsMode() = 0;
 };
+
+}  // namespace kv

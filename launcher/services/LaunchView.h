@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The launch states, stepped one at a time by the "Download" thread.
 enum class LaunchState : int32_t {
     None = 0,  // no state requested
@@ -32,3 +34,5 @@ public:
     // The launch has been asked for its final state (a stop or a fatal error).
     virtual bool StopPending() const = 0;
 };
+
+}  // namespace kv

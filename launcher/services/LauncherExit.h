@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // Ending the launcher, from any thread.
 class LauncherExit {
 public:
@@ -11,3 +13,5 @@ public:
     // The code the launcher ends with, unless a later one replaces it.
     virtual void SetExitCode(int32_t code) = 0;
 };
+
+}  // namespace kv

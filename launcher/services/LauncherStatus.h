@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The loading window as the other threads see it: its status line, its
 // progress bar and whether it is shown. Every call may come from any thread
 // and does nothing once the window is gone.
@@ -19,3 +21,5 @@ public:
     // Destroys the window (the launch then stops stepping).
     virtual void Close() = 0;
 };
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // The dialogs the launch and the client link open for the player. Any thread:
 // each is opened on the UI thread.
 class PlayerDialogs {
@@ -20,3 +22,5 @@ public:
     // window is up (the client reports it).
     virtual void SetAnchor(int x, int y) = 0;
 };
+
+}  // namespace kv

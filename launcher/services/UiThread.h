@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+namespace kv {
+
 // The thread every window lives on.
 class UiThread {
 public:
@@ -37,3 +39,5 @@ private:
     UiThread& ui;
     std::shared_ptr<char> alive = std::make_shared<char>();
 };
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/settings/BuiltinText.h"
 
+namespace kv {
+
 namespace {
 
 // Columns: English, German, French, Brazilian Portuguese; the other rows of
@@ -177,3 +179,5 @@ const char* BuiltinText(BuiltinTextId id, const LanguageEntry& language) {
         return "";
     return kTexts[number][language.index < kFilledLanguages ? language.index : 0];
 }
+
+}  // namespace kv

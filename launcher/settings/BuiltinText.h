@@ -3,6 +3,8 @@
 
 #include "launcher/settings/LanguageTable.h"
 
+namespace kv {
+
 // The texts the launcher shows in the player's language without the
 // downloaded configuration: before it arrives, when it cannot be fetched, and
 // in its own dialogs. Numbers 0 to 31; columns for the selectable languages.
@@ -46,3 +48,5 @@ inline constexpr uint32_t kBuiltinTextCount = 32;
 // empty text for a number outside 0 to 31. Texts 23 and 24 hold "%s" for the
 // caller to fill in.
 const char* BuiltinText(BuiltinTextId id, const LanguageEntry& language);
+
+}  // namespace kv

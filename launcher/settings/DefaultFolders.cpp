@@ -7,6 +7,8 @@
 #include "libs/platform/DiskSpace.h"
 #include "libs/platform/SystemFolders.h"
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kMakerFolder = "Corvell";
@@ -88,3 +90,5 @@ void ResetDefaultFoldersForTesting() {
     state.cache.clear();
     state.user.clear();
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Where the launcher keeps its data, worked out once per process:
 // - DefaultCacheFolder: the data home (${XDG_DATA_HOME:-~/.local/share})
 //   joined with "Corvell"; its "launcher" folder holds "preferences.cfg",
@@ -33,3 +35,5 @@ uint64_t FreeDiskSpace(const std::string& path);
 // Forgets the computed folders and the Steam folder, so a test can compute
 // them again under another environment.
 void ResetDefaultFoldersForTesting();
+
+}  // namespace kv

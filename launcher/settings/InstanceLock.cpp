@@ -8,6 +8,8 @@
 #include "libs/files/Path.h"
 #include "libs/platform/ByteLock.h"
 
+namespace kv {
+
 InstanceLock::InstanceLock(std::string lockPath) : lockPath(std::move(lockPath)) {}
 
 int32_t InstanceLock::AcquireSlot() {
@@ -60,3 +62,5 @@ int32_t AcquireInstanceSlot() {
 bool OtherInstanceRunning() {
     return ProcessInstanceLock().OtherInstanceRunning();
 }
+
+}  // namespace kv

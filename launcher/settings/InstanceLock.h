@@ -4,6 +4,8 @@
 
 #include "libs/files/File.h"
 
+namespace kv {
+
 // Lets up to sixteen launchers on one machine tell each other apart: each
 // holds a lock on one byte of "instance.lock" (slot i is byte 256 + i), and
 // the byte's number is its instance slot. The lock belongs to the open file
@@ -42,3 +44,5 @@ InstanceLock& ProcessInstanceLock();
 // ProcessInstanceLock().AcquireSlot() and .OtherInstanceRunning().
 int32_t AcquireInstanceSlot();
 bool OtherInstanceRunning();
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include "libs/platform/UserLanguage.h"
 
+namespace kv {
+
 const LanguageEntry& FindLanguage(std::string_view code) {
     for (const LanguageEntry& entry : LanguageTable)
         if (entry.code == code && entry.status == kLanguageSelectable)
@@ -30,3 +32,5 @@ const LanguageEntry& LanguageFromWindowsId(uint16_t languageId) {
 const LanguageEntry& DefaultLanguageFromSystem() {
     return LanguageFromWindowsId(UserDefaultUiLanguage());
 }
+
+}  // namespace kv

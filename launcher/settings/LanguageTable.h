@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kv {
+
 // One language the launcher knows. Only selectable rows have built-in texts.
 struct LanguageEntry {
     uint32_t index;       // equal to the row number
@@ -32,3 +34,5 @@ const LanguageEntry& FindLanguage(std::string_view code);
 const LanguageEntry& LanguageFromWindowsId(uint16_t languageId);
 // The row for the user's interface language (see UserDefaultUiLanguage).
 const LanguageEntry& DefaultLanguageFromSystem();
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include "libs/files/ReadLine.h"
 #include "libs/files/TempFile.h"
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kFileName = "preferences.cfg";
@@ -257,3 +259,5 @@ const LanguageEntry& PreferencesStore::CurrentLanguage() const {
 const char* PreferencesStore::Text(BuiltinTextId id) const {
     return BuiltinText(id, CurrentLanguage());
 }
+
+}  // namespace kv

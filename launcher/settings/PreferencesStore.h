@@ -13,6 +13,8 @@
 #include "launcher/settings/LanguageTable.h"
 #include "libs/files/ErrorPair.h"
 
+namespace kv {
+
 // A failure the application turns into a fatal error with these fields:
 // - LauncherFolder: the launcher folder cannot be created; message
 //   "err_save_file" (a configuration message key), the creation's pair, the
@@ -117,3 +119,5 @@ private:
     std::mutex handlerMutex;
     FailureHandler failureHandler;
 };
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include <wx/debug.h>
 #include <wx/string.h>
 
+namespace kv {
+
 namespace {
 
 std::mutex& SinkMutex() {
@@ -57,3 +59,5 @@ std::string AssertionLog::Describe(const char* file, int line, const char* funct
     }
     return text;
 }
+
+}  // namespace kv

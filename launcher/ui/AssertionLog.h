@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+namespace kv {
+
 // Routes the UI library's assertions to a log line instead of its dialog, which
 // would hang a launcher without a player in front of it (or a headless test run).
 class AssertionLog {
@@ -13,3 +15,5 @@ public:
     static std::string Describe(const char* file, int line, const char* function,
                                 const char* condition, const char* message);
 };
+
+}  // namespace kv

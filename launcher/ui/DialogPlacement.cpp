@@ -5,6 +5,8 @@
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/ui/LauncherWindow.h"
 
+namespace kv {
+
 DialogPlacement::DialogPlacement(const ClientLinkView& link) : link(link) {}
 
 void DialogPlacement::SetAnchor(int x, int y) {
@@ -27,3 +29,5 @@ void DialogPlacement::Place(wxDialog& dialog) const {
 wxWindow* DialogPlacement::Parent() const {
     return LauncherWindow::DialogParent();
 }
+
+}  // namespace kv

@@ -2,9 +2,12 @@
 #include <atomic>
 #include <cstdint>
 
-class ClientLinkView;
 class wxDialog;
 class wxWindow;
+
+namespace kv {
+
+class ClientLinkView;
 
 // Where the launcher's dialogs open: centred on the point the client reports while
 // the client's window is up, else centred on the screen; parented to the loading
@@ -27,3 +30,5 @@ private:
     std::atomic<int32_t> anchorX{0};
     std::atomic<int32_t> anchorY{0};
 };
+
+}  // namespace kv

@@ -28,6 +28,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+namespace kv {
+
 namespace {
 
 std::atomic<GraphicsPromptDialog*> openPrompt{nullptr};
@@ -205,3 +207,5 @@ void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool aft
     auto* dialog = new GraphicsPromptDialog(services.placement.Parent(), wxID_ANY, services);
     dialog->Show();
 }
+
+}  // namespace kv

@@ -4,6 +4,10 @@
 
 #include <wx/dialog.h>
 
+class wxHtmlLinkEvent;
+
+namespace kv {
+
 class Browser;
 class ClientLinkView;
 class ConfigStore;
@@ -12,7 +16,6 @@ class GraphicsModeSource;
 class LauncherExit;
 class PreferencesStore;
 class UiThread;
-class wxHtmlLinkEvent;
 
 // The graphics-mode prompt: shown after the client failed to start, ended early
 // or reported problems. It explains the situation, names an old display driver
@@ -68,3 +71,5 @@ private:
 // asked never to be asked, the launcher ended instead when the client had got far or
 // quit without problems, else the prompt is opened on the UI thread (once).
 void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool afterClient);
+
+}  // namespace kv

@@ -17,6 +17,8 @@
 #include "launcher/ui/TermsText.h"
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 namespace {
 
 // The one window. Only the UI thread sets or clears it; other threads read it under
@@ -531,3 +533,5 @@ LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services) {
     window->Show();
     return window;
 }
+
+}  // namespace kv

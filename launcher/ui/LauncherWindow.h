@@ -16,6 +16,8 @@
 #include "launcher/ui/SplashPointer.h"
 #include "launcher/ui/TextItem.h"
 
+namespace kv {
+
 class ConfigStore;
 class LaunchView;
 class OverlayFrame;
@@ -171,3 +173,5 @@ private:
 // already or the document is missing, malformed or refused (then there is no window).
 // UI thread. Returns the window or nullptr.
 LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services);
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/ui/LauncherWindowStatus.h"
 
+namespace kv {
+
 LauncherWindowStatus::LauncherWindowStatus(UiThread& ui) : calls(ui) {}
 
 bool LauncherWindowStatus::Create(const LauncherWindow::Services& services) {
@@ -45,3 +47,5 @@ void LauncherWindowStatus::Close() {
     if (LauncherWindow* window = LauncherWindow::Get())
         window->Destroy();
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/LauncherWindow.h"
 
+namespace kv {
+
 // The loading window as the launch and the client link see it. It keeps whether
 // the window exists for the launch: from its creation until it is closed or the
 // launcher ends.
@@ -31,3 +33,5 @@ private:
     UiCalls calls;
     std::atomic<bool> windowAlive{false};  // the window exists and is not being destroyed
 };
+
+}  // namespace kv

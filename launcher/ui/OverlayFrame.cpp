@@ -8,6 +8,8 @@
 #include <wx/graphics.h>
 #include <wx/region.h>
 
+namespace kv {
+
 OverlayFrame::OverlayFrame(wxWindow* owner, PressHandler onPress) : owner(owner), onPress(std::move(onPress)) {}
 
 OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture,
@@ -110,3 +112,5 @@ void OverlayFrame::OnMouse(wxMouseEvent& event) {
     }
     event.Skip();
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+namespace kv {
+
 // The loading window's companion: a borderless frame with per-pixel transparency,
 // floating on the window without a taskbar entry, that shows the skin's overlay
 // images (the shadow strips and the overlay list) around and over the window. It
@@ -50,3 +52,5 @@ private:
     PressHandler onPress;
     wxBitmap bitmap;
 };
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/ui/SkinButton.h"
 
+namespace kv {
+
 SkinImage& SkinButton::ImageForState() {
     if (state == State::Down)
         return down;
@@ -26,3 +28,5 @@ bool SkinButton::UpdateHover(const wxPoint& p, const wxSize& upSize, bool stopPe
 bool SkinButton::TakesPress(const wxPoint& p, const wxSize& upSize, bool stopPending) const {
     return shown && HitRect(upSize).Contains(p) && (worksInErrorState == 1 || !stopPending);
 }
+
+}  // namespace kv

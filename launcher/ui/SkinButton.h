@@ -4,6 +4,8 @@
 
 #include "launcher/ui/SkinImage.h"
 
+namespace kv {
+
 // One of the loading window's two image buttons (Close and Settings).
 struct SkinButton {
     enum class State : int32_t { Up = 0, Focus = 1, Down = 2 };
@@ -32,3 +34,5 @@ struct SkinButton {
     // Whether a press at p belongs to this button.
     bool TakesPress(const wxPoint& p, const wxSize& upSize, bool stopPending) const;
 };
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 
 #include <wx/string.h>
 
+namespace kv {
+
 // The skin's font: the resource holding the font file, the face name to ask for once
 // it is registered, and its size as a character-cell height in points.
 struct SkinFont {
@@ -10,3 +12,5 @@ struct SkinFont {
     wxString face;
     int32_t size = 0;
 };
+
+}  // namespace kv

@@ -12,6 +12,8 @@
 #include "libs/files/TempFile.h"
 #include "resources/EmbeddedResources.h"
 
+namespace kv {
+
 namespace {
 
 // The font file. It is never committed to its target: it stays under its
@@ -59,3 +61,5 @@ bool SkinFontFile::Register(const wxString& resourceName) {
 int SkinFontFile::CellHeightToPixels(int size, double dpi) {
     return static_cast<int>(std::trunc(size * dpi / 72.0 - 0.5));
 }
+
+}  // namespace kv

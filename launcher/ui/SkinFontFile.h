@@ -1,6 +1,8 @@
 #pragma once
 #include <wx/string.h>
 
+namespace kv {
+
 // The skin font, registered once per process as a private font of the UI library from
 // its embedded resource. The font file is written to a private temporary file that
 // stays until the process ends (the font system reads it lazily).
@@ -13,3 +15,5 @@ public:
     // trunc(size x dpi / 72 - 0.5), so 11 at 96 dpi is 14 pixels.
     static int CellHeightToPixels(int size, double dpi);
 };
+
+}  // namespace kv

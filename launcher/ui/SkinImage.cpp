@@ -5,6 +5,8 @@
 
 #include "resources/EmbeddedResources.h"
 
+namespace kv {
+
 wxImage LoadPngResourceImage(const wxString& name) {
     const EmbeddedResource* resource = FindEmbeddedResource(name.utf8_string());
     if (!resource)
@@ -75,3 +77,5 @@ wxRect SkinImage::Rect() {
     const wxBitmap picture = Bitmap();
     return wxRect(x, y, picture.IsOk() ? picture.GetWidth() : 0, picture.IsOk() ? picture.GetHeight() : 0);
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+namespace kv {
+
 // A reference to an embedded PNG image, or to a part of one. The background and the
 // button images use the plain form; the progress images and the images of the two
 // image lists also carry a position (x, y), relative to the window's top-left corner.
@@ -42,3 +44,5 @@ struct SkinImage {
 wxImage LoadPngResourceImage(const wxString& name);
 // The same as a bitmap.
 wxBitmap LoadPngResource(const SkinImage& image);
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 
 #include "resources/EmbeddedResources.h"
 
+namespace kv {
+
 namespace {
 
 // Document numbers are any 32-bit values; sums of them are formed wide and clamped.
@@ -381,3 +383,5 @@ bool ReadBuiltinSkin(SkinLayout& layout) {
     wxXmlDocument document;
     return bytes && ParseSkinDocument(*bytes, document) && layout.Read(document);
 }
+
+}  // namespace kv

@@ -12,6 +12,8 @@
 #include "launcher/ui/SkinImage.h"
 #include "launcher/ui/SkinTextBox.h"
 
+namespace kv {
+
 // The look of the loading window, read from the skin document "LauncherConfig.xml".
 // Positions are relative to the top-left corner of the background once its shadow
 // margins are cut away. Copies share their bitmaps (the UI library counts references).
@@ -60,3 +62,5 @@ bool ParseSkinDocument(std::string_view bytes, wxXmlDocument& document);
 // Reads the program's own skin document into layout; false when it is missing,
 // malformed or refused.
 bool ReadBuiltinSkin(SkinLayout& layout);
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 
 #include <wx/colour.h>
 
+namespace kv {
+
 // A rectangle of the loading window in which a text is drawn.
 struct SkinTextBox {
     // The UI library's alignment flag values.
@@ -19,3 +21,5 @@ struct SkinTextBox {
     // 0 means left and top.
     int32_t alignment = 0;
 };
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <wx/defs.h>
 
+namespace kv {
+
 SplashPointer::SplashPointer(SkinButton& close, SkinButton& settings, HitSize hitSize)
     : close(close), settings(settings), hitSize(std::move(hitSize)) {}
 
@@ -64,3 +66,5 @@ SplashPointer::Outcome SplashPointer::Key(int keyCode) {
     outcome.releaseCapture = true;
     return outcome;
 }
+
+}  // namespace kv

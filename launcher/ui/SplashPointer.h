@@ -6,6 +6,8 @@
 
 #include "launcher/ui/SkinButton.h"
 
+namespace kv {
+
 // What the loading window does with the pointer and the keys, without the window:
 // hover and press of the two skin buttons, dragging the window and putting it back
 // with Escape. The window feeds it events and carries out the outcome.
@@ -44,3 +46,5 @@ private:
     wxPoint dragWindowPos;
     wxPoint dragPointer;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <wx/display.h>
 
+namespace kv {
+
 void SplashPositionPersistence::Save() const {
     const wxPoint position = Window()->GetPosition();
     SaveValue("x", position.x);
@@ -17,3 +19,5 @@ bool SplashPositionPersistence::Restore() {
         Window()->Move(x, y, wxSIZE_ALLOW_MINUS_ONE);
     return true;
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <wx/persist.h>
 #include <wx/window.h>
 
+namespace kv {
+
 // Keeps the loading window's screen position in the UI library's configuration under
 // Persistent_Options/LauncherSplash/<window name>/x and .../y. The window saves it
 // from its destructor (wxPersistenceManager::SaveAndUnregister), while it is whole.
@@ -19,3 +21,5 @@ public:
 private:
     wxWindow* Window() const { return static_cast<wxWindow*>(GetObject()); }
 };
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/ui/TermsText.h"
 
+namespace kv {
+
 namespace {
 
 TextItem& AddRun(std::vector<TextItem>& items, const wxString& text, const wxColour& colour) {
@@ -119,3 +121,5 @@ bool TermsText::IsWebLink(const wxString& link) {
     const wxString lower = link.Lower();
     return lower.StartsWith("http://") || lower.StartsWith("https://");
 }
+
+}  // namespace kv

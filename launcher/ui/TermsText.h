@@ -7,6 +7,8 @@
 #include "launcher/ui/SkinTextBox.h"
 #include "launcher/ui/TextItem.h"
 
+namespace kv {
+
 // Measures text in the skin font (a device context in the window; a table in tests).
 class TextMeasurer {
 public:
@@ -33,3 +35,5 @@ public:
     // Whether the link may be handed to the browser: http and https only.
     static bool IsWebLink(const wxString& link);
 };
+
+}  // namespace kv

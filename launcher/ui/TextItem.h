@@ -3,6 +3,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+namespace kv {
+
 // One laid-out run of the terms text: plain text or a link, with where it is drawn.
 struct TextItem {
     wxString text;
@@ -14,3 +16,5 @@ struct TextItem {
 
     bool EndsLine() const { return lineBreak || wrapped; }
 };
+
+}  // namespace kv

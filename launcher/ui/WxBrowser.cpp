@@ -5,6 +5,8 @@
 #include "launcher/services/UiThread.h"
 #include "libs/text/UrlSplit.h"
 
+namespace kv {
+
 namespace {
 
 void LaunchBrowser(const std::string& url) {
@@ -23,3 +25,5 @@ void WxBrowser::Open(const std::string& url) {
     else
         ui.Post([url] { LaunchBrowser(url); });
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include "launcher/services/Browser.h"
 
+namespace kv {
+
 class UiThread;
 
 // The player's default browser through the UI library, opened on the UI thread.
@@ -13,3 +15,5 @@ public:
 private:
     UiThread& ui;
 };
+
+}  // namespace kv

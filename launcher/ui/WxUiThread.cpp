@@ -4,6 +4,8 @@
 
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 void WxUiThread::Post(std::function<void()> call) {
     if (wxTheApp)
         wxTheApp->CallAfter(call);
@@ -12,3 +14,5 @@ void WxUiThread::Post(std::function<void()> call) {
 bool WxUiThread::IsCurrent() const {
     return IsMainThread();
 }
+
+}  // namespace kv

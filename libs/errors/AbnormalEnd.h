@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // Ends the process at once the way an access fault would: SIGSEGV is raised on
 // the calling thread carrying the marker as its value (si_value), so the crash
 // handling reports it like any other crash. Should SIGSEGV be ignored, blocked
@@ -9,3 +11,5 @@
 
 // Marks a process ended after a failed allocation.
 constexpr uint32_t kOutOfMemoryMarker = 0xF0FAF0FA;
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kv {
+
 namespace {
 constexpr uint32_t kPlainLevel = 8;
 
@@ -26,3 +28,5 @@ void ConsoleLogSink::Write(std::string_view text, uint32_t level) {
     std::fflush(stdout);
     funlockfile(stdout);
 }
+
+}  // namespace kv

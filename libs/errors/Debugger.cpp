@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kv {
+
 bool DebuggerAttached() {
     std::FILE* status = std::fopen("/proc/self/status", "re");
     if (!status)
@@ -25,3 +27,5 @@ void BreakIntoDebugger() {
     if (DebuggerAttached())
         raise(SIGTRAP);
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kv {
+
 // Receives the runtime's failed assertions and fatal errors. The current one is
 // `CurrentErrorHandler`; it starts as the `StderrErrorHandler` and the
 // application puts its own in place while it lives (restoring the previous one).
@@ -26,3 +28,5 @@ protected:
 // constructor runs. Replaced only while the process has one thread; read from
 // any thread.
 extern constinit std::atomic<ErrorHandler*> CurrentErrorHandler;
+
+}  // namespace kv

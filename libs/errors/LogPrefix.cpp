@@ -6,6 +6,8 @@
 
 #include "libs/platform/CurrentThread.h"
 
+namespace kv {
+
 namespace {
 LogThreadIdentity UnnamedThread() {
     return {"", SystemThreadId()};
@@ -34,3 +36,5 @@ void AppendLogPrefix(std::string& out, std::string_view name, uint64_t id) {
     }
     out += ']';
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // What the log prefix knows of the calling thread.
 struct LogThreadIdentity {
     std::string name; // empty when the thread has none
@@ -19,3 +21,5 @@ void SetLogThreadIdentitySource(LogThreadIdentitySource source);
 void FormatLogPrefix(std::string& out);
 // The same for a given name and id.
 void AppendLogPrefix(std::string& out, std::string_view name, uint64_t id);
+
+}  // namespace kv

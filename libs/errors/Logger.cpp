@@ -3,6 +3,8 @@
 #include "libs/errors/ConsoleLogSink.h"
 #include "libs/errors/LogPrefix.h"
 
+namespace kv {
+
 Logger::Logger() : prefixCallback(FormatLogPrefix) {
     AddSink(std::make_shared<ConsoleLogSink>());
 }
@@ -26,3 +28,5 @@ void Logger::Log(uint32_t level, std::string_view text) {
     for (const auto& sink : sinks)
         sink->Write(line, level);
 }
+
+}  // namespace kv

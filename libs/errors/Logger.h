@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+
 // The process's logger: a line prefix naming the calling thread and a list of
 // sinks, which starts with one `ConsoleLogSink`.
 class Logger {
@@ -28,3 +30,5 @@ private:
     std::vector<std::shared_ptr<LogSink>> sinks;
     std::mutex sinksMutex;
 };
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace kv {
+
 constinit StderrErrorHandler StderrErrorHandler::instance;
 constinit std::atomic<ErrorHandler*> CurrentErrorHandler{&StderrErrorHandler::instance};
 
@@ -38,3 +40,5 @@ void StderrErrorHandler::OnFatal(const char* expression, const char* file, int32
 void StderrErrorHandler::Break(const char* expression, const char* file, int32_t line, std::string_view message) {
     OnAssert(expression, file, line, message);
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include "libs/errors/ErrorHandler.h"
 
+namespace kv {
+
 // The handler of the process before and after the application: writes the
 // report to the standard error stream. It allocates nothing, as it reports
 // failed allocations too.
@@ -18,3 +20,5 @@ public:
     // The one instance, ready before any constructor runs.
     static StderrErrorHandler instance;
 };
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include "libs/platform/SystemErrorMap.h"
 
+namespace kv {
+
 ErrorPair ErrorPair::FromErrno(int errorNumber) {
     return {errorNumber, 0};
 }
@@ -12,3 +14,5 @@ ErrorPair ErrorPair::SystemFromErrno(int errorNumber) {
         return FromErrno(errorNumber);
     return System(static_cast<int32_t>(systemError));
 }
+
+}  // namespace kv

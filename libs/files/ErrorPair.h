@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace kv {
+
 // What went wrong in a file or system call: a C runtime error number and a
 // Windows system error code, both 0 for no error. On Linux every failure has
 // an errno; it goes into systemError as the Windows code that stands for it
@@ -35,3 +37,5 @@ inline bool ReportErrnoOnFailure(bool succeeded, ErrorPair* pair) {
         Report(pair, ErrorPair::FromErrno(errno));
     return succeeded;
 }
+
+}  // namespace kv

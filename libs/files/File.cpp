@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace kv {
+
 File::File(std::string path, int flags, ErrorPair* pair) : path(std::move(path)) {
     Report(pair, {});
     descriptor = OpenRegularFile(this->path, flags);
@@ -54,3 +56,5 @@ bool File::Seek(int64_t offset, ErrorPair* pair) {
 bool File::Size(int64_t& size, ErrorPair* pair) {
     return ReportErrnoOnFailure(DescriptorSize(descriptor, size), pair);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "libs/files/ErrorPair.h"
 #include "libs/platform/FileDescriptor.h"
 
+namespace kv {
+
 // The sets of open flags in use. Every open is close-on-exec; an open that
 // may create or truncate does not follow a symbolic link in the last part.
 constexpr int kOpenReadOnly = 0;
@@ -52,3 +54,5 @@ public:
     int descriptor = -1;
     std::string path;
 };
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 #include "libs/platform/PathEntry.h"
 #include "libs/platform/SystemErrorMap.h"
 
+namespace kv {
+
 namespace {
 
 constexpr uint32_t kFolderMode = 0755;
@@ -169,3 +171,5 @@ size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder
     });
     return removed;
 }
+
+}  // namespace kv

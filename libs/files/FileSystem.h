@@ -7,6 +7,8 @@
 
 #include "libs/files/ErrorPair.h"
 
+namespace kv {
+
 // Tests, folder creation, removal, moves and copies on UTF-8 paths. None of
 // them throws or keeps state; any thread may call them. A symbolic link
 // counts as what it points to. Where a pair is given, a failure reports the
@@ -56,3 +58,5 @@ std::string NearestExistingPath(const std::string& path);
 // missing or cannot be read removes nothing.
 size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
                            const std::function<bool(std::string_view)>& matches);
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "libs/files/Path.h"
 
+namespace kv {
+
 std::string JoinPath(std::string_view left, std::string_view right) {
     std::string joined(left);
     return AppendPath(joined, right);
@@ -22,3 +24,5 @@ std::string ParentPath(std::string_view path) {
         return "/";
     return std::string(path.substr(0, separator));
 }
+
+}  // namespace kv

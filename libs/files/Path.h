@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // Paths are UTF-8 text handed to the system as they are. "/" is the only
 // separator: "\" and ":" are ordinary characters of a name.
 
@@ -15,3 +17,5 @@ std::string& AppendPath(std::string& path, std::string_view part);
 // "/abc" gives "/", while "/" itself, the empty path and a path without a "/"
 // ("abc") give the empty path, which ends every walk up a path.
 std::string ParentPath(std::string_view path);
+
+}  // namespace kv

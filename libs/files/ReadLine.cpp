@@ -4,6 +4,8 @@
 
 #include "libs/platform/FileDescriptor.h"
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kBlockSize = 1024;
@@ -50,3 +52,5 @@ bool ReadLine(int descriptor, std::string& line) {
         return SeekDescriptor(descriptor, start + static_cast<int64_t>(line.size()) + endLength);
     }
 }
+
+}  // namespace kv

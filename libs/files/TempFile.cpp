@@ -7,6 +7,8 @@
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/PathEntry.h"
 
+namespace kv {
+
 namespace {
 
 // Keeps the temporary name within the 255 bytes a name may have.
@@ -114,3 +116,5 @@ bool IsTempFileNameFor(std::string_view name, std::string_view targetName) {
     return !targetName.empty() && name.size() == stem.size() + kUniqueSuffix.size() && name.starts_with(stem) &&
            IsUniqueNameSuffix(name.substr(stem.size()));
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include "libs/files/ErrorPair.h"
 
+namespace kv {
+
 // A new file next to a target path (same folder, so same file system), that
 // takes the target's place only when Commit succeeds. Until then the target
 // stays as it was; a temporary file not committed is removed when the object
@@ -52,3 +54,5 @@ bool IsUniqueNameSuffix(std::string_view text);
 // (no folder) is called, ".NAME.XXXXXX": how the leftovers of a write cut
 // short by a crash or a kill are told from every other file.
 bool IsTempFileNameFor(std::string_view name, std::string_view targetName);
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 constexpr int kRounds = 10;
@@ -421,3 +423,5 @@ bool WhirlpoolSelectVectorUnit(bool wanted)
     useVectorUnit = wanted && vectorUnitPresent;
     return useVectorUnit;
 }
+
+}  // namespace kv

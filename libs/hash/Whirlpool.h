@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kv {
+
 // Whirlpool (ISO/IEC 10118-3, final version, 512-bit digest) with the bit-oriented
 // interface of its reference implementation. A state is initialised by zeroing it.
 struct WhirlpoolState {
@@ -32,3 +34,5 @@ void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest);
 // processor has one, else on 64-bit tables. Tests and benchmarks switch to the
 // tables with false; returns whether the vector unit is now in use.
 bool WhirlpoolSelectVectorUnit(bool wanted);
+
+}  // namespace kv

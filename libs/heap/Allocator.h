@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // Base of the allocators the allocation context can hold. The flags and tag
 // each call carries are opaque: allocators pass them on and need not read them.
 class Allocator {
@@ -34,3 +36,5 @@ protected:
     constexpr Allocator(bool captureBackTraces, uint32_t backTraceDepth)
         : captureBackTraces(captureBackTraces), backTraceDepth(backTraceDepth) {}
 };
+
+}  // namespace kv

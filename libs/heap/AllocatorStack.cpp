@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace kv {
+
 namespace {
 constinit Permanent<AllocatorStack> permanent(&permanentMallocAllocator.value);
 } // namespace
@@ -44,3 +46,5 @@ void* AllocateAligned(uint64_t size, uint64_t alignment) {
     CurrentErrorHandler.load()->OnFatal("pMem", "libs/heap/NewCustom", 105, 0, message);
     EndProcessAbnormally(kOutOfMemoryMarker);
 }
+
+}  // namespace kv

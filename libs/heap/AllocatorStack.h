@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 // The process's allocation context: every allocation and release goes to the
 // allocator on top of its allocators stack (the `MallocAllocator` unless one is
 // pushed), with the top flags and tag. It exists from load time to the end of
@@ -31,3 +33,5 @@ public:
 // A block of size bytes with the given alignment; never null: a failed
 // allocation is reported to the current error handler and ends the process.
 void* AllocateAligned(uint64_t size, uint64_t alignment);
+
+}  // namespace kv

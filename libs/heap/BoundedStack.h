@@ -2,6 +2,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kv {
+
 // A stack of at most 16 entries held in place; while empty, its default value
 // stands as its top.
 template <typename T>
@@ -33,3 +35,5 @@ private:
     uint32_t depth = 0;
     T defaultValue;
 };
+
+}  // namespace kv

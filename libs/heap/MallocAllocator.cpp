@@ -6,6 +6,8 @@
 
 #include "libs/platform/StackTrace.h"
 
+namespace kv {
+
 constinit std::atomic<OutOfMemoryHandler*> MallocAllocator::OutOfMemoryCallback{nullptr};
 constinit std::atomic<uint64_t> MallocAllocator::allocationCount{0};
 constinit std::atomic<uint64_t> MallocAllocator::freeCount{0};
@@ -72,3 +74,5 @@ void MallocAllocator::CaptureBackTrace(void** buffer, uint32_t framesToSkip) {
     int skipped = std::min<int>(captured, static_cast<int>(framesToSkip) + 1);
     std::copy(frames + skipped, frames + captured, buffer);
 }
+
+}  // namespace kv

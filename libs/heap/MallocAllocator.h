@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kv {
+
 // Told the size of every allocation the C heap could not serve.
 class OutOfMemoryHandler {
 public:
@@ -41,3 +43,5 @@ private:
 
 // The one instance, ready at load time.
 extern constinit Permanent<MallocAllocator> permanentMallocAllocator;
+
+}  // namespace kv

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <new>
 
+// The replaced operators stay global; what they call is ours.
+using namespace kv;
+
 namespace {
 constexpr uint64_t kBlockAlignment = 16;
 

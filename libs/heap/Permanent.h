@@ -1,6 +1,8 @@
 #pragma once
 #include <utility>
 
+namespace kv {
+
 // Holds an object that is constant-initialised and never destroyed: the
 // allocation context must outlive every exit-time destructor, also those of the
 // shared libraries, which run after ours.
@@ -12,3 +14,5 @@ union Permanent {
 
     T value;
 };
+
+}  // namespace kv

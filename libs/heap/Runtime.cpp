@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 // Written while the process has one thread: at start-up and at exit.
 constinit std::atomic<bool> started{false};
@@ -56,3 +58,5 @@ void SetCrashHandling(RuntimeHook install, RuntimeHook remove) {
     if (started.load())
         Run(installCrashHandling);
 }
+
+}  // namespace kv

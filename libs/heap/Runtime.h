@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kv {
+
 // The runtime's start and end. InitRuntime is the program's first static
 // initialiser (it runs from the heap's start-up object, linked into every
 // executable); it registers ShutdownRuntime as the first exit-time function, so
@@ -15,3 +17,5 @@ bool RuntimeStarted();
 // first in ShutdownRuntime. Either may be null.
 using RuntimeHook = void (*)();
 void SetCrashHandling(RuntimeHook install, RuntimeHook remove);
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/TaskPool.h"
 
+namespace kv {
+
 namespace {
 
 // libcurl's global set-up is not safe to race with other threads, so it runs
@@ -264,3 +266,5 @@ size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) 
     static_cast<HttpRequest*>(self)->headerBytes.append(data, size * count);
     return size * count;
 }
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // One asynchronous HTTP or HTTPS transfer, run by a TaskPool worker through
 // libcurl. The owner sets the settings, calls Start, then polls State (or
 // blocks in Wait) until the request is Done or Failed, and only then reads the
@@ -103,3 +105,5 @@ private:
     std::mutex endMutex;
     std::condition_variable ended;
 };
+
+}  // namespace kv

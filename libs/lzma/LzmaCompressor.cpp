@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 void* Alloc(void*, size_t size)
@@ -43,3 +45,5 @@ bool CompressLzmaAlone(const uint8_t* data, size_t size, std::vector<uint8_t>& p
     packed.resize(kHeader + packedSize);
     return true;
 }
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 
 #include "libs/platform/HostResources.h"
 
+namespace kv {
+
 namespace {
 
 // The first block of output; it doubles as the stream produces more.
@@ -147,3 +149,5 @@ bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error)
     error = kLzmaOk;
     return true;
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace kv {
+
 // The LZMA SDK decoder behind a header of ours: the SDK's Types.h clashes with
 // X11 headers, so no SDK header is included here.
 
@@ -63,3 +65,5 @@ private:
     size_t size = 0;
     uint64_t statedSize = 0;
 };
+
+}  // namespace kv

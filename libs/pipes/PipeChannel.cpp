@@ -5,6 +5,8 @@
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/PipeSocket.h"
 
+namespace kv {
+
 PipeChannel::PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer)
     : owner(owner), name(std::move(name)), server(server), writer(writer) {}
 
@@ -177,3 +179,5 @@ void PipeChannel::Join() {
     else
         thread.join();
 }
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include "libs/platform/WakeEvent.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 class PipeConnection;
 
 // One direction of a PipeConnection, with its own thread. The server side
@@ -82,3 +84,5 @@ private:
     std::mutex acceptMutex;         // with accepted: a server's peer has been taken
     std::condition_variable accepted;
 };
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "libs/pipes/PipeConnection.h"
 
+namespace kv {
+
 PipeConnection::PipeConnection(const std::string& name, bool server)
     : reading(*this, name, server, false), writing(*this, name, server, true) {}
 
@@ -22,3 +24,5 @@ void PipeConnection::Shutdown() {
     reading.Join();
     writing.Join();
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "libs/pipes/PipeChannel.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 // A two-way connection of length-prefixed frames over two channels, one per
 // direction. Server mode creates the sockets and waits for the peer; client
 // mode connects to the peer's. Notifications run on the thread that causes
@@ -50,3 +52,5 @@ private:
     std::atomic<bool> suppress{false};
     std::atomic<bool> closing{false};
 };
+
+}  // namespace kv

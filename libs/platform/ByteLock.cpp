@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace kv {
+
 namespace {
 
 struct flock OneByte(short type, off_t offset) {
@@ -42,3 +44,5 @@ bool ByteLockedByOther(int descriptor, off_t offset) {
         return true;
     return lock.l_type != F_UNLCK;
 }
+
+}  // namespace kv

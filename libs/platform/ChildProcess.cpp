@@ -15,6 +15,8 @@ extern "C" {
 
 extern char** environ;
 
+namespace kv {
+
 namespace {
 
 class SpawnSetup {
@@ -117,3 +119,5 @@ int ChildProcess::WindowsErrorOfStart(int error) {
     const uint32_t code = SystemErrorFromErrno(error);
     return code != 0 ? static_cast<int>(code) : 31;  // ERROR_GEN_FAILURE
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // A started program watched through a pidfd: it is waited for and ended
 // through that descriptor, so a signal can never reach a reused process id.
 // The child inherits no descriptor but 0 to 2.
@@ -48,3 +50,5 @@ private:
     std::atomic<int> terminateCode{0};
     std::atomic<bool> terminated{false};
 };
+
+}  // namespace kv

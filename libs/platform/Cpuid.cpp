@@ -4,6 +4,8 @@
 #include <cpuid.h>
 #endif
 
+namespace kv {
+
 CpuidRegisters CpuidLeaf(uint32_t leaf) {
     CpuidRegisters r;
 #if defined(__x86_64__) || defined(__i386__)
@@ -13,3 +15,5 @@ CpuidRegisters CpuidLeaf(uint32_t leaf) {
 #endif
     return r;
 }
+
+}  // namespace kv

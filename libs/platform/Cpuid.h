@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The four registers one CPUID leaf returns.
 struct CpuidRegisters {
     uint32_t eax = 0;
@@ -12,3 +14,5 @@ struct CpuidRegisters {
 // Executes CPUID for a leaf (sub-leaf 0). All zero where the processor has no
 // CPUID instruction (a build for another architecture).
 CpuidRegisters CpuidLeaf(uint32_t leaf);
+
+}  // namespace kv

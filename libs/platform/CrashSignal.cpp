@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+namespace kv {
+
 void EndWithCrashSignal(uintptr_t value) {
     // Raised, not provoked by a store to address 0: the compiler may drop such a
     // store, and the value travels with the signal instead.
@@ -19,3 +21,5 @@ void EndWithCrashSignal(uintptr_t value) {
     raise(SIGSEGV);
     _exit(128 + SIGSEGV);
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <unistd.h>
 
+namespace kv {
+
 uint64_t CurrentProcessId() {
     return static_cast<uint64_t>(getpid());
 }
@@ -19,3 +21,5 @@ int SetWorkingFolder(const std::string& path) {
 bool StandardOutputIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
+
+}  // namespace kv

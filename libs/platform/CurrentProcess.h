@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The running process as the operating system knows it: its id, its working
 // folder, and where its standard output goes.
 
@@ -17,3 +19,5 @@ int SetWorkingFolder(const std::string& path);
 
 // True when standard output is a terminal (not a file, a pipe, or closed).
 bool StandardOutputIsTerminal();
+
+}  // namespace kv

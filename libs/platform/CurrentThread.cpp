@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+namespace kv {
+
 uint64_t SystemThreadId() {
     return static_cast<uint64_t>(gettid());
 }
@@ -10,3 +12,5 @@ uint64_t SystemThreadId() {
 bool SetSystemThreadName(const char* name) {
     return pthread_setname_np(pthread_self(), name) == 0;
 }
+
+}  // namespace kv

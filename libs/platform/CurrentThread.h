@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The calling thread as the operating system knows it.
 
 // The system's id of the calling thread (the kernel's thread id, as ps, /proc
@@ -12,3 +14,5 @@ uint64_t SystemThreadId();
 // so the caller cuts it first. False when the system refuses the name.
 constexpr unsigned kSystemThreadNameBytes = 15;
 bool SetSystemThreadName(const char* name);
+
+}  // namespace kv

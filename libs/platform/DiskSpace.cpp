@@ -2,6 +2,8 @@
 
 #include <sys/statvfs.h>
 
+namespace kv {
+
 bool FreeBytesForCaller(const std::string& path, uint64_t& bytes) {
     struct statvfs info {};
     if (statvfs(path.c_str(), &info) != 0)
@@ -9,3 +11,5 @@ bool FreeBytesForCaller(const std::string& path, uint64_t& bytes) {
     bytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
     return true;
 }
+
+}  // namespace kv

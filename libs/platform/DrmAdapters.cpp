@@ -10,6 +10,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 // Small sysfs attribute, first line only, at most 255 bytes.
@@ -162,3 +164,5 @@ int64_t DriverModuleTime(const std::string& modulesDir, const std::string& drive
     }
     return 0;
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // The display adapters the kernel's DRM subsystem lists under /sys/class/drm, in
 // place of the adapter Direct3D 9 and the display-class registry key describe.
 
@@ -41,3 +43,5 @@ bool ParseSysfsHex(const std::string& text, uint32_t& value);
 // modulesDir; 0 when it is not listed or cannot be examined. Dashes and
 // underscores in module names count as the same.
 int64_t DriverModuleTime(const std::string& modulesDir, const std::string& driver);
+
+}  // namespace kv

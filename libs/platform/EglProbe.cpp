@@ -17,6 +17,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace kv {
+
 namespace {
 
 // The few EGL and GL names used, declared here so no EGL headers are needed.
@@ -222,3 +224,5 @@ GlProbeResult ProbeOpenGl() {
     egl.releaseThread();
     return result;
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // What OpenGL the machine offers, asked through EGL without a window: libEGL is
 // loaded with dlopen at run time (no link-time dependency), a context is made on
 // Mesa's surfaceless platform (or the default display), and the GL strings are read.
@@ -25,3 +27,5 @@ bool ParseGlVersion(const std::string& text, unsigned& major, unsigned& minor);
 // The driver's part of a GL_VERSION text: what follows the version number and an
 // optional profile in parentheses ("Mesa 22.3.6", "NVIDIA 535.104.05"); empty when none.
 std::string GlDriverVersion(const std::string& text);
+
+}  // namespace kv

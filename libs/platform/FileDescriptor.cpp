@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+namespace kv {
+
 namespace {
 
 // Permission of a file we create (before the umask): the owner reads and writes.
@@ -169,3 +171,5 @@ bool CopyDescriptorBytes(int source, int target) {
         return true;
     return !supported && CopyThroughBuffer(source, target);
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The descriptor calls under libs/files: opening, reading, writing and closing
 // files by descriptor. Each call retries what a signal interrupted; a failure
 // returns false (or -1) with errno telling why.
@@ -45,3 +47,5 @@ bool SetDescriptorPermissions(int descriptor, uint32_t permissions);
 // Copies from source's position to its end, to target's position: with the
 // kernel's copy where the two file systems allow it, else through a buffer.
 bool CopyDescriptorBytes(int source, int target);
+
+}  // namespace kv

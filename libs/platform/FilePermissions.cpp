@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace kv {
+
 int AllowExecuteWhereReadable(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
@@ -13,3 +15,5 @@ int AllowExecuteWhereReadable(const std::string& path) {
         return errno;
     return 0;
 }
+
+}  // namespace kv

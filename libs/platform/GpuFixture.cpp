@@ -5,6 +5,8 @@
 #include <charconv>
 #include <fstream>
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kMaxFixtureBytes = 64 * 1024;
@@ -99,3 +101,5 @@ bool ReadGpuFixture(const std::string& path, GpuFixture& fixture, std::string& e
     text.resize(static_cast<size_t>(in.gcount()));
     return ParseGpuFixture(text, fixture, error);
 }
+
+}  // namespace kv

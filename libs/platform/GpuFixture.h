@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // A described machine for tests: when the environment variable KV_GPU_FIXTURE
 // names a file, the GPU probe reads the adapter from it instead of the system.
 // The file has one "key=value" per line; blank lines and lines starting with "#"
@@ -37,3 +39,5 @@ bool ParseGpuFixture(const std::string& text, GpuFixture& fixture, std::string& 
 
 // Reads and parses the file at path.
 bool ReadGpuFixture(const std::string& path, GpuFixture& fixture, std::string& error);
+
+}  // namespace kv

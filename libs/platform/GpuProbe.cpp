@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace kv {
+
 GpuDescription DescribeGpu(const DrmAdapter* adapter, const GlProbeResult& gl) {
     GpuDescription gpu;
     gpu.hasGl = gl.contextMade;
@@ -59,3 +61,5 @@ GpuDescription ProbeGpu() {
     std::vector<DrmAdapter> adapters = ReadDrmAdapters();
     return DescribeGpu(PickPrimaryAdapter(adapters), ProbeOpenGl());
 }
+
+}  // namespace kv

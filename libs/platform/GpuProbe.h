@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 struct DrmAdapter;
 struct GlProbeResult;
 struct GpuFixture;
@@ -35,3 +37,5 @@ GpuDescription DescribeGpu(const DrmAdapter* adapter, const GlProbeResult& gl);
 
 // The description a fixture gives.
 GpuDescription DescribeGpu(const GpuFixture& fixture);
+
+}  // namespace kv

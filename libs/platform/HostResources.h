@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Counts of the machine the process runs on (the processor count and total
 // memory that Windows reports through GetSystemInfo and GlobalMemoryStatusEx).
 
@@ -9,3 +11,5 @@
 uint32_t OnlineProcessorCount();
 // Total physical memory in bytes; 0 when the system cannot tell.
 uint64_t TotalPhysicalMemory();
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -52,3 +54,5 @@ bool LinkFreeFolder::RemoveRegularFile(std::string_view name) {
     return fstatat(descriptor, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            unlinkat(descriptor, entry.c_str(), 0) == 0;
 }
+
+}  // namespace kv

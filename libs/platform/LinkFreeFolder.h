@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // A folder reached without following any symbolic link, for reading its
 // names and removing its regular files. Closed when the object goes.
 class LinkFreeFolder {
@@ -24,3 +26,5 @@ public:
 private:
     int descriptor = -1;
 };
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <fstream>
 
+namespace kv {
+
 bool MachineIdToGuid(const std::string& digits, std::string& guid) {
     if (digits.size() != 32)
         return false;
@@ -32,3 +34,5 @@ bool ReadMachineId(const std::string& path, std::string& guid) {
         text.pop_back();
     return MachineIdToGuid(text, guid);
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // The machine's id in the layout of a Windows machine GUID (8-4-4-4-12 lower-case
 // hexadecimal digits, 36 characters), read from the systemd machine-id file.
 
@@ -12,3 +14,5 @@ bool ReadMachineId(const std::string& path, std::string& guid);
 
 // Lays 32 hexadecimal digits out as a GUID text; false for any other input.
 bool MachineIdToGuid(const std::string& digits, std::string& guid);
+
+}  // namespace kv

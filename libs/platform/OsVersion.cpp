@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+namespace kv {
+
 namespace {
 
 // Reads a decimal number at pos (at most 9 digits, so it fits 32 bits).
@@ -37,3 +39,5 @@ bool ReadOsVersion(OsVersion& version) {
         return false;
     return ParseKernelRelease(names.release, version);
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The running kernel's version, in place of the version RtlGetVersion gives:
 // major, minor and the third number of the release text ("6.1.0-18-amd64").
 struct OsVersion {
@@ -17,3 +19,5 @@ bool ReadOsVersion(OsVersion& version);
 // Parses a kernel release text: "6.1.0-18-amd64" gives 6, 1, 0; "5.10" gives
 // 5, 10, 0. False unless it starts with two dot-separated decimal numbers.
 bool ParseKernelRelease(const std::string& release, OsVersion& version);
+
+}  // namespace kv

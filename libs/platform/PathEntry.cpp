@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 PathKind KindOfMode(mode_t mode) {
@@ -56,3 +58,5 @@ bool RenameReplacing(const std::string& source, const std::string& target) {
 bool RenameNoReplace(const std::string& source, const std::string& target) {
     return renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The entry a path names in its folder: what it is, and its creation,
 // removal and renaming. A failure returns false with errno telling why.
 
@@ -27,3 +29,5 @@ bool RenameReplacing(const std::string& source, const std::string& target);
 // Renames source to target only when target names nothing (EEXIST otherwise),
 // in one step; EINVAL where the file system cannot refuse in the rename.
 bool RenameNoReplace(const std::string& source, const std::string& target);
+
+}  // namespace kv

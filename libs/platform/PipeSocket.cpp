@@ -9,6 +9,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 bool FolderIsSafe(const std::string& folder) {
@@ -140,3 +142,5 @@ void PipeSocket::Close(int fd) {
 void PipeSocket::RemoveFile(const std::string& path) {
     unlink(path.c_str());
 }
+
+}  // namespace kv

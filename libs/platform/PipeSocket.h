@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+namespace kv {
+
 // The Linux stand-in for a named pipe: a Unix-domain stream socket in the
 // user's own runtime folder. Every descriptor made here is close-on-exec.
 // Blocking waits poll the socket together with a wake descriptor (an eventfd)
@@ -43,3 +45,5 @@ public:
     // peer can find it.
     static void RemoveFile(const std::string& path);
 };
+
+}  // namespace kv

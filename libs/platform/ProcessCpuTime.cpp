@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+namespace kv {
+
 namespace {
 uint64_t HundredNanoseconds(const timeval& t) {
     return static_cast<uint64_t>(t.tv_sec) * 10000000u + static_cast<uint64_t>(t.tv_usec) * 10u;
@@ -16,3 +18,5 @@ bool ReadProcessCpuTime(ProcessCpuTime& time) {
     time.user = HundredNanoseconds(usage.ru_utime);
     return true;
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The processor time the whole process has used so far, in 100-nanosecond units
 // (as Windows' GetProcessTimes gives it): in the kernel on its behalf, and in its
 // own code.
@@ -11,3 +13,5 @@ struct ProcessCpuTime {
 
 // False (time left as it was) when the system cannot tell.
 bool ReadProcessCpuTime(ProcessCpuTime& time);
+
+}  // namespace kv

@@ -1,5 +1,6 @@
 #include "libs/platform/SignalHandlerGuard.h"
 
+namespace kv {
 
 namespace {
 
@@ -44,3 +45,5 @@ void SignalHandlerGuard::Restore() {
             ++restored;
     }
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <csignal>
 #include <vector>
 
+namespace kv {
+
 // Keeps the process's signal handlers as they were across a call into code we
 // do not control (graphics drivers loaded at run time): on destruction every
 // handler that changed meanwhile is put back, so our crash handling stays in place.
@@ -22,3 +24,5 @@ private:
     std::vector<bool> valid;
     int restored = 0;
 };
+
+}  // namespace kv

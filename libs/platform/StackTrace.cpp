@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <execinfo.h>
 
+namespace kv {
+
 // Not inlined: its own frame is the one left out.
 [[gnu::noinline]] int CaptureCallerFrames(void** frames, int most) {
     constexpr int kMostFrames = 257;
@@ -15,3 +17,5 @@
     std::copy(all + 1, all + captured, frames);
     return captured - 1;
 }
+
+}  // namespace kv

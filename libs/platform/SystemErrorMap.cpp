@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+namespace kv {
+
 namespace {
 
 struct ErrnoMapping {
@@ -45,3 +47,5 @@ uint32_t SystemErrorFromErrno(int errorNumber) {
             return mapping.systemError;
     return 0;
 }
+
+}  // namespace kv

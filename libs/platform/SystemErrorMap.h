@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace kv {
+
 // The Windows error codes the rest of the program reports and branches on,
 // standing for the Linux causes of SystemErrorFromErrno.
 constexpr uint32_t kErrorFileNotFound = 2;
@@ -14,3 +16,5 @@ constexpr uint32_t kErrorFileInvalid = 1006;
 // error texts and the callers that branch on a Windows code keep working; 0
 // when no Windows code fits (the caller then keeps the error number itself).
 uint32_t SystemErrorFromErrno(int errorNumber);
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 bool IsAbsolute(const char* path) {
@@ -46,3 +48,5 @@ std::string GetSystemFolder(SystemFolder folder) {
         home.pop_back();  // so a home of "/" gives "/.config"
     return home + (data ? "/.local/share" : "/.config");
 }
+
+}  // namespace kv

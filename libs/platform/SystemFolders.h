@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // The two standard folders the launcher keeps its data in, after the XDG base
 // directory rules: the data home (in place of the machine's common
 // application-data folder) and the config home (in place of the user's local
@@ -14,3 +16,5 @@ enum class SystemFolder {
 // variable (which counts only when it is an absolute path) nor a home folder
 // is known.
 std::string GetSystemFolder(SystemFolder folder);
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace kv {
+
 namespace {
 
 struct PrimaryName {
@@ -95,3 +97,5 @@ uint16_t UserDefaultUiLanguage() {
     return LanguageIdFromEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
                                      std::getenv("LANG"));
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace kv {
+
 // The user's interface language as a Windows language id: the primary
 // language in the low 10 bits, the sub-language (region) in the high 6 bits.
 // 0 means no language is known (the "C" locale, or a language not listed).
@@ -21,3 +23,5 @@ uint16_t LanguageIdFromEnvironment(const char* language, const char* lcAll, cons
 
 // The same for this process's environment (in place of GetUserDefaultUILanguage).
 uint16_t UserDefaultUiLanguage();
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+namespace kv {
+
 WakeEvent::WakeEvent() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 WakeEvent::~WakeEvent() {
@@ -22,3 +24,5 @@ bool WakeEvent::Wait(int milliseconds) const {
     pollfd wait = {fd, POLLIN, 0};
     return poll(&wait, 1, milliseconds) == 1;
 }
+
+}  // namespace kv

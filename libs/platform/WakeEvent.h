@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kv {
+
 // An eventfd that blocked waits poll next to their descriptor: once signalled
 // it stays readable, so every wait on it ends at once.
 class WakeEvent {
@@ -18,3 +20,5 @@ public:
 private:
     int fd;
 };
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace kv {
+
 namespace {
 
 std::atomic<SystemInfo*> instance{nullptr};
@@ -115,3 +117,5 @@ void SystemInfo::SampleCpuUsage() {
     lastKernelTime = kernel;
     lastUserTime = user;
 }
+
+}  // namespace kv

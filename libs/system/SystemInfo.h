@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // The adapter as Direct3D 9 identifies it; on Linux filled from the DRM device
 // and the OpenGL renderer.
 struct AdapterIdentifier {
@@ -74,3 +76,5 @@ private:
     void ReadOs();
     void ReadGraphics();
 };
+
+}  // namespace kv

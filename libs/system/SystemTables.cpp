@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kv {
+
 uint32_t WindowsRelease(uint32_t major, uint32_t minor) {
     switch (major) {
     case 4:
@@ -106,3 +108,5 @@ ProcessorDescription DescribeProcessor(const std::function<CpuidRegisters(uint32
         cpu.brand = TrimBlanksAndTabs(brand.substr(0, brand.find('\0')));
     return cpu;
 }
+
+}  // namespace kv

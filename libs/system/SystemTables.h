@@ -5,6 +5,8 @@
 
 #include "libs/platform/Cpuid.h"
 
+namespace kv {
+
 // The fixed tables and conversions behind SystemInfo, as pure functions.
 
 // Windows release number from the version RtlGetVersion reports: 4.x gives 3,
@@ -42,3 +44,5 @@ struct ProcessorDescription {
 // Reads the processor through a CPUID function (the real instruction, or a table
 // in tests). The brand is kept only when leaf 0x80000004 exists.
 ProcessorDescription DescribeProcessor(const std::function<CpuidRegisters(uint32_t)>& cpuid);
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 namespace {
 constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kAlternate[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*-";
@@ -103,3 +105,5 @@ void Base64Encode(std::string& out, const void* bytes, size_t count, Base64Alpha
     out += left == 2 ? digits[(group >> 6) & 63] : '=';
     out += '=';
 }
+
+}  // namespace kv

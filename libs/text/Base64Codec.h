@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 class ByteBuffer;
 
 enum class Base64Alphabet {
@@ -44,3 +46,5 @@ private:
 // Appends the base64 text of count bytes, with "=" padding.
 void Base64Encode(std::string& out, const void* bytes, size_t count,
                   Base64Alphabet alphabet = Base64Alphabet::Standard);
+
+}  // namespace kv

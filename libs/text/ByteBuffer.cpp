@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+namespace kv {
+
 namespace {
 // Storage comes from the allocation context (the replaced operator new) with
 // the 16-byte alignment every block of the program has.
@@ -168,3 +170,5 @@ bool ByteBuffer::ReadBytes(void* bytes, uint64_t n) {
     position += n;
     return true;
 }
+
+}  // namespace kv

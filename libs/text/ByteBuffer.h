@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // The program's one byte container: storage of `size` bytes and a position that
 // is the write cursor while the buffer is filled (so the length of the content)
 // and the read cursor while it is read. Numbers are written and read big-endian,
@@ -78,3 +80,5 @@ private:
     uint8_t* data = nullptr;
     uint64_t position = 0;
 };
+
+}  // namespace kv

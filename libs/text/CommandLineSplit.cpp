@@ -1,5 +1,7 @@
 #include "libs/text/CommandLineSplit.h"
 
+namespace kv {
+
 ArgumentList ArgvToVector(int count, const char* const* arguments)
 {
     ArgumentList list;
@@ -67,3 +69,5 @@ ArgumentList SplitCommandLine(const char* line)
         list.push_back(word);
     return list;
 }
+
+}  // namespace kv

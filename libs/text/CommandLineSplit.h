@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // A command line as a list of arguments, in order.
 using ArgumentList = std::vector<std::string>;
 
@@ -14,3 +16,5 @@ ArgumentList ArgvToVector(int count, const char* const* arguments);
 // after a quoted run is dropped, an unterminated run is dropped, and there is
 // no escape character.
 ArgumentList SplitCommandLine(const char* line);
+
+}  // namespace kv

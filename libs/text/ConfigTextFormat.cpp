@@ -1,5 +1,7 @@
 #include "libs/text/ConfigTextFormat.h"
 
+namespace kv {
+
 namespace {
 bool TakesArgument(char conversion) {
     return conversion == 's' || conversion == 'd' || conversion == 'u';
@@ -27,3 +29,5 @@ std::string FormatConfigText(const std::string& format, std::initializer_list<st
     }
     return out;
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include "libs/text/Utf8Sequence.h"
 
+namespace kv {
+
 namespace {
 
 // Code points of 0x80 to 0x9F in the published Windows-1252 mapping; 0 marks the
@@ -64,3 +66,5 @@ bool Utf8ToCp1252(const std::string& utf8, std::string& bytes, std::string& erro
     }
     return true;
 }
+
+}  // namespace kv

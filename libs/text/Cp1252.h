@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Windows-1252, the code page of the configuration document, to UTF-8 and back.
 
 // Appends the UTF-8 form of code point c (at most U+FFFF) to text and returns the
@@ -18,3 +20,5 @@ size_t Cp1252ToUtf8(const uint8_t* bytes, size_t count, std::string& text);
 // as UTF-8 on disk. False, with the offending byte position in error, for
 // malformed UTF-8 or a character the code page lacks.
 bool Utf8ToCp1252(const std::string& utf8, std::string& bytes, std::string& error);
+
+}  // namespace kv

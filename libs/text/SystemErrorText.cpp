@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace kv {
+
 namespace {
 struct SystemErrorEntry {
     uint32_t code;
@@ -118,3 +120,5 @@ void FormatErrno(int error, std::string& out) {
     if (out.empty())
         out = "Error (" + std::to_string(error) + ")";
 }
+
+}  // namespace kv

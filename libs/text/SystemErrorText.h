@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+
 // Texts of system error codes for the player's error messages.
 
 // Windows system error or NTSTATUS code c, from our own table of the codes the
@@ -12,3 +14,5 @@ void FormatSystemError(uint32_t code, std::string& out);
 // The C runtime's text of error number e (replacing out), or "Error (e)" when
 // the C runtime has none.
 void FormatErrno(int error, std::string& out);
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include "libs/text/Utf8Sequence.h"
 
+namespace kv {
+
 namespace {
 bool IsContinuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
@@ -89,3 +91,5 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     Utf16ToUtf8(text.data(), text.size(), out);
     return out;
 }
+
+}  // namespace kv

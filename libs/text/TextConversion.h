@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // Conversion between the program's UTF-8 text and UTF-16 (char16_t; wchar_t is
 // 32-bit here). Both decoders are lenient by design: malformed input never
 // fails and never empties the result; what cannot be decoded is dropped or
@@ -17,3 +19,5 @@ size_t Utf16ToUtf8(const char16_t* units, size_t count, std::string& out);
 
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace kv

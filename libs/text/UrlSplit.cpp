@@ -1,5 +1,7 @@
 #include "libs/text/UrlSplit.h"
 
+namespace kv {
+
 void ParseQueryString(const std::string& url, QueryPairs& pairs)
 {
     if (pairs.capacity() - pairs.size() < 2)
@@ -32,3 +34,5 @@ bool LacksHttpScheme(const std::string& url)
 {
     return !url.starts_with("http://") && !url.starts_with("https://");
 }
+
+}  // namespace kv

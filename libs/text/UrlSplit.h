@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+namespace kv {
+
 // Key and value pairs of a URL's query, in the order they stand in the URL.
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -14,3 +16,5 @@ void ParseQueryString(const std::string& url, QueryPairs& pairs);
 // True when url begins with neither "http://" nor "https://" (case-sensitive):
 // only such links may be handed to the browser.
 bool LacksHttpScheme(const std::string& url);
+
+}  // namespace kv

@@ -1,5 +1,7 @@
 #include "libs/text/Utf8Sequence.h"
 
+namespace kv {
+
 namespace {
 
 constexpr uint32_t kLastCodePoint = 0x10FFFF;
@@ -69,3 +71,5 @@ bool ReadUtf8Sequence(std::string_view text, size_t& position, uint32_t& c) {
     position += extra + 1;
     return true;
 }
+
+}  // namespace kv

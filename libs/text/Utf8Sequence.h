@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kv {
+
 // One UTF-8 sequence at a time, for the converters between UTF-8 and other
 // encodings.
 
@@ -18,3 +20,5 @@ size_t AppendUtf8Sequence(uint32_t c, std::string& text);
 // continuation byte, a lead byte that starts none, a sequence cut short or
 // broken, an overlong form, a surrogate or a value above U+10FFFF.
 bool ReadUtf8Sequence(std::string_view text, size_t& position, uint32_t& c);
+
+}  // namespace kv

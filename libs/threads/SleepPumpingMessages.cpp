@@ -6,6 +6,8 @@
 
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 namespace {
 std::atomic<MessagePump> installedPump{nullptr};
 }
@@ -24,3 +26,5 @@ void SleepPumpingMessages(int32_t milliseconds) {
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+}  // namespace kv

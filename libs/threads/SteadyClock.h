@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace kv {
+
 // Milliseconds on the steady clock: for intervals and time-outs only (never
 // the time of day, never CPU time).
 inline int64_t SteadyMilliseconds()
@@ -9,3 +11,5 @@ inline int64_t SteadyMilliseconds()
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+}  // namespace kv

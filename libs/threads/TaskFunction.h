@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace kv {
+
 // One queued task: a callable held in place (no heap block per task) with the
 // three operations the queues need. An empty task has no invoke operation and
 // is never run, moved or destroyed.
@@ -73,3 +75,5 @@ private:
     void (*move)(void* from, void* to) noexcept = nullptr;
     void (*destroy)(void*) noexcept = nullptr;
 };
+
+}  // namespace kv

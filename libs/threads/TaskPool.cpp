@@ -5,6 +5,8 @@
 
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 namespace {
 
 // The one pool of the process; read and written only under TaskPoolMutex.
@@ -188,3 +190,5 @@ bool TaskPool::TrySteal(unsigned victim, TaskFunction& held) {
     --pendingCount;
     return true;
 }
+
+}  // namespace kv

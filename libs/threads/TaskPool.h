@@ -12,6 +12,8 @@
 
 #include "libs/threads/TaskFunction.h"
 
+namespace kv {
+
 // The process-wide pool of worker threads that runs every HTTP transfer. Each
 // worker has its own queue and mutex; submissions go to the queues in turn, a
 // worker serves its own queue from the front and steals from the back of
@@ -97,3 +99,5 @@ std::future<void> TaskPool::SubmitToSingleton(Callable&& callable) {
     std::lock_guard<std::mutex> lock(TaskPoolMutex());
     return LockedSingletonCreate()->Submit(std::forward<Callable>(callable));
 }
+
+}  // namespace kv

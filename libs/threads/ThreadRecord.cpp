@@ -5,6 +5,8 @@
 #include "libs/errors/LogPrefix.h"
 #include "libs/platform/CurrentThread.h"
 
+namespace kv {
+
 namespace {
 
 thread_local ThreadRecord record;
@@ -77,3 +79,5 @@ bool AddThreadExitCallback(uint64_t key, ThreadExitFunction function, uint64_t a
         return false;
     return record.threadExitCallbacks.emplace(key, std::make_pair(function, argument)).second;
 }
+
+}  // namespace kv

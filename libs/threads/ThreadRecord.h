@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+namespace kv {
+
 // Called with its argument when the thread that registered it ends.
 using ThreadExitFunction = void (*)(uint64_t argument);
 
@@ -41,3 +43,5 @@ const char* CurrentThreadName();
 // Registers a callback for the end of the calling thread. Refused (false) when
 // the key is already taken, so one user cannot drop another's callback.
 bool AddThreadExitCallback(uint64_t key, ThreadExitFunction function, uint64_t argument);
+
+}  // namespace kv

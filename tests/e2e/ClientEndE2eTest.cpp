@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 // True once no process runs the program (bounded wait).
@@ -96,3 +98,5 @@ TEST_F(ClientEndE2eTest, ClientOfANewerProtocolIsFatal21)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct DownloadFault {
@@ -61,3 +63,5 @@ INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaultE2eTest, ::testing::ValuesIn(kFaul
                          [](const ::testing::TestParamInfo<DownloadFault>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace kv {
+
 namespace {
 
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
@@ -226,3 +228,5 @@ std::vector<std::string> E2eGame::ClientRecord() const
         lines.push_back(line);
     return lines;
 }
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 // One game for an end-to-end run of the real launcher: a folder of client files
 // (the stand-in client under the binary name, and data files) that the stand-in
 // server serves in its client-files mode, the rest of the configuration
@@ -113,3 +115,5 @@ inline constexpr const char* kConfigLoadError =
     "If you have a firewall, check that this program is allowed to access the Internet.";
 inline constexpr const char* kInvalidUri = "Invalid --configURI setting";
 }  // namespace E2eTexts
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace kv {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -128,3 +130,5 @@ TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallF
 }
 
 }  // namespace
+
+}  // namespace kv

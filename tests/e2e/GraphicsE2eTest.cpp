@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 std::map<std::string, std::string> Environment(const std::string& fixture) {
@@ -71,3 +73,5 @@ TEST(GraphicsProgram, SoftwareRenderingFetchesTheNormalBuild) {
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/game_config.ws?binaryType=2"), std::string::npos) << log[0];
 }
+
+}  // namespace kv

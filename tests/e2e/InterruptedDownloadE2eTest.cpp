@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 // Waits (bounded) until the server has seen a request for the file.
@@ -98,3 +100,5 @@ TEST(InterruptedDownloadE2eTest, KilledWhileSavingThenStartedAgainLeavesNoTempor
     EXPECT_TRUE(game.InstalledBytes("big.pak") == game.ServedBytes("big.pak"));
     EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
 }
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace kv {
+
 namespace {
 
 class LaunchE2eTest : public ::testing::Test {
@@ -132,3 +134,5 @@ TEST_F(LaunchE2eTest, ClientExitCodeIsTheLaunchersStatus)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 
+namespace kv {
+
 namespace {
 
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
@@ -122,3 +124,5 @@ TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow)
 }
 
 }  // namespace
+
+}  // namespace kv

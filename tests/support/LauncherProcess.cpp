@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace kv {
+
 namespace {
 
 int OpenPidDescriptor(pid_t pid)
@@ -135,3 +137,5 @@ int RunCommand(const std::string& command, std::string* output)
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+}  // namespace kv

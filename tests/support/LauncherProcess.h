@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // The real launcher program (build/kelvane-launcher) started by a test, with its
 // own HOME and XDG folders under a given root, on the test's X display.
 //
@@ -50,3 +52,5 @@ private:
 
 // Runs a shell command with a time-out; its exit status, or -1.
 int RunCommand(const std::string& command, std::string* output = nullptr);
+
+}  // namespace kv

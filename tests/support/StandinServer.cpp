@@ -16,6 +16,8 @@
 
 extern char** environ;
 
+namespace kv {
+
 namespace {
 
 constexpr int StopPatienceMs = 10000;
@@ -158,3 +160,5 @@ bool StandinServer::WaitForLogLines(size_t count, std::chrono::milliseconds time
     }
     return true;
 }
+
+}  // namespace kv

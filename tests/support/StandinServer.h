@@ -7,6 +7,8 @@
 
 #include "support/TempDir.h"
 
+namespace kv {
+
 // Runs the stand-in server program for one test: on ephemeral ports of
 // 127.0.0.1, with a temporary folder of its own for the request log, the
 // certificate and any fixtures the test writes (Folder()).
@@ -63,3 +65,5 @@ private:
     std::string error;
     std::chrono::milliseconds startPatience{15000};
 };
+
+}  // namespace kv

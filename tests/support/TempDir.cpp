@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace kv {
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvtest-XXXXXX";
@@ -32,3 +34,5 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
+
+}  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace kv {
+
 // A fresh folder under the system's temporary folder, removed with its contents
 // when the object goes.
 class TempDir {
@@ -22,3 +24,5 @@ private:
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; returns false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+}  // namespace kv

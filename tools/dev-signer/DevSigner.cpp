@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kModulusBytes = 512;
@@ -72,3 +74,5 @@ std::string DevSigner::Base64(const std::vector<uint8_t>& bytes)
     text.resize(length > 0 ? static_cast<size_t>(length) : 0);
     return text;
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 // Raw RSA private operation with the development key (the inverse of the
 // launcher's signed-hash opening): s = message^d mod n, as unsigned big-endian
 // bytes. message must be below the modulus (at most 511 bytes is always safe).
@@ -26,3 +28,5 @@ public:
 private:
     void* key = nullptr; // EVP_PKEY
 };
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -294,3 +296,5 @@ void StandinClient::SendMalformed() {
     WritingChannel().Write(Bytes{0, 26, 0, 1, 0, 1});   // a position cut short
     WritingChannel().Write(Bytes{0, 99, 0, 1, 1, 2, 3}); // an id nobody knows
 }
+
+}  // namespace kv

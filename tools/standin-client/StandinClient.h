@@ -9,6 +9,8 @@
 
 #include "libs/pipes/PipeConnection.h"
 
+namespace kv {
+
 // A stand-in for the game client: it speaks the launcher's pipe protocol in
 // client mode and acts out the scenario its parameters name.
 //
@@ -71,3 +73,5 @@ private:
     bool disconnected = false;
     std::string cacheFolder, userFolder;
 };
+
+}  // namespace kv

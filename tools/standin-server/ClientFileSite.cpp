@@ -15,6 +15,8 @@
 #include "libs/lzma/LzmaCompressor.h"
 #include "tools/dev-signer/DevSigner.h"
 
+namespace kv {
+
 namespace {
 
 constexpr size_t kHeaderSize = 13;
@@ -123,3 +125,5 @@ bool ClientFileSite::Body(const std::string& name, const std::string& lzmaFault,
         body.resize(kHeaderSize + (body.size() - kHeaderSize) / 2);
     return true;
 }
+
+}  // namespace kv

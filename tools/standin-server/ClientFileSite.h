@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+namespace kv {
+
 // The download server's side of the client files: every regular file under a
 // folder becomes a client file, listed in the configuration document with its
 // CRC-32 and its Whirlpool digest signed with the development private key, and
@@ -37,3 +39,5 @@ private:
     static std::string Pack(const std::filesystem::path& path, Entry& entry, uint8_t* digest);
     std::map<std::string, Entry> files;
 };
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 int PortOf(const sockaddr_storage& address) {
@@ -58,3 +60,5 @@ bool PeerHasLeft(int socket) {
 void DropConnection(int socket) {
     shutdown(socket, SHUT_RDWR);
 }
+
+}  // namespace kv

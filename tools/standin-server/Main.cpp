@@ -15,6 +15,8 @@
 #include "tools/standin-server/SelfSignedCertificate.h"
 #include "tools/standin-server/ServerOptions.h"
 
+namespace kv {
+
 namespace {
 
 int Fail(const std::string& message) {
@@ -59,6 +61,11 @@ void WaitForStop(const sigset_t& stopSignals, bool ignoreStdin) {
 }
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main(int argc, char** argv) {
     ServerOptions options;

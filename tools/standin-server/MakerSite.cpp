@@ -8,6 +8,8 @@
 #include "libs/text/Cp1252.h"
 #include "tools/standin-server/ConnectionSocket.h"
 
+namespace kv {
+
 namespace {
 
 const char ConfigName[] = "game_config.ws";
@@ -224,3 +226,5 @@ void MakerSite::Hold(int socket) {
         stopChanged.wait_for(lock, std::chrono::milliseconds(50));
     }
 }
+
+}  // namespace kv

@@ -12,6 +12,8 @@
 #include "tools/standin-server/RequestLog.h"
 #include "tools/standin-server/ServerOptions.h"
 
+namespace kv {
+
 // What the maker's servers answer, with the faults the options ask for. One
 // site serves both the http and the https listener.
 class MakerSite {
@@ -63,3 +65,5 @@ private:
     std::condition_variable stopChanged;
     bool stopping = false;
 };
+
+}  // namespace kv

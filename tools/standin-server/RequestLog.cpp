@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace kv {
+
 RequestLog::~RequestLog() {
     if (descriptor >= 0)
         close(descriptor);
@@ -31,3 +33,5 @@ void RequestLog::Add(const std::string& method, const std::string& target, const
     if (descriptor >= 0 && write(descriptor, line.data(), line.size()) < 0)
         return;  // a log that cannot be written is not worth stopping the server for
 }
+
+}  // namespace kv

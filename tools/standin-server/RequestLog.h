@@ -2,6 +2,8 @@
 #include <mutex>
 #include <string>
 
+namespace kv {
+
 // One line per request, "METHOD TARGET STATUS", appended whole so tests can
 // read the file at any moment. Without a file nothing is written.
 class RequestLog {
@@ -18,3 +20,5 @@ private:
     std::mutex mutex;
     int descriptor = -1;
 };
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 
 extern char** environ;
 
+namespace kv {
+
 bool MakeSelfSignedCertificate(const std::string& folder, std::string& error) {
     std::string keyFile = folder + "/key.pem";
     std::string certFile = folder + "/cert.pem";
@@ -42,3 +44,5 @@ bool MakeSelfSignedCertificate(const std::string& folder, std::string& error) {
     }
     return true;
 }
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+namespace kv {
+
 namespace {
 
 bool ParseNumber(const std::string& text, long low, long high, long& value) {
@@ -186,3 +188,5 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
     }
     return true;
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+namespace kv {
+
 // Everything the command line of the stand-in server sets. All flags are read
 // in ParseServerOptions; ServerUsage lists them.
 struct ServerOptions {
@@ -53,3 +55,5 @@ struct ServerOptions {
 // message for the person who typed it.
 bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::string& error);
 const char* ServerUsage();
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct GetCase {
@@ -44,3 +46,5 @@ TEST(CommandLineOptions, ToEightBitReplacesEveryUtf16UnitAbove127)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 TEST(LauncherApp, ConfigNameFollowsTheInstanceSlot)
@@ -22,3 +24,5 @@ TEST(LauncherApp, ExitCodesKeepTheirLow8BitsAsTheProcessStatus)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 TEST(ModalExitGate, ExitsAtOnceWithoutABox)
@@ -31,3 +33,5 @@ TEST(ModalExitGate, ClosingABoxWithoutAnExitDoesNothing)
 }
 
 }  // namespace
+
+}  // namespace kv

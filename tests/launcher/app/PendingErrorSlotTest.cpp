@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 PendingError Fatal(uint32_t code)
@@ -89,3 +91,5 @@ TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinners
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace kv {
+
 namespace {
 
 std::string SystemText(uint32_t code)
@@ -68,3 +70,5 @@ TEST(PendingError, MessageTextIsNeverAFormat)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 #include "launcher/client/AfterClientDecision.h"
 #include "launcher/client/ClientProcess.h"
 
+namespace kv {
+
 namespace {
 
 using Outcome = AfterClientDecision::Outcome;
@@ -89,3 +91,5 @@ TEST(ConsoleTest, CommandLineQuotesTheExecutable) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include "libs/platform/PipeSocket.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -277,3 +279,5 @@ TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindo
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 #include "ClientServiceFakes.h"
 #include "libs/text/SystemErrorText.h"
 
+namespace kv {
+
 namespace {
 
 using enum MessageId;
@@ -230,3 +232,5 @@ TEST_F(ClientLinkTest, EveryPrefixOfEveryMessageIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include "launcher/client/MessageId.h"
 #include "libs/text/ByteBuffer.h"
 
+namespace kv {
+
 class TestLink : public ClientLink {
 public:
     using ClientLink::ClientLink;
@@ -51,3 +53,5 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
 }
+
+}  // namespace kv

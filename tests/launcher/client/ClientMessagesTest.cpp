@@ -3,6 +3,8 @@
 #include "ClientLinkTestSupport.h"
 #include "launcher/client/ClientMessages.h"
 
+namespace kv {
+
 namespace {
 
 // The builders, giving plain bytes.
@@ -120,3 +122,5 @@ TEST(ClientMessagesTest, CutUtf8KeepsWholeCharacters) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include "launcher/client/ClientPositionSettings.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -72,3 +74,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include "ClientServiceFakes.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -242,3 +244,5 @@ TEST_F(ClientProcessTest, ExitNeverWaitsLongForAHungClient) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -30,6 +30,8 @@
 #include "libs/threads/SteadyClock.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 // What the fakes were asked, in order; any thread.
 class CallLog {
 public:
@@ -264,3 +266,5 @@ struct ClientTestRig {
     RecordingFileMoves fileMoves{log};
     TestClock clock;
 };
+
+}  // namespace kv

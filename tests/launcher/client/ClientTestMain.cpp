@@ -7,6 +7,8 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+namespace kv {
+
 namespace {
 
 void FailOnAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
@@ -16,6 +18,11 @@ void FailOnAssertion(const wxString& file, int line, const wxString& function, c
 }
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

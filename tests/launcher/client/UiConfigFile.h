@@ -4,6 +4,8 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 
+namespace kv {
+
 // The UI library's configuration kept in a file of the test's own, current
 // while the object lives.
 class UiConfigFile {
@@ -23,3 +25,5 @@ public:
 private:
     std::string path;
 };
+
+}  // namespace kv

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -298,3 +300,5 @@ TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves)
 }
 
 }  // namespace
+
+}  // namespace kv

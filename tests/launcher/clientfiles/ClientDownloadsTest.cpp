@@ -18,6 +18,8 @@
 
 #include <cstring>
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -199,3 +201,5 @@ TEST_F(ClientDownloadsUnitTest, NoFilesIsReadyAtOnce)
 }
 
 } // namespace
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 
 TEST(ClientFileRulesTest, CrcTextForms)
@@ -119,3 +121,5 @@ TEST(ClientFileRulesTest, SymbolFilesEndInLowerCasePdb)
 }
 
 } // namespace
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 struct NameCase {
@@ -107,3 +109,5 @@ TEST_F(LeftoverSavesTest, MissingFoldersRemoveNothing)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 struct FatalError {
     std::string messageKey;
     uint32_t code;
@@ -70,3 +72,5 @@ private:
     std::vector<FatalError> errors;
     int readyCalls = 0;
 };
+
+}  // namespace kv

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -108,3 +110,5 @@ TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutEr
 }
 
 } // namespace
+
+}  // namespace kv

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::string Content(size_t size)
@@ -217,3 +219,5 @@ TEST(ClientFileSaveTest, MakeExecutableFollowsReadBits)
 }
 
 } // namespace
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 class SignedHashTest : public ::testing::Test {
@@ -63,3 +65,5 @@ TEST_F(SignedHashTest, DegenerateSignatures)
 }
 
 } // namespace
+
+}  // namespace kv

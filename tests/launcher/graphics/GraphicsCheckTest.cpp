@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 // Records the fatal errors raised, from any thread.
@@ -151,3 +153,5 @@ TEST_F(GraphicsCheckTest, WithoutADriversAddressTheLinkIsEmpty) {
     EXPECT_EQ(runs[0].text, "zel_driver_warning_small ");
     EXPECT_EQ(runs[1].link, "");
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace kv {
+
 using Pref = std::optional<std::string>;
 
 TEST(GraphicsDecisionTest, RecommendationByVendorLevelAndDevice) {
@@ -156,3 +158,5 @@ TEST(GraphicsDecisionTest, DriverAgeThresholds) {
         EXPECT_EQ(days >= kDriverWarningDays, c.warning) << c.date;
     }
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace kv {
+
 namespace {
 
 constexpr int64_t kNow = 1700000000;
@@ -174,3 +176,5 @@ TEST(GraphicsPromptTextTest, LoadingWindowWarningFromAYear) {
     EXPECT_EQ(runs[0].text, "400%s%n% ");
     EXPECT_EQ(runs[1].link, "");
 }
+
+}  // namespace kv

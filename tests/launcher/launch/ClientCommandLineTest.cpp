@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct CommandLineCase {
@@ -38,3 +40,5 @@ TEST(ClientCommandLine, BuildsTextAndVectorAsTheTableSays)
 }
 
 }  // namespace
+
+}  // namespace kv

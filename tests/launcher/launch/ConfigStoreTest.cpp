@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 // A store with body parsed into it.
@@ -182,3 +184,5 @@ TEST(ConfigStore, ReadersSeeAWholeDocumentWhileItIsReplaced)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace kv {
+
 namespace {
 
 using Prefs = std::map<std::string, std::string>;
@@ -107,3 +109,5 @@ TEST(IsNewerLauncher, OffersOnlyAboveTheOwnVersion)
 }
 
 }  // namespace
+
+}  // namespace kv

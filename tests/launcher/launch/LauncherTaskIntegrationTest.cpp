@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -276,3 +278,5 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
 }
 
 }  // namespace
+
+}  // namespace kv

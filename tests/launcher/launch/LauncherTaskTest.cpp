@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace kv {
+
 namespace {
 
 class TaskFixture : public testing::Test {
@@ -255,3 +257,5 @@ TEST_F(TaskFixture, StopOfATaskThatNeverStartedReturnsAtOnce)
 }
 
 }  // namespace
+
+}  // namespace kv

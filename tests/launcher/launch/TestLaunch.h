@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace kv {
+
 // Tests start the state machine in the state they examine.
 class LauncherTaskTestAccess {
 public:
@@ -263,3 +265,5 @@ public:
 private:
     std::unique_ptr<LauncherTask> task;
 };
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include "PreferencesTestSupport.h"
 #include "libs/files/FileSystem.h"
 
+namespace kv {
+
 namespace {
 
 TEST(DefaultFoldersTest, FoldersFollowXdgAndCacheBaseIsCreatedForTheUserOnly) {
@@ -60,3 +62,5 @@ TEST(DefaultFoldersTest, FreeDiskSpaceOfAFolderNotYetMade) {
 }
 
 }  // namespace
+
+}  // namespace kv

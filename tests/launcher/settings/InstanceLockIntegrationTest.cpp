@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+namespace kv {
+
 namespace {
 
 constexpr const char* kChildFlag = "--instance-child";
@@ -241,6 +243,11 @@ TEST_F(InstanceLockTest, UnusableLockFileGivesNoSlot) {
 }
 
 }  // namespace
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0)

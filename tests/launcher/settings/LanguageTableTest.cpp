@@ -7,6 +7,8 @@
 #include "launcher/settings/BuiltinText.h"
 #include "libs/platform/UserLanguage.h"
 
+namespace kv {
+
 namespace {
 
 TEST(LanguageTableTest, FindLanguageGivesOnlySelectableRows) {
@@ -89,3 +91,5 @@ TEST(BuiltinTextTest, TextsAsGiven) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -17,6 +17,8 @@
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
 
+namespace kv {
+
 namespace {
 
 using Entries = PreferencesStore::Entries;
@@ -428,3 +430,5 @@ TEST_F(PreferencesStoreTest, LeftoversStayWhileAnotherLauncherRuns) {
     later.Load();
     EXPECT_FALSE(PathExists(leftover));
 }
+
+}  // namespace kv

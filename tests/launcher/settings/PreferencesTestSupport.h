@@ -5,6 +5,8 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 // A home of its own for each test: the XDG folders point into a temporary
 // folder, the default folders are computed anew, and the user's language is
 // the locale given.
@@ -33,3 +35,5 @@ public:
 
     TempDir dir;
 };
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 #include "launcher/ui/DialogPlacement.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -64,3 +66,5 @@ TEST(DialogPlacementGui, ParentIsTheLoadingWindowWhileThereIsOne) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -76,3 +78,5 @@ TEST_F(DriverAgeWarningGui, AYoungerDriverAddsNothing) {
     EXPECT_EQ(runs.size(), 3u);
     EXPECT_EQ(asked, 1);
 }
+
+}  // namespace kv

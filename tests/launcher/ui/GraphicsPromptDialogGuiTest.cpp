@@ -28,6 +28,8 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -321,3 +323,5 @@ TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread)
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
     ASSERT_TRUE(WaitFor([] { return GraphicsPromptDialog::OpenPrompt() != nullptr; }));
 }
+
+}  // namespace kv

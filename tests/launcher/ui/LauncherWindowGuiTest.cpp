@@ -15,6 +15,8 @@
 #include "launcher/ui/SkinFontFile.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -337,3 +339,5 @@ TEST_F(LauncherWindowGui, WritesAScreenshot) {
 }
 
 }  // namespace
+
+}  // namespace kv

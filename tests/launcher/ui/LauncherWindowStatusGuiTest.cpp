@@ -12,6 +12,8 @@
 #include "launcher/ui/LauncherWindowStatus.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -108,3 +110,5 @@ TEST_F(LauncherWindowStatusGui, ACloseThatArrivesAfterItsStatusIsGoneIsDropped) 
 }
 
 }  // namespace
+
+}  // namespace kv

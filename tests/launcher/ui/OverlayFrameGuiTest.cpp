@@ -18,6 +18,8 @@
 
 extern char** environ;
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -152,3 +154,5 @@ TEST_F(OverlayGui, ShadowIsBlendedOverTheBackdropAndScreenshotIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace kv

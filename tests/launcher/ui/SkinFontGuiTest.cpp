@@ -13,6 +13,8 @@
 #include "launcher/ui/SkinFontFile.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -50,3 +52,5 @@ TEST(SkinFontGui, EmbeddedFontIsRegisteredAndDrawn) {
 }
 
 }  // namespace
+
+}  // namespace kv

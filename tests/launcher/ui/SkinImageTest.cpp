@@ -3,6 +3,8 @@
 #include "launcher/ui/SkinImage.h"
 #include "resources/EmbeddedResources.h"
 
+namespace kv {
+
 namespace {
 
 struct SubRectCase {
@@ -80,3 +82,5 @@ TEST(SkinImage, AlphaOffDropsOnlyForTheExactWord) {
 }
 
 }  // namespace
+
+}  // namespace kv

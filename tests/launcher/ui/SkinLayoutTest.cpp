@@ -5,6 +5,8 @@
 
 #include "launcher/ui/SkinLayout.h"
 
+namespace kv {
+
 namespace {
 
 // Wraps sections in a root of the given name.
@@ -328,3 +330,5 @@ TEST(SkinLayout, ExtremeShadowMarginsAreAcceptedAndYieldNothingUsable) {
 }
 
 }  // namespace
+
+}  // namespace kv

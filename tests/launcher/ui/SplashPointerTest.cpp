@@ -6,6 +6,8 @@
 
 #include "launcher/ui/SplashPointer.h"
 
+namespace kv {
+
 namespace {
 
 // Close at (684, 12) 24 x 24, Settings at (17, 431) 32 x 32; the window at (100, 50).
@@ -146,3 +148,5 @@ TEST_F(PointerFixture, FocusStaysUntilTheNextMotion) {
 }
 
 }  // namespace
+
+}  // namespace kv

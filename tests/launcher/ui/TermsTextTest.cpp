@@ -4,6 +4,8 @@
 
 #include "launcher/ui/TermsText.h"
 
+namespace kv {
+
 namespace {
 
 // Every character is 10 pixels wide; ascent 10, height 13.
@@ -141,3 +143,5 @@ TEST(TermsText, OnlyWebLinksGoToTheBrowser) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -15,6 +15,8 @@
 #include "launcher/ui/AssertionLog.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 // Under LeakSanitizer: GTK's font, desktop-bus and type-system caches live until the
 // process ends by design; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -125,6 +127,11 @@ LauncherWindow::Services TestWindowServices::Make() {
             driverAgeWarning,
             steam};
 }
+
+}  // namespace kv
+
+using namespace kv;
+
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

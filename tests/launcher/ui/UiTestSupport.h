@@ -14,6 +14,8 @@
 #include "launcher/ui/LauncherWindow.h"
 #include "launcher/ui/WxUiThread.h"
 
+namespace kv {
+
 // Defined (returning true) by the test programs that need the X display; the others
 // get the UI library's base only.
 bool UiTestNeedsDisplay();
@@ -74,3 +76,5 @@ struct TestWindowServices {
     std::function<std::vector<DriverWarningRun>()> driverAgeWarning;
     bool steam = false;
 };
+
+}  // namespace kv

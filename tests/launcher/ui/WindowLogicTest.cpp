@@ -10,6 +10,8 @@
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
 
+namespace kv {
+
 namespace {
 
 struct BarCase {
@@ -97,3 +99,5 @@ TEST(AssertionLog, DescribesAndReachesTheSink) {
 }
 
 }  // namespace
+
+}  // namespace kv

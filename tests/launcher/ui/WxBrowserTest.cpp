@@ -8,6 +8,8 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/WxBrowser.h"
 
+namespace kv {
+
 namespace {
 
 // A UI thread that is never the calling one and keeps what is posted without running it.
@@ -39,3 +41,5 @@ TEST(WxBrowser, OnlyWebAddressesArePostedToTheUiThread) {
 }
 
 }  // namespace
+
+}  // namespace kv

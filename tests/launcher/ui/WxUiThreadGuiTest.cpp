@@ -10,6 +10,8 @@
 #include "UiTestSupport.h"
 #include "launcher/ui/WxUiThread.h"
 
+namespace kv {
+
 bool UiTestNeedsDisplay() {
     return true;
 }
@@ -73,3 +75,5 @@ TEST_F(WxUiThreadGui, RevokeDropsCallsPostedBeforeAndAfter) {
 }
 
 }  // namespace
+
+}  // namespace kv

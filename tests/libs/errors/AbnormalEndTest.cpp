@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 // Reports the marker the signal carries, as the crash handling will.
 void ReportMarker(int, siginfo_t* info, void*) {
@@ -51,3 +53,5 @@ TEST(AbnormalEndTest, EndsEvenWhenTheSignalIsIgnoredOrHandled) {
         },
         "");
 }
+
+}  // namespace kv

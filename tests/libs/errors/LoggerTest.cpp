@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 struct SinkCase {
     uint32_t level;
@@ -84,3 +86,5 @@ TEST(LoggerTest, WritesToEveryAddedSink) {
     EXPECT_EQ(sink->lines, "2:[T] failed\n");
     EXPECT_EQ(console, "\33[31m[T] failed\33[39m\n");
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 // A static object of this program reads the current handler while it is
 // constructed: it is set before any constructor runs.
@@ -60,3 +62,5 @@ TEST(StderrErrorHandlerTest, IsCurrentFromLoadTime) {
     EXPECT_EQ(earlyReader.seen, &StderrErrorHandler::instance);
     EXPECT_EQ(CurrentErrorHandler.load(), &StderrErrorHandler::instance);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 
 #include "libs/text/SystemErrorText.h"
 
+namespace kv {
+
 namespace {
 
 TEST(ErrorPairTest, SystemFailuresCarryAWindowsCodeWithATextOrKeepTheirErrno) {
@@ -29,3 +31,5 @@ TEST(ErrorPairTest, SystemFailuresCarryAWindowsCodeWithATextOrKeepTheirErrno) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -9,6 +9,8 @@
 #include "libs/files/Path.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 mode_t ModeOf(const std::string& path) {
@@ -229,3 +231,5 @@ TEST(FileSystemTest, VolumeIdWalksUpToAnExistingFolder) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -10,6 +10,8 @@
 
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 TEST(FileTest, OpensReadsAndClosesOnItsOwn) {
@@ -166,3 +168,5 @@ TEST(FileTest, OpenReopensOwnPathWithoutTruncating) {
 }
 
 }  // namespace
+
+}  // namespace kv

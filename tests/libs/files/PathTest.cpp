@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct JoinCase {
@@ -69,3 +71,5 @@ TEST(PathTest, WalkingUpAnAbsolutePathEndsAtRootThenEmpty) {
 }
 
 }  // namespace
+
+}  // namespace kv

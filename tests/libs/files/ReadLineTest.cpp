@@ -9,6 +9,8 @@
 #include "libs/files/File.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& content) {
@@ -76,3 +78,5 @@ TEST(ReadLineTest, ReadErrorEndsReading) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 int EntryCount(const std::string& folder) {
@@ -109,3 +111,5 @@ TEST(TempFileTest, MissingFolderFails) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::string Hex(const uint8_t* bytes, size_t size)
@@ -178,3 +180,5 @@ TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes)
 }
 
 } // namespace
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 TEST(AllocatorStackTest, StartsWithTheDefaults) {
     AllocatorStack& context = AllocatorStack::Instance();
     EXPECT_EQ(context.flags.Top(), 1u);
@@ -62,3 +64,5 @@ TEST(BoundedStackTest, HoldsSixteenEntriesAndFallsBackToItsDefault) {
     EXPECT_FALSE(stack.Pop());
     EXPECT_EQ(stack.Top(), 1u);
 }
+
+}  // namespace kv

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 constexpr uint64_t kImpossible = uint64_t{1} << 62;
 
@@ -84,3 +86,5 @@ TEST(MallocAllocatorTest, AllocateAlignedGivesAlignedBlocks) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 256, 0u);
     AllocatorStack::FreeAligned(block);
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace kv {
+
 namespace {
 struct alignas(64) Wide {
     char bytes[64];
@@ -97,3 +99,5 @@ TEST(NewDeleteDeathTest, NewOfAnImpossibleSizeIsFatal) {
         "\\*\\* FATAL ERROR \\*\\*Failed to allocate 4611686018427387904 bytes with alignment 16\n"
         "libs/heap/NewCustom\\(105\\): pMem\n");
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 void RecordingAllocator::Record(Call call) {
     if (count < kMostCalls)
         calls[count++] = call;
@@ -40,3 +42,5 @@ RecordingScope::RecordingScope(RecordingAllocator& allocator) {
 RecordingScope::~RecordingScope() {
     AllocatorStack::Instance().allocators.Pop();
 }
+
+}  // namespace kv

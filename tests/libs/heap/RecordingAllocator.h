@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kv {
+
 // Records the calls that reach it (in fixed storage: it must not allocate) and
 // serves them from the C heap. Pushed onto the context for a few statements at a
 // time, by RecordingScope.
@@ -37,3 +39,5 @@ public:
     explicit RecordingScope(RecordingAllocator& allocator);
     ~RecordingScope();
 };
+
+}  // namespace kv

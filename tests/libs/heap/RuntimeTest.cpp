@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 // An allocator that says it has blocks out, to see ShutdownRuntime take it off.
 struct LeakyAllocator final : Allocator {
@@ -84,3 +86,5 @@ TEST(RuntimeTest, CrashHandlingIsInstalledAtOnceAndRemovedAtShutdown) {
         },
         testing::ExitedWithCode(0), "^installed uninstalled $");
 }
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -362,3 +364,5 @@ TEST_F(HttpRequestTest, SystemProxyIsIgnored) {
     EXPECT_EQ(server.LogLines().size(), 1u);
     EXPECT_TRUE(proxy.LogLines().empty());
 }
+
+}  // namespace kv

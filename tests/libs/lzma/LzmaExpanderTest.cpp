@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 
 std::vector<uint8_t> SampleData(size_t size)
@@ -157,3 +159,5 @@ TEST(LzmaExpanderTest, ShortStreamsYieldFewerBytes)
 }
 
 } // namespace
+
+}  // namespace kv

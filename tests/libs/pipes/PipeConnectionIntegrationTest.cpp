@@ -16,6 +16,8 @@
 #include "libs/platform/PipeSocket.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -272,3 +274,5 @@ TEST_F(PipeConnectionTest, UnsafeRuntimeFolderIsNotUsed) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 // Two open file descriptions of one file exclude each other like two
@@ -41,3 +43,5 @@ TEST(ByteLockTest, BadDescriptorNeitherLocksNorClaimsFreedom) {
 }
 
 }  // namespace
+
+}  // namespace kv

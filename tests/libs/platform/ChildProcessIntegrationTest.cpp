@@ -7,6 +7,8 @@
 #include "libs/platform/ChildProcess.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 int RunShell(const std::string& script, bool keepTerminal = false) {
@@ -87,3 +89,5 @@ TEST(ChildProcessTest, StandardOutputGoesToNullUnlessTheTerminalIsKept) {
 }
 
 }  // namespace
+
+}  // namespace kv

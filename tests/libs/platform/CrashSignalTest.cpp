@@ -5,6 +5,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 // Ends the process with the value the signal carries as its exit code.
 void ExitWithCarriedValue(int, siginfo_t* info, void*) {
@@ -47,3 +49,5 @@ TEST(CrashSignalTest, AHandlerThatReturnsOrABlockedSignalDoesNotKeepTheProcess) 
         },
         testing::KilledBySignal(SIGSEGV), "");
 }
+
+}  // namespace kv

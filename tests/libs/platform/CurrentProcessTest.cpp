@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kv {
+
 namespace {
 // Points standard output at another descriptor for the life of the object.
 class StdoutRedirect {
@@ -117,3 +119,5 @@ TEST(CurrentProcessTest, StandardOutputToATerminalIsOne) {
     close(terminal);
     close(master);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+namespace kv {
+
 namespace {
 // The name the kernel shows for a thread of this process.
 std::string KernelThreadName(uint64_t id) {
@@ -45,3 +47,5 @@ TEST(CurrentThreadTest, ANameOverTheLimitIsRefused) {
         EXPECT_EQ(KernelThreadName(SystemThreadId()), "kv-kept");
     }).join();
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 TEST(DiskSpaceTest, GivesBytesAvailableToTheCaller) {
@@ -20,3 +22,5 @@ TEST(DiskSpaceTest, GivesBytesAvailableToTheCaller) {
 }
 
 }  // namespace
+
+}  // namespace kv

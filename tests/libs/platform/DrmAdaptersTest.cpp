@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+namespace kv {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -148,3 +150,5 @@ TEST(DrmAdaptersTest, SysfsHexNumbers) {
         EXPECT_EQ(value, c.ok ? c.value : 0u) << c.text;
     }
 }
+
+}  // namespace kv

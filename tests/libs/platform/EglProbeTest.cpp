@@ -7,6 +7,8 @@
 #include <csignal>
 #include <dlfcn.h>
 
+namespace kv {
+
 namespace {
 
 void MarkerHandler(int) {}
@@ -97,3 +99,5 @@ TEST(EglProbeTest, AdapterAndRendererCombine) {
     gl = GlProbeResult{};  // no context: the adapter without a level
     EXPECT_FALSE(DescribeGpu(&adapter, gl).hasGl);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace kv {
+
 namespace {
 mode_t ModeAfter(const std::string& path, mode_t before) {
     EXPECT_EQ(chmod(path.c_str(), before), 0);
@@ -33,3 +35,5 @@ TEST(FilePermissionsTest, AMissingFileGivesItsError) {
     TempDir dir;
     EXPECT_EQ(AllowExecuteWhereReadable(dir / "missing"), ENOENT);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 TEST(GpuFixtureTest, ReadsEveryKey) {
     GpuFixture f;
     std::string error;
@@ -70,3 +72,5 @@ TEST(GpuFixtureTest, TheProbeReadsTheFixtureNamedByTheEnvironment) {
     EXPECT_EQ(gpu.deviceId, 0x73BFu);
     EXPECT_FALSE(broken.hasGl);
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 TEST(HostReadersTest, KernelReleases) {
     struct Case { const char* text; bool ok; uint32_t major, minor, build; };
     const Case cases[] = {
@@ -61,3 +63,5 @@ TEST(HostReadersTest, ProcessorsAndMemory) {
     EXPECT_GE(OnlineProcessorCount(), 1u);
     EXPECT_GT(TotalPhysicalMemory(), 16ULL << 20);
 }
+
+}  // namespace kv

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace kv {
+
 namespace {
 bool Exists(const std::string& path) {
     struct stat status;
@@ -66,3 +68,5 @@ TEST(PipeSocketTest, CloseEndsThePeersStream) {
     char byte = 0;
     EXPECT_FALSE(PipeSocket::ReadExact(pair.client, -1, &byte, 1));
 }
+
+}  // namespace kv

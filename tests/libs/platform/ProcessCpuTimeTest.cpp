@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+namespace kv {
+
 TEST(ProcessCpuTimeTest, WorkInOurOwnCodeCountsAsUserTime) {
     ProcessCpuTime before;
     ASSERT_TRUE(ReadProcessCpuTime(before));
@@ -19,3 +21,5 @@ TEST(ProcessCpuTimeTest, WorkInOurOwnCodeCountsAsUserTime) {
     EXPECT_GE(after.user + after.kernel, before.user + before.kernel + 200000u);  // 20 ms at least, in 100 ns
     EXPECT_LT(after.user + after.kernel, before.user + before.kernel + 600000000u);  // and not a minute
 }
+
+}  // namespace kv

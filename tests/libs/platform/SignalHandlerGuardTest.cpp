@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 void Ours(int) {}
@@ -48,3 +50,5 @@ TEST(SignalHandlerGuardTest, UnchangedHandlersAreLeftAlone) {
     guard.Restore();
     EXPECT_EQ(guard.RestoredCount(), 0);
 }
+
+}  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 struct Capture {
     void* frames[8] = {};
@@ -33,3 +35,5 @@ TEST(StackTraceTest, AtMostTheFramesAsked) {
     EXPECT_EQ(CaptureCallerFrames(frames, -1), 0);
     EXPECT_EQ(CaptureCallerFrames(nullptr, 4), 0);
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 struct FolderCase {
@@ -52,3 +54,5 @@ TEST(SystemFoldersTest, WithoutHomeVariableTheAccountsHomeIsUsed) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 struct LocaleCase {
@@ -61,3 +63,5 @@ TEST(UserLanguageTest, ReadsTheProcessEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace kv

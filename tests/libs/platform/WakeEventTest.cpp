@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+namespace kv {
+
 TEST(WakeEventTest, AWaitEndsAtItsLimitWhenNotSignalled) {
     WakeEvent event;
     const auto start = std::chrono::steady_clock::now();
@@ -26,3 +28,5 @@ TEST(WakeEventTest, ASignalEndsEveryWaitAtOnceAndStays) {
     EXPECT_TRUE(event.Wait(0));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace kv {
+
 namespace {
 
 // Points the GPU probe at a fixture for the life of the object.
@@ -82,3 +84,5 @@ TEST(SystemInfoTest, ASecondInstanceReplacesTheFirst) {
     EXPECT_EQ(SystemInfo::Instance(), nullptr);
     (void)first;
 }
+
+}  // namespace kv

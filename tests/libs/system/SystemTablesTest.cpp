@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+namespace kv {
+
 TEST(SystemTablesTest, WindowsReleasesFollowTheTable) {
     struct Case { uint32_t major, minor, release; };
     const Case cases[] = {
@@ -122,3 +124,5 @@ TEST(SystemTablesTest, ProcessorBrandOfBlanksIsEmpty) {
     FakeCpu cpu = MakeCpu(0x80000004, " \t  \t ");
     EXPECT_EQ(DescribeProcessor(std::ref(cpu)).brand, "");
 }
+
+}  // namespace kv

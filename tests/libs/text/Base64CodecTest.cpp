@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 std::string Encode(std::string_view bytes, Base64Alphabet alphabet = Base64Alphabet::Standard) {
     std::string out;
@@ -90,3 +92,5 @@ TEST(Base64CodecTest, EveryByteValueRoundTrips) {
         EXPECT_EQ(buffer.View(), part);
     }
 }
+
+}  // namespace kv

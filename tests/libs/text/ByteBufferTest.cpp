@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace kv {
+
 TEST(ByteBufferTest, AppendCopiesOnlyWhatFitsPastThePosition) {
     ByteBuffer buffer;
     buffer.Reserve(5);
@@ -167,3 +169,5 @@ TEST(ByteBufferTest, TryReserveRefusesAnImpossibleSize) {
     EXPECT_EQ(buffer.Size(), 0u);
     EXPECT_EQ(buffer.Data(), nullptr);
 }
+
+}  // namespace kv

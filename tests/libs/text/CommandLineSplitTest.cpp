@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct SplitCase {
@@ -44,3 +46,5 @@ TEST(ArgvToVector, CopiesEveryArgumentWithTheProgram)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 struct FormatCase {
     std::string format;
@@ -53,3 +55,5 @@ TEST_P(ConfigTextFormatTable, Formats) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigTextFormatTable, testing::ValuesIn(kCases));
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+namespace kv {
+
 namespace {
 
 TEST(Cp1252ToUtf8, MapsEveryByteAsTheCodePageSays)
@@ -90,3 +92,5 @@ TEST(Utf8ToCp1252, RefusesWhatItCannotConvert)
 }
 
 }  // namespace
+
+}  // namespace kv

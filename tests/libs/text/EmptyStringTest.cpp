@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 // A static object of another unit that hands out the shared empty string while
 // it is constructed: it must already be usable then.
@@ -19,3 +21,5 @@ TEST(EmptyStringTest, IsEmptyAndReadyForStaticObjects) {
     EXPECT_EQ(earlyUser.seen[0], '\0');
     EXPECT_EQ(earlyUser.length, 0u);
 }
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace kv {
+
 TEST(SystemErrorTextTest, SmallCodeGetsNumberAndText) {
     std::string out;
     FormatSystemError(5, out);
@@ -52,3 +54,5 @@ TEST(SystemErrorTextTest, ErrnoWithoutATextGetsTheNumber) {
     FormatErrno(-3, out);
     EXPECT_EQ(out, "Error (-3)");
 }
+
+}  // namespace kv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 template <typename Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
@@ -129,3 +131,5 @@ TEST(TextConversionTest, ValidTextRoundTrips) {
     const std::string text = "Kelvane \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 /home/\xE6\x97\xA5";
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
 }
+
+}  // namespace kv

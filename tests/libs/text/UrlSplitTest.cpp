@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace kv {
+
 namespace {
 
 struct QueryCase {
@@ -56,3 +58,5 @@ TEST(LacksHttpScheme, AcceptsOnlyLowerCaseHttpAndHttps)
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kv {
+
 namespace {
 
 TEST(Utf8Sequence, AppendsOneToFourBytes)
@@ -67,3 +69,5 @@ TEST(Utf8Sequence, RefusesMalformedSequences)
 }
 
 }  // namespace
+
+}  // namespace kv

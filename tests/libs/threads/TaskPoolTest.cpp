@@ -13,6 +13,8 @@
 
 #include "libs/threads/ThreadRecord.h"
 
+namespace kv {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -327,3 +329,5 @@ TEST(TaskPoolTest, ManySubmittersManyTasks) {
         ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
     EXPECT_EQ(ran, 2000);
 }
+
+}  // namespace kv

@@ -13,6 +13,8 @@
 #include "libs/errors/LogPrefix.h"
 #include "libs/threads/SleepPumpingMessages.h"
 
+namespace kv {
+
 namespace {
 
 std::string SystemName() {
@@ -146,3 +148,5 @@ TEST(ThreadRecordTest, LogPrefixNamesTheThreadFromItsRecord) {
         EXPECT_EQ(named, "[Download]");
     });
 }
+
+}  // namespace kv

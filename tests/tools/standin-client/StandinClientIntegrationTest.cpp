@@ -7,6 +7,8 @@
 #include "libs/platform/ChildProcess.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -99,3 +101,5 @@ TEST_F(StandinClientTest, RecordsItsArgumentsUnsplit) {
 }
 
 }  // namespace
+
+}  // namespace kv

@@ -11,6 +11,8 @@
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
+namespace kv {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -182,3 +184,5 @@ TEST(StandinServerTest, RatePacesClientFilesButNotTheDocument) {
     EXPECT_EQ(Fetch(paced.HttpUrl("/game_config.ws")).code, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
 }
+
+}  // namespace kv

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+
 namespace {
 struct EarlyUser {
     EarlyUser() : record{::operator new(40), RuntimeStarted()} {
@@ -28,3 +30,5 @@ EarlyUser earlyUser;
 const EarlyRecord& EarlyUserRecord() {
     return earlyUser.record;
 }
+
+}  // namespace kv
