@@ -24,7 +24,7 @@ const char* NonEmpty(const char* value) {
     return value && *value ? value : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 std::string PrivateTempFolder() {
     if (const char* runtime = NonEmpty(std::getenv("XDG_RUNTIME_DIR")))

@@ -34,7 +34,7 @@ private:
     const char* name;
     std::optional<std::string> saved;
 };
-} // namespace
+}  // namespace
 
 TEST(PrivateTempFileTest, TheFolderFollowsTheEnvironment) {
     {
