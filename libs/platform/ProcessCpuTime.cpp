@@ -8,10 +8,10 @@ namespace {
 uint64_t HundredNanoseconds(const timeval& t) {
     return static_cast<uint64_t>(t.tv_sec) * 10000000u + static_cast<uint64_t>(t.tv_usec) * 10u;
 }
-} // namespace
+}  // namespace
 
 bool ReadProcessCpuTime(ProcessCpuTime& time) {
-    rusage usage {};
+    rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0)
         return false;
     time.kernel = HundredNanoseconds(usage.ru_stime);

@@ -14,7 +14,7 @@ void ExitWithCarriedValue(int, siginfo_t* info, void*) {
 }
 
 void ReturnAtOnce(int) {}
-} // namespace
+}  // namespace
 
 TEST(CrashSignalTest, TheProcessEndsKilledBySigsegv) {
     EXPECT_EXIT(EndWithCrashSignal(1), testing::KilledBySignal(SIGSEGV), "");

@@ -50,7 +50,7 @@ std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
-} // namespace
+}  // namespace
 
 TEST(CurrentProcessTest, TheIdIsTheProcessId) {
     EXPECT_EQ(CurrentProcessId(), static_cast<uint64_t>(getpid()));

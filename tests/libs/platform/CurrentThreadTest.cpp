@@ -18,7 +18,7 @@ std::string KernelThreadName(uint64_t id) {
         name.pop_back();
     return name;
 }
-} // namespace
+}  // namespace
 
 TEST(CurrentThreadTest, EachThreadHasItsOwnStableId) {
     const uint64_t mine = SystemThreadId();

@@ -17,7 +17,7 @@ mode_t ModeAfter(const std::string& path, mode_t before) {
     EXPECT_EQ(stat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
 }
-} // namespace
+}  // namespace
 
 TEST(FilePermissionsTest, WhoMayReadMayRun) {
     TempDir dir;
@@ -27,7 +27,7 @@ TEST(FilePermissionsTest, WhoMayReadMayRun) {
     EXPECT_EQ(ModeAfter(path, 0600), 0700u);
     EXPECT_EQ(ModeAfter(path, 0640), 0750u);
     EXPECT_EQ(ModeAfter(path, 0755), 0755u);
-    EXPECT_EQ(ModeAfter(path, 0200), 0200u);  // nobody reads: nobody runs
+    EXPECT_EQ(ModeAfter(path, 0200), 0200u);    // nobody reads: nobody runs
     EXPECT_EQ(ModeAfter(path, 04604), 04705u);  // other bits stay
 }
 

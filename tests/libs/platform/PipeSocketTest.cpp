@@ -40,7 +40,7 @@ struct Pair {
                 PipeSocket::Close(fd);
     }
 };
-} // namespace
+}  // namespace
 
 TEST(PipeSocketTest, RemoveFileTakesTheSocketFileAway) {
     Pair pair;

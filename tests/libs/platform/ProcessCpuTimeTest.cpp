@@ -18,7 +18,7 @@ TEST(ProcessCpuTimeTest, WorkInOurOwnCodeCountsAsUserTime) {
     ProcessCpuTime after;
     ASSERT_TRUE(ReadProcessCpuTime(after));
     EXPECT_GE(after.kernel, before.kernel);
-    EXPECT_GE(after.user + after.kernel, before.user + before.kernel + 200000u);  // 20 ms at least, in 100 ns
+    EXPECT_GE(after.user + after.kernel, before.user + before.kernel + 200000u);     // 20 ms at least, in 100 ns
     EXPECT_LT(after.user + after.kernel, before.user + before.kernel + 600000000u);  // and not a minute
 }
 

@@ -16,7 +16,7 @@ struct Capture {
     capture.count = CaptureCallerFrames(capture.frames, 8);
     asm volatile("" ::: "memory");  // keeps the call above from becoming a tail call
 }
-} // namespace
+}  // namespace
 
 TEST(StackTraceTest, TheFirstFrameIsTheCallersAndTheSecondItsCallers) {
     Capture capture;
