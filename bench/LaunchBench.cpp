@@ -52,29 +52,24 @@ struct Settings {
     int runs = 3;
 };
 
-double SecondsSince(Clock::time_point start)
-{
+double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-std::string ClientProgram()
-{
+std::string ClientProgram() {
     return std::string(KV_BINARY_DIR) + "/tools/standin-client/standin-client";
 }
 
-std::string LauncherProgram()
-{
+std::string LauncherProgram() {
     return std::string(KV_BINARY_DIR) + "/kelvane-launcher";
 }
 
-std::string Quote(const std::string& text)
-{
+std::string Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -82,8 +77,7 @@ std::string Quote(const std::string& text)
 }
 
 // Seconds a shell command takes; negative when it fails.
-double TimeCommand(const std::string& command)
-{
+double TimeCommand(const std::string& command) {
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
     const double seconds = SecondsSince(start);
@@ -91,8 +85,7 @@ double TimeCommand(const std::string& command)
 }
 
 // Game data that compresses a little, as packed game files do.
-void WriteDataFile(const std::string& path, size_t size, uint32_t seed)
-{
+void WriteDataFile(const std::string& path, size_t size, uint32_t seed) {
     std::vector<char> bytes(size);
     uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
     for (size_t i = 0; i < size; i += 8) {
@@ -109,16 +102,15 @@ class Bench {
 public:
     explicit Bench(const Settings& settings) : settings(settings) {}
 
-    int Run()
-    {
+    int Run() {
         for (const std::string& program : {LauncherProgram(), ClientProgram(), StandinServer::ProgramPath()}) {
             if (::access(program.c_str(), X_OK) != 0) {
                 std::printf("cannot run: %s is not built\n", program.c_str());
                 return 1;
             }
         }
-        std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n",
-                    settings.files, settings.fileMib, settings.runs);
+        std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n", settings.files,
+                    settings.fileMib, settings.runs);
         if (!MakeGame() || !StartServer(server, {}))
             return 1;
         bool ok = FreshInstall();
@@ -128,8 +120,7 @@ public:
     }
 
 private:
-    bool MakeGame()
-    {
+    bool MakeGame() {
         std::filesystem::create_directories(files());
         std::filesystem::copy_file(ClientProgram(), files() + "/" + kBinaryName);
         std::printf("making the game files...\n");
@@ -146,8 +137,7 @@ private:
         return true;
     }
 
-    static std::string DataName(int i)
-    {
+    static std::string DataName(int i) {
         char name[32];
         std::snprintf(name, sizeof name, "data%02d.pak", i);
         return name;
@@ -155,11 +145,10 @@ private:
 
     std::string files() const { return folder / "files"; }
 
-    bool StartServer(StandinServer& target, const std::vector<std::string>& faults,
-                     const std::string& served = "")
-    {
-        std::vector<std::string> flags = {"--client-files", served.empty() ? files() : served, "--binary-name",
-                                          kBinaryName, "--config", folder / "document.txt"};
+    bool StartServer(StandinServer& target, const std::vector<std::string>& faults, const std::string& served = "") {
+        std::vector<std::string> flags = {"--client-files", served.empty() ? files() : served,
+                                          "--binary-name",  kBinaryName,
+                                          "--config",       folder / "document.txt"};
         flags.insert(flags.end(), faults.begin(), faults.end());
         const auto start = Clock::now();
         target.SetStartPatience(std::chrono::minutes(20));
@@ -173,19 +162,16 @@ private:
         return true;
     }
 
-    std::string ConfigUri(const StandinServer& target) const
-    {
+    std::string ConfigUri(const StandinServer& target) const {
         return "kv-launch://127.0.0.1:" + std::to_string(target.HttpPort()) + "/k=5/l=$(Language:0)/game_config.ws";
     }
 
-    std::string InstallFolder(const std::string& home) const
-    {
+    std::string InstallFolder(const std::string& home) const {
         return LauncherProcess::DataHome(home) + "/Corvell/launcher";
     }
 
     // One launch to its end; its seconds, or negative when it failed.
-    double TimeLaunch(const std::string& home)
-    {
+    double TimeLaunch(const std::string& home) {
         const auto start = Clock::now();
         LauncherProcess launcher(home, {"--configURI", ConfigUri(server)}, kEnglish);
         int status = -1;
@@ -196,14 +182,12 @@ private:
         return SecondsSince(start);
     }
 
-    static void Report(const char* what, double ours, const char* peer, double theirs)
-    {
+    static void Report(const char* what, double ours, const char* peer, double theirs) {
         std::printf("%-34s launcher %7.3f s   %-40s %7.3f s   ratio %.2f\n", what, ours, peer, theirs,
                     theirs > 0 ? ours / theirs : 0.0);
     }
 
-    bool FreshInstall()
-    {
+    bool FreshInstall() {
         std::vector<double> ours, theirs;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
@@ -228,8 +212,7 @@ private:
 
     // The same bodies as the launcher fetches, all at once, then every body
     // expanded on its own core.
-    double CurlAndDecode()
-    {
+    double CurlAndDecode() {
         TempDir out;
         std::string document;
         const std::string documentPath = out / "document";
@@ -251,7 +234,8 @@ private:
         for (int i = 0; i < count; ++i) {
             const std::string index = std::to_string(i);
             const std::string name = values["download_name_" + index];
-            const unsigned crc = static_cast<unsigned>(std::strtoll(values["download_crc_" + index].c_str(), nullptr, 10));
+            const unsigned crc = static_cast<unsigned>(
+                std::strtoll(values["download_crc_" + index].c_str(), nullptr, 10));
             fetch += " -o " + Quote(out / (name + ".lzma")) + " " +
                      Quote(values["codebase"] + "client?binaryType=2&fileName=" + name + "&crc=" + std::to_string(crc));
             names += Quote(out / (name + ".lzma")) + " ";
@@ -261,8 +245,7 @@ private:
         return TimeCommand(fetch + " && " + decode);
     }
 
-    bool SecondStart()
-    {
+    bool SecondStart() {
         if (!lastHome)
             return false;
         const std::string install = InstallFolder(lastHome->Path());
@@ -288,8 +271,7 @@ private:
 
     // Seconds from the start of a program until a window of its process is
     // mapped; negative when none came.
-    static double TimeToWindow(pid_t pid, Clock::time_point start)
-    {
+    static double TimeToWindow(pid_t pid, Clock::time_point start) {
         const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " >/dev/null 2>&1";
         while (SecondsSince(start) < 30) {
             if (std::system(search.c_str()) == 0)
@@ -301,8 +283,7 @@ private:
 
     // With the small stalled game: the window shows and stays while the
     // download waits.
-    bool WindowShown(const StandinServer& stalled)
-    {
+    bool WindowShown(const StandinServer& stalled) {
         std::vector<double> ours, theirs;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
@@ -324,8 +305,7 @@ private:
         return true;
     }
 
-    static pid_t StartBareFrame()
-    {
+    static pid_t StartBareFrame() {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execl("/proc/self/exe", "bench_LaunchBench", "--bare-frame", static_cast<char*>(nullptr));
@@ -335,8 +315,7 @@ private:
     }
 
     // CPU seconds (user and system) a process has used so far.
-    static double CpuSeconds(pid_t pid)
-    {
+    static double CpuSeconds(pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t close = text.rfind(')');
@@ -356,8 +335,7 @@ private:
         return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
-    static double CpuShare(pid_t pid, std::chrono::milliseconds span)
-    {
+    static double CpuShare(pid_t pid, std::chrono::milliseconds span) {
         const double before = CpuSeconds(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(span);
@@ -365,8 +343,7 @@ private:
     }
 
     // Start to window shown, then the CPU share while a download waits.
-    bool StalledDownload()
-    {
+    bool StalledDownload() {
         // A small game of its own: the client and one file whose body stalls.
         const std::string small = folder / "small";
         std::filesystem::create_directories(small);
@@ -413,21 +390,18 @@ private:
 
 class BareFrameApp : public wxApp {
 public:
-    bool OnInit() override
-    {
+    bool OnInit() override {
         (new wxFrame(nullptr, wxID_ANY, "bare frame", wxDefaultPosition, wxSize(640, 400)))->Show();
         return true;
     }
 };
 
-int RunBareFrame(int argc, char** argv)
-{
+int RunBareFrame(int argc, char** argv) {
     wxApp::SetInstance(new BareFrameApp);
     return wxEntry(argc, argv);
 }
 
-bool ParseSettings(int argc, char** argv, Settings& settings)
-{
+bool ParseSettings(int argc, char** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
@@ -451,9 +425,7 @@ bool ParseSettings(int argc, char** argv, Settings& settings)
 
 using namespace kv;
 
-
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--bare-frame")
         return RunBareFrame(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file

@@ -30,13 +30,11 @@ struct Expected {
     uint8_t digest[64];
 };
 
-double Seconds(std::chrono::steady_clock::time_point start)
-{
+double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool MakeFiles(const std::string& folder, std::vector<std::string>& paths, std::vector<Expected>& expected)
-{
+bool MakeFiles(const std::string& folder, std::vector<std::string>& paths, std::vector<Expected>& expected) {
     std::vector<uint8_t> data(kFileSize);
     for (int f = 0; f < kFiles; ++f) {
         for (size_t i = 0; i < data.size(); ++i)
@@ -55,8 +53,7 @@ bool MakeFiles(const std::string& folder, std::vector<std::string>& paths, std::
 }
 
 // What the jobs do: one thread per file.
-double TimeOurs(const std::vector<std::string>& paths, const std::vector<Expected>& expected)
-{
+double TimeOurs(const std::vector<std::string>& paths, const std::vector<Expected>& expected) {
     std::atomic<int> matches{0};
     const auto stop = [] { return false; };
     const auto start = std::chrono::steady_clock::now();
@@ -74,8 +71,7 @@ double TimeOurs(const std::vector<std::string>& paths, const std::vector<Expecte
     return matches == static_cast<int>(paths.size()) ? seconds : -1;
 }
 
-double TimeRHash(const std::vector<std::string>& paths)
-{
+double TimeRHash(const std::vector<std::string>& paths) {
     std::string command = "rhash --crc32 --whirlpool";
     for (const auto& p : paths)
         command += " '" + p + "'";
@@ -86,15 +82,13 @@ double TimeRHash(const std::vector<std::string>& paths)
     return Seconds(start);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv
 
 using namespace kv;
 
-
-int main()
-{
+int main() {
     char folderTemplate[] = "/tmp/kv-verify-bench-XXXXXX";
     if (!mkdtemp(folderTemplate)) {
         std::perror("mkdtemp");

@@ -25,8 +25,7 @@ using HashFunction = std::function<bool(const uint8_t*, size_t, uint8_t*)>;
 constexpr size_t kBufferSize = 64 << 20;
 constexpr int kRounds = 5;
 
-double BestMegabytesPerSecond(const HashFunction& hash, const std::vector<uint8_t>& data)
-{
+double BestMegabytesPerSecond(const HashFunction& hash, const std::vector<uint8_t>& data) {
     double best = 0;
     uint8_t digest[64];
     for (int i = 0; i < kRounds; ++i) {
@@ -39,8 +38,7 @@ double BestMegabytesPerSecond(const HashFunction& hash, const std::vector<uint8_
     return best;
 }
 
-HashFunction OpenSslWhirlpool()
-{
+HashFunction OpenSslWhirlpool() {
     OSSL_PROVIDER_load(nullptr, "legacy");
     OSSL_PROVIDER_load(nullptr, "default");
     EVP_MD* md = EVP_MD_fetch(nullptr, "WHIRLPOOL", nullptr);
@@ -52,8 +50,7 @@ HashFunction OpenSslWhirlpool()
     };
 }
 
-HashFunction GcryptWhirlpool()
-{
+HashFunction GcryptWhirlpool() {
     void* library = dlopen("libgcrypt.so.20", RTLD_NOW);
     if (!library)
         return nullptr;
@@ -68,14 +65,14 @@ HashFunction GcryptWhirlpool()
     };
 }
 
-HashFunction RHashWhirlpool()
-{
+HashFunction RHashWhirlpool() {
     constexpr unsigned kRHashWhirlpool = 0x200;
     void* library = dlopen("librhash.so.0", RTLD_NOW);
     if (!library)
         return nullptr;
     auto init = reinterpret_cast<void (*)()>(dlsym(library, "rhash_library_init"));
-    auto message = reinterpret_cast<int (*)(unsigned, const void*, size_t, unsigned char*)>(dlsym(library, "rhash_msg"));
+    auto message = reinterpret_cast<int (*)(unsigned, const void*, size_t, unsigned char*)>(
+        dlsym(library, "rhash_msg"));
     if (!init || !message)
         return nullptr;
     init();
@@ -84,15 +81,13 @@ HashFunction RHashWhirlpool()
     };
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv
 
 using namespace kv;
 
-
-int main()
-{
+int main() {
     std::vector<uint8_t> data(kBufferSize);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
@@ -126,8 +121,8 @@ int main()
         }
         const double speed = BestMegabytesPerSecond(peer.hash, data);
         fastestPeer = std::max(fastestPeer, speed);
-        std::printf("  %-21s %8.1f MB/s   ours/%s = %.2f (tables: %.2f)\n", peer.name, speed, peer.name, oursSpeed / speed,
-                    tablesSpeed / speed);
+        std::printf("  %-21s %8.1f MB/s   ours/%s = %.2f (tables: %.2f)\n", peer.name, speed, peer.name,
+                    oursSpeed / speed, tablesSpeed / speed);
     }
     if (fastestPeer > 0)
         std::printf("ours / fastest peer = %.2f (goal: at least 1.00)\n", oursSpeed / fastestPeer);

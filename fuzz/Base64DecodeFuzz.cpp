@@ -8,7 +8,6 @@
 
 using namespace kv;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     const Base64Codec& codec = Base64Codec::Instance();

@@ -155,7 +155,6 @@ struct Parts {
 
 using namespace kv;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Parts parts;
     parts.link.Connect();
@@ -163,8 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 2 <= size) {
         size_t length = data[at] | data[at + 1] << 8;
         at += 2;
-        if (length > size - at) length = size - at;
-        if (length > 0) parts.link.HandleMessage(std::span<const uint8_t>(data + at, length));
+        if (length > size - at)
+            length = size - at;
+        if (length > 0)
+            parts.link.HandleMessage(std::span<const uint8_t>(data + at, length));
         at += length;
     }
     parts.ui.RunAll();

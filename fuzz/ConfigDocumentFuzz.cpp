@@ -10,9 +10,7 @@
 
 using namespace kv;
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConfigStore store;
     store.Parse(data, size);
     const std::string key(reinterpret_cast<const char*>(data), size < 16 ? size : 16);

@@ -7,7 +7,6 @@
 
 using namespace kv;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GpuFixture fixture;
     std::string error;

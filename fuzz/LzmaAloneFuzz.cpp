@@ -4,9 +4,7 @@
 
 using namespace kv;
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LzmaExpander output;
     int error = 0;
     const bool ok = DecodeLzmaAlone(data, size, output, error);

@@ -38,7 +38,8 @@ protected:
         changed.notify_all();
     }
     void OnMessage(ByteBuffer& message) override {
-        if (message.Size() == 0 || message.Size() > PipeChannel::kMaxMessage || message.Position() != 0) std::abort();
+        if (message.Size() == 0 || message.Size() > PipeChannel::kMaxMessage || message.Position() != 0)
+            std::abort();
         received += message.Size() + 2;
     }
 
@@ -52,14 +53,14 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static char folder[] = "/tmp/kv-pipe-fuzz-XXXXXX";
-    if (mkdtemp(folder)) setenv("XDG_RUNTIME_DIR", folder, 1);
+    if (mkdtemp(folder))
+        setenv("XDG_RUNTIME_DIR", folder, 1);
     return 0;
 }
 
 }  // namespace kv
 
 using namespace kv;
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountingConnection server;
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         close(toServer);
         server.WaitForEnd();
     }
-    if (fromServer >= 0) close(fromServer);
-    if (server.received > size) std::abort();  // more handed up than was sent
+    if (fromServer >= 0)
+        close(fromServer);
+    if (server.received > size)
+        std::abort();  // more handed up than was sent
     return 0;
 }

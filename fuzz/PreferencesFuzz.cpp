@@ -42,7 +42,6 @@ PreferencesStore::Entries ParseBytes(std::string_view bytes) {
 
 using namespace kv;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     PreferencesStore::Entries entries = ParseBytes(input);

@@ -9,9 +9,7 @@
 
 using namespace kv;
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string uri(reinterpret_cast<const char*>(data), size);
     const PreferenceLookup lookup = [](const std::string& name, std::string& value) {
         if (name == "Language")

@@ -8,9 +8,7 @@
 
 using namespace kv;
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteBuffer decoded;
     if (!Base64Codec::Instance().DecodeToBuffer(decoded, std::string_view(reinterpret_cast<const char*>(data), size)))
         return 0;

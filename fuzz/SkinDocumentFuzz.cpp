@@ -28,7 +28,6 @@ struct Setup {
 
 using namespace kv;
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     wxXmlDocument document;

@@ -21,12 +21,11 @@ bool IsWellFormed(const std::u16string& units) {
     }
     return true;
 }
-} // namespace
+}  // namespace
 
 }  // namespace kv
 
 using namespace kv;
-
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string units;

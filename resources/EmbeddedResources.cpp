@@ -1,6 +1,5 @@
 #include "resources/EmbeddedResources.h"
 
-
 namespace kv {
 
 #include "EmbeddedTable.inc"

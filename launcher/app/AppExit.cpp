@@ -5,12 +5,9 @@
 
 namespace kv {
 
-AppExit::AppExit(UiThread& ui, std::function<void()> closeWindows) : calls(ui), closeWindows(std::move(closeWindows))
-{
-}
+AppExit::AppExit(UiThread& ui, std::function<void()> closeWindows) : calls(ui), closeWindows(std::move(closeWindows)) {}
 
-void AppExit::Exit()
-{
+void AppExit::Exit() {
     if (!calls.OnUiThread()) {
         calls.Post([this] { Exit(); });
         return;
@@ -20,8 +17,7 @@ void AppExit::Exit()
         ExitNow();
 }
 
-int AppExit::ShowModal(wxDialog& dialog)
-{
+int AppExit::ShowModal(wxDialog& dialog) {
     gate.BoxOpened();
     const int answer = dialog.ShowModal();
     if (gate.BoxClosed())
@@ -29,8 +25,7 @@ int AppExit::ShowModal(wxDialog& dialog)
     return answer;
 }
 
-void AppExit::ExitNow()
-{
+void AppExit::ExitNow() {
     closeWindows();
     if (wxTheApp != nullptr)
         wxTheApp->ExitMainLoop();

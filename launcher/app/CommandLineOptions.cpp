@@ -4,8 +4,7 @@
 
 namespace kv {
 
-std::string CommandLineOptions::Get(const char* name) const
-{
+std::string CommandLineOptions::Get(const char* name) const {
     if (arguments.empty() || name == nullptr)
         return std::string();
     const size_t count = arguments.size() - 1;  // the elements after the program
@@ -18,8 +17,7 @@ std::string CommandLineOptions::Get(const char* name) const
     return std::string();
 }
 
-std::string CommandLineOptions::ToEightBit(const std::u32string& argument)
-{
+std::string CommandLineOptions::ToEightBit(const std::u32string& argument) {
     std::string text;
     text.reserve(argument.size());
     for (const char32_t c : argument) {

@@ -15,13 +15,10 @@ namespace kv {
 
 FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
                              std::function<wxWindow*()> parent)
-    : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent))
-{
-}
+    : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent)) {}
 
 void FatalErrorBox::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                          const std::string& path)
-{
+                          const std::string& path) {
     PendingError record;
     record.messageKey = message;
     record.fatalCode = ToExitCode(code);
@@ -34,8 +31,7 @@ void FatalErrorBox::Raise(FatalCode code, int32_t subCode, const std::string& me
         ShowRecorded();
 }
 
-void FatalErrorBox::ShowRecorded()
-{
+void FatalErrorBox::ShowRecorded() {
     // Before the main loop runs, the end of the box could not leave it: show it from there.
     if (!calls.OnUiThread() || wxTheApp == nullptr || !wxTheApp->IsMainLoopRunning()) {
         calls.Post([this] { ShowRecorded(); });
@@ -45,10 +41,8 @@ void FatalErrorBox::ShowRecorded()
         Show(*record);
 }
 
-void FatalErrorBox::Show(const PendingError& record)
-{
-    const std::string text =
-        record.FormatText(config.Message(record.messageKey), config.Message("zel_check_security"));
+void FatalErrorBox::Show(const PendingError& record) {
+    const std::string text = record.FormatText(config.Message(record.messageKey), config.Message("zel_check_security"));
     if (const char* file = std::getenv(kTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),

@@ -26,23 +26,20 @@ namespace {
 constexpr const char* kDefaultConfigPath = "/k=5/l=$(Language:0)/game_config.ws";
 
 // wxWidgets assertions must never open a dialog: a headless run would hang.
-void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
+void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
     std::fprintf(stderr, "wx assertion %s:%d %s: %s %s\n", static_cast<const char*>(file.utf8_str()), line,
                  static_cast<const char*>(func.utf8_str()), static_cast<const char*>(cond.utf8_str()),
                  static_cast<const char*>(msg.utf8_str()));
 }
 
 // Runs pending UI events while the UI thread waits for the launch thread.
-void PumpUiMessages()
-{
+void PumpUiMessages() {
     if (wxTheApp != nullptr && wxTheApp->IsMainLoopRunning())
         wxTheApp->ProcessPendingEvents();
 }
 
 // The executable's folder: the Steam library is looked for there.
-void EnterExecutableFolder()
-{
+void EnterExecutableFolder() {
     const std::string executable = wxStandardPaths::Get().GetExecutablePath().utf8_string();
     const size_t slash = executable.rfind('/');
     if (slash != std::string::npos && slash > 0 && SetWorkingFolder(executable.substr(0, slash)) != 0)
@@ -51,20 +48,17 @@ void EnterExecutableFolder()
 
 ClientProcessServices ProcessServices(UiThread& ui, const ConfigStore& config, const PreferencesStore& preferences,
                                       LauncherStatus& window, LauncherExit& exit, PlayerDialogs& dialogs,
-                                      const ClientLinkView& link)
-{
+                                      const ClientLinkView& link) {
     return ClientProcessServices{ui, config, preferences, window, exit, dialogs, link};
 }
 
 }  // namespace
 
-std::string LauncherApp::ConfigName(int32_t slot)
-{
+std::string LauncherApp::ConfigName(int32_t slot) {
     return slot < 1 ? std::string("Kelvane") : "Kelvane-" + std::to_string(slot);
 }
 
-int LauncherApp::ProcessStatus(int32_t code)
-{
+int LauncherApp::ProcessStatus(int32_t code) {
     return static_cast<int>(static_cast<uint32_t>(code) & 0xFF);
 }
 
@@ -74,8 +68,7 @@ LauncherApp::LauncherApp()
                                     positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder()},
                  CurrentProcessId()),
       clientFiles(config, preferences, task,
-                  LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }})
-{
+                  LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }}) {
     wxSetAssertHandler(LogAssertion);
     // The application's own error handler is made current here once the
     // foundation has one that reports through the logger.
@@ -89,23 +82,20 @@ LauncherApp::LauncherApp()
     TaskPool::CreateSingleton();
 }
 
-LauncherApp::~LauncherApp()
-{
+LauncherApp::~LauncherApp() {
     task.Stop();
     clientLink.Stop();
     SetMessagePump(nullptr);
 }
 
-void LauncherApp::CreateConfig()
-{
+void LauncherApp::CreateConfig() {
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     auto* settings = new wxFileConfig(wxString::FromUTF8(ConfigName(instanceSlot)), "Corvell", wxEmptyString,
                                       wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     delete wxConfigBase::Set(settings);
 }
 
-void LauncherApp::ParseArguments()
-{
+void LauncherApp::ParseArguments() {
     // Under Steam its launch command line, split, would come first.
     ArgumentList arguments;
     for (int i = 0; i < argc; ++i) {
@@ -115,8 +105,7 @@ void LauncherApp::ParseArguments()
     options = CommandLineOptions(std::move(arguments));
 }
 
-bool LauncherApp::OnInit()
-{
+bool LauncherApp::OnInit() {
     if (instanceSlot == -1)
         return false;
     ParseArguments();
@@ -139,8 +128,7 @@ bool LauncherApp::OnInit()
     return true;
 }
 
-LauncherWindow::Services LauncherApp::WindowServices()
-{
+LauncherWindow::Services LauncherApp::WindowServices() {
     return LauncherWindow::Services{
         ui,
         config,
@@ -153,8 +141,7 @@ LauncherWindow::Services LauncherApp::WindowServices()
     };
 }
 
-int LauncherApp::OnRun()
-{
+int LauncherApp::OnRun() {
     wxAppBase::OnRun();
     window.MarkGone();
     // The kill timer ends the client and then the launcher; the client's code
@@ -164,8 +151,7 @@ int LauncherApp::OnRun()
     return appExit.ExitCode();  // later changes do not count
 }
 
-int LauncherApp::OnExit()
-{
+int LauncherApp::OnExit() {
     wxConfigBase::Get()->Flush();
     // A client that still runs is waited for a bounded time, then ended.
     clientProcess.FinishForExit(std::chrono::milliseconds(kClientExitWaitMs));
@@ -179,8 +165,7 @@ int LauncherApp::OnExit()
     return wxApp::OnExit();
 }
 
-void LauncherApp::CloseWindows()
-{
+void LauncherApp::CloseWindows() {
     window.Close();
     // The moving-files, options and update dialogs would go here too.
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())

@@ -69,8 +69,8 @@ private:
     FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
     DialogPlacement placement{clientLink};
     GraphicsCheck graphics{preferences, config, task};
-    GraphicsPromptDialog::Services promptServices{ui, config, preferences, graphics, clientLink, appExit, browser,
-                                                  placement};
+    GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
+                                                  clientLink, appExit, browser,     placement};
     LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices};
     NoFileMoves fileMoves;
     ClientPositionSettings positions;

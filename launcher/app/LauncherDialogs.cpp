@@ -10,32 +10,26 @@
 
 namespace kv {
 
-LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts,
-                                 AppExit& exit, DialogPlacement& placement,
-                                 const GraphicsPromptDialog::Services& prompt)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt)
-{
-}
+LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt) {}
 
-void LauncherDialogs::ShowError(const std::string& text)
-{
+void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
         calls.Post([this, text] { ShowError(text); });
         return;
     }
     // The text may also be a configuration message key.
-    wxMessageDialog box(placement.Parent(), config.MessageString(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),
-                        wxOK | wxICON_ERROR | wxCENTRE);
+    wxMessageDialog box(placement.Parent(), config.MessageString(text),
+                        wxString::FromUTF8(texts.Text(BuiltinTextId::Error)), wxOK | wxICON_ERROR | wxCENTRE);
     exit.ShowModal(box);
 }
 
-void LauncherDialogs::ShowGraphicsPrompt(bool afterClient)
-{
+void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {
     kv::ShowGraphicsPrompt(prompt, afterClient);
 }
 
-void LauncherDialogs::SetAnchor(int x, int y)
-{
+void LauncherDialogs::SetAnchor(int x, int y) {
     placement.SetAnchor(x, y);
 }
 

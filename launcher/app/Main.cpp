@@ -2,5 +2,4 @@
 
 using namespace kv;
 
-
 wxIMPLEMENT_APP(LauncherApp);

@@ -10,8 +10,7 @@ class ModalExitGate {
 public:
     void BoxOpened() { ++openBoxes; }
     // True when a held-back exit is due now.
-    bool BoxClosed()
-    {
+    bool BoxClosed() {
         if (openBoxes > 0)
             --openBoxes;
         if (openBoxes > 0 || !exitHeld)
@@ -20,8 +19,7 @@ public:
         return true;
     }
     // True when the exit may happen now; false when it waits for the boxes.
-    bool ExitRequested()
-    {
+    bool ExitRequested() {
         if (openBoxes == 0)
             return true;
         exitHeld = true;

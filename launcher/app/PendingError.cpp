@@ -7,8 +7,7 @@
 
 namespace kv {
 
-std::string PendingError::FormatText(const std::string& text, const std::string& checkSecurity) const
-{
+std::string PendingError::FormatText(const std::string& text, const std::string& checkSecurity) const {
     // Codes at and above 0xC0000000 are system status codes, read in hexadecimal.
     const bool statusCode = fatalCode >= 0xC0000000u;
     char codes[40];

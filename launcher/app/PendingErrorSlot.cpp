@@ -4,8 +4,7 @@
 
 namespace kv {
 
-bool PendingErrorSlot::Record(PendingError error)
-{
+bool PendingErrorSlot::Record(PendingError error) {
     std::lock_guard lock(mutex);
     if (recorded)
         return false;
@@ -14,8 +13,7 @@ bool PendingErrorSlot::Record(PendingError error)
     return true;
 }
 
-std::optional<PendingError> PendingErrorSlot::Take()
-{
+std::optional<PendingError> PendingErrorSlot::Take() {
     std::lock_guard lock(mutex);
     return std::exchange(pending, std::nullopt);
 }

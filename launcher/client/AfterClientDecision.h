@@ -14,9 +14,9 @@ struct AfterClientDecision {
     };
 
     enum class Outcome {
-        GraphicsPrompt,              // graphics text on the console, then the prompt
-        KeepOpenWithGraphicsText,    // console kept open, graphics text shown
-        KeepOpenForConsole,          // console kept open, the console-review text shown
+        GraphicsPrompt,            // graphics text on the console, then the prompt
+        KeepOpenWithGraphicsText,  // console kept open, graphics text shown
+        KeepOpenForConsole,        // console kept open, the console-review text shown
         ExitLauncher,
     };
 

@@ -14,7 +14,8 @@ ClientKillTimer::~ClientKillTimer() {
         stopping = true;
     }
     wake.notify_all();
-    if (thread.joinable()) thread.join();
+    if (thread.joinable())
+        thread.join();
 }
 
 void ClientKillTimer::Run() {
@@ -23,7 +24,8 @@ void ClientKillTimer::Run() {
         lock.unlock();
         const bool goOn = tick();
         lock.lock();
-        if (!goOn) return;
+        if (!goOn)
+            return;
     }
 }
 

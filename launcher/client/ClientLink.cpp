@@ -41,7 +41,8 @@ public:
     float Float() { return Number<float>(&ByteBuffer::ReadFloat); }
     std::string String() {
         std::string text;
-        if (message.ReadString(text)) return text;
+        if (message.ReadString(text))
+            return text;
         text.assign(reinterpret_cast<const char*>(message.Data()) + message.Position(), message.Remaining());
         ToEnd();
         return text;
@@ -60,7 +61,8 @@ private:
     template <typename T>
     T Number(bool (ByteBuffer::*read)(T&)) {
         T value{};
-        if (!(message.*read)(value)) ToEnd();
+        if (!(message.*read)(value))
+            ToEnd();
         return value;
     }
     void ToEnd() {
@@ -102,20 +104,22 @@ void ClientLink::OnConnected() {
     linkState.compare_exchange_strong(expected, State::Handshake);  // never undoes a finished handshake
 }
 
-void ClientLink::OnDisconnected() { services.process.StartKillTimer(); }
+void ClientLink::OnDisconnected() {
+    services.process.StartKillTimer();
+}
 
 void ClientLink::OnMessage(ByteBuffer& message) {
     // Everything a message does runs on the UI thread, in arrival order.
-    uiCalls.Post([this, copy = std::vector<uint8_t>(message.Data(), message.Data() + message.Size())] {
-        HandleMessage(copy);
-    });
+    uiCalls.Post(
+        [this, copy = std::vector<uint8_t>(message.Data(), message.Data() + message.Size())] { HandleMessage(copy); });
 }
 
 void ClientLink::HandleMessage(std::span<const uint8_t> message) {
     const State state = linkState;
     // Nothing before a connection, nothing after the link was closed (messages
     // may still wait in the UI queue), and an empty frame carries no message.
-    if (state == State::NotConnected || ReadingChannel().IsStopped() || message.empty()) return;
+    if (state == State::NotConnected || ReadingChannel().IsStopped() || message.empty())
+        return;
     ByteBuffer buffer;
     buffer.Reserve(message.size());
     buffer.Append(message.data(), message.size());
@@ -148,7 +152,8 @@ ClientLinkFacts ClientLink::Facts() const {
     facts.confirmSeen = confirmSeen;
     facts.clientWindowUp = clientWindow;
     facts.killTimerStopped = killTimerStopped;
-    if (facts.state == State::Ready) facts.handshakeHeader = HeaderValue(MessageId::Handshake);
+    if (facts.state == State::Ready)
+        facts.handshakeHeader = HeaderValue(MessageId::Handshake);
     return facts;
 }
 
@@ -158,7 +163,8 @@ void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
         return;
     }
     uint16_t clientVersion = 1;
-    if (message.Remaining() >= 2) message.ReadU16(clientVersion);
+    if (message.Remaining() >= 2)
+        message.ReadU16(clientVersion);
     if (clientVersion > kLauncherProtocol) {
         services.fatalErrors.Raise(FatalCode::ClientVersion, 0, "zel_bad_version");
         return;
@@ -166,7 +172,8 @@ void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
     const ConfigStore& config = services.config;
     ClientMessages::HandshakeFields fields;
     fields.useDefaultSettings = HexPreference("use_default_settings", 0) == 1;
-    if (fields.useDefaultSettings) services.preferences.Set("use_default_settings", "0");
+    if (fields.useDefaultSettings)
+        services.preferences.Set("use_default_settings", "0");
     fields.cacheFolder = FolderPreference("cache_folder", services.defaultCacheFolder);
     fields.userFolder = FolderPreference("user_folder", services.defaultUserFolder);
     fields.title = config.WindowTitle();
@@ -188,14 +195,16 @@ void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
 }
 
 std::string ClientLink::FolderPreference(const std::string& key, const std::string& fallback) {
-    if (const auto value = services.preferences.Get(key)) return *value;
+    if (const auto value = services.preferences.Get(key))
+        return *value;
     services.preferences.Set(key, fallback);
     return fallback;
 }
 
 long long ClientLink::HexPreference(const std::string& key, long long fallback) {
     const auto value = services.preferences.Get(key);
-    if (!value) return fallback;
+    if (!value)
+        return fallback;
     return std::strtoll(value->c_str(), nullptr, 16);
 }
 
@@ -226,7 +235,8 @@ void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
     case MessageId::MoveQueued: {
         const std::string source = reader.String();
         const std::string target = reader.String();
-        if (!reader.Short()) services.fileMoves.Queued(source, target);
+        if (!reader.Short())
+            services.fileMoves.Queued(source, target);
         break;
     }
     case MessageId::MoveResult: {
@@ -234,7 +244,8 @@ void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
         const int windowsError = reader.U16();
         const std::string source = reader.String();
         const std::string target = reader.String();
-        if (!reader.Short()) services.fileMoves.Result(runtimeError, windowsError, source, target);
+        if (!reader.Short())
+            services.fileMoves.Result(runtimeError, windowsError, source, target);
         break;
     }
     case MessageId::MovesEnd: services.fileMoves.End(); break;
@@ -266,7 +277,8 @@ void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
 void ClientLink::OnProgress(ByteBuffer& message) {
     FieldReader reader(message);
     float percent = reader.Float();
-    if (reader.Short() || !std::isfinite(percent)) return;
+    if (reader.Short() || !std::isfinite(percent))
+        return;
     percent = std::fmin(std::fmax(percent, 0.0f), 100.0f);
     loadingPercent = static_cast<int>(percent);
     services.window.SetProgress(static_cast<int>(percent * 1000.0f), 100000);
@@ -284,8 +296,8 @@ void ClientLink::OnMoveError(ByteBuffer& message) {
         const std::string target = reader.String();
         std::string errorText;
         FormatErrno(error, errorText);
-        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {source, target}) +
-               "\n\n" + errorText;
+        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
+               errorText;
     }
     services.dialogs.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }
@@ -296,14 +308,16 @@ void ClientLink::OnPosition(ByteBuffer& message) {
     const auto y = static_cast<int16_t>(reader.U16());
     const uint16_t length = reader.U16();
     const std::vector<uint8_t> record = reader.Bytes(length);
-    if (reader.Short()) return;
+    if (reader.Short())
+        return;
     services.dialogs.SetAnchor(x, y);
     services.positions.Store(record);
 }
 
 void ClientLink::OpenConfiguredLink(const char* key) {
     const std::string url = services.config.GetString(key);
-    if (!LacksHttpScheme(url)) services.browser.Open(url);
+    if (!LacksHttpScheme(url))
+        services.browser.Open(url);
 }
 
 void ClientLink::RequestQuit() {
@@ -318,11 +332,13 @@ void ClientLink::RequestQuit() {
     if (closeTime != 0) {
         // Asked before: give the client a second, then let the kill timer act.
         quitBusy = true;
-        if (BothHoldHandles() && services.now() - closeTime <= kQuitRepeatMs) return;
+        if (BothHoldHandles() && services.now() - closeTime <= kQuitRepeatMs)
+            return;
         services.process.StartKillTimer();
         return;
     }
-    if (quitBusy) return;
+    if (quitBusy)
+        return;
     quitBusy = true;
     if (services.fileMoves.Running()) {
         quitBusy = false;  // quitting waits for the moves
@@ -345,21 +361,23 @@ void ClientLink::RequestQuit() {
 
 bool ClientLink::RequestClientClose() {
     closeRequested = true;
-    if (linkState != State::Ready) return false;
+    if (linkState != State::Ready)
+        return false;
     services.process.StartKillTimer();  // runs even when the write fails
     return Send(ClientMessages::Plain(MessageId::CloseClient, ProtocolVersion()));
 }
 
 bool ClientLink::SendQuitAnswer(uint8_t answer) {
-    if (linkState != State::Ready) return false;
+    if (linkState != State::Ready)
+        return false;
     return Send(ClientMessages::QuitAnswer(answer, ProtocolVersion()));
 }
 
 bool ClientLink::SendTitle() {
     const PreferencesStore& preferences = services.preferences;
-    const std::array<std::string, 4> menuTexts = {preferences.Text(BuiltinTextId::Options), preferences.Text(BuiltinTextId::Quit),
-                                                  preferences.Text(BuiltinTextId::TermsAndConditions),
-                                                  preferences.Text(BuiltinTextId::PrivacyPolicy)};
+    const std::array<std::string, 4> menuTexts = {
+        preferences.Text(BuiltinTextId::Options), preferences.Text(BuiltinTextId::Quit),
+        preferences.Text(BuiltinTextId::TermsAndConditions), preferences.Text(BuiltinTextId::PrivacyPolicy)};
     return Send(ClientMessages::Title(services.config.GetString("title"), menuTexts, ProtocolVersion()));
 }
 

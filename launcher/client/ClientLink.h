@@ -121,8 +121,8 @@ private:
     std::atomic<bool> closeRequested{false};
     mutable std::mutex headerMutex;
     std::map<uint16_t, uint16_t> headerValues;
-    bool quitBusy = false;        // UI thread only
-    int64_t closeTime = 0;   // UI thread only; 0 for none
+    bool quitBusy = false;  // UI thread only
+    int64_t closeTime = 0;  // UI thread only; 0 for none
     std::atomic<bool> confirmPeriod{false};
     std::atomic<bool> confirmSeen{false};
     std::atomic<bool> clientWindow{false};

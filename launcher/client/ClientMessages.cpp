@@ -9,9 +9,13 @@ namespace kv {
 namespace {
 
 // The text as the wire carries it: up to its first NUL.
-std::string WireText(const std::string& text) { return std::string(text.c_str(), std::strlen(text.c_str())); }
+std::string WireText(const std::string& text) {
+    return std::string(text.c_str(), std::strlen(text.c_str()));
+}
 
-size_t HeaderSize(int protocolVersion) { return protocolVersion < 3 ? 1 : 4; }
+size_t HeaderSize(int protocolVersion) {
+    return protocolVersion < 3 ? 1 : 4;
+}
 
 struct ReplyParts {
     std::string cacheFolder, userFolder, title;
@@ -20,9 +24,12 @@ struct ReplyParts {
 
 size_t ReplyBodySize(const ReplyParts& p, size_t recordSize, uint16_t v) {
     size_t size = 8 + p.cacheFolder.size() + 1 + p.userFolder.size() + 1 + 2;
-    if (v >= 2) size += 1;
-    if (v >= 3) size += 2 + p.title.size() + 1 + 6 * 2;
-    if (p.withRecord) size += 2 + recordSize;
+    if (v >= 2)
+        size += 1;
+    if (v >= 3)
+        size += 2 + p.title.size() + 1 + 6 * 2;
+    if (p.withRecord)
+        size += 2 + recordSize;
     return size;
 }
 
@@ -35,7 +42,8 @@ ByteBuffer BuildReply(const ClientMessages::HandshakeFields& fields, const Reply
     m.WriteString(p.cacheFolder);
     m.WriteString(p.userFolder);
     m.WriteU16(LauncherConnection::kLauncherProtocol);
-    if (v >= 2) m.WriteU8(fields.useDefaultSettings ? 1 : 0);
+    if (v >= 2)
+        m.WriteU8(fields.useDefaultSettings ? 1 : 0);
     if (v >= 3) {
         m.WriteU16(p.withRecord ? 7 : 3);
         m.WriteString(p.title);
@@ -69,8 +77,8 @@ ByteBuffer ClientMessages::HandshakeReply(const HandshakeFields& fields, uint16_
 }
 
 std::vector<uint8_t> ClientMessages::LegacyPositionRecord(long long flags, long long maxX, long long maxY,
-                                                               long long normalLeft, long long normalTop,
-                                                               long long normalRight, long long normalBottom) {
+                                                          long long normalLeft, long long normalTop,
+                                                          long long normalRight, long long normalBottom) {
     ByteBuffer m;
     m.Reserve(34);
     m.WriteU8(static_cast<uint8_t>(flags));
@@ -85,20 +93,22 @@ std::vector<uint8_t> ClientMessages::LegacyPositionRecord(long long flags, long 
 ByteBuffer ClientMessages::Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
                                  int protocolVersion) {
     size_t others = 0;
-    for (const std::string& text : menuTexts) others += WireText(text).size() + 1;
+    for (const std::string& text : menuTexts)
+        others += WireText(text).size() + 1;
     const size_t fixed = HeaderSize(protocolVersion) + others + 1;
     const std::string fitted = CutUtf8(WireText(title), kMaxMessage > fixed ? kMaxMessage - fixed : 0);
     ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, MessageId::Title, 1, fitted.size() + 1 + others);
     m.WriteString(fitted);
-    for (const std::string& text : menuTexts) m.WriteString(WireText(text));
+    for (const std::string& text : menuTexts)
+        m.WriteString(WireText(text));
     return m;
 }
 
 ByteBuffer ClientMessages::MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
                                        int protocolVersion) {
     const std::string cache = WireText(cacheFolder), user = WireText(userFolder);
-    ByteBuffer m =
-        LauncherConnection::NewMessage(protocolVersion, MessageId::MoveFolders, 1, cache.size() + user.size() + 2);
+    ByteBuffer m = LauncherConnection::NewMessage(protocolVersion, MessageId::MoveFolders, 1,
+                                                  cache.size() + user.size() + 2);
     m.WriteString(cache);
     m.WriteString(user);
     return m;
@@ -115,10 +125,12 @@ ByteBuffer ClientMessages::QuitAnswer(uint8_t answer, int protocolVersion) {
 }
 
 std::string ClientMessages::CutUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
+    if (text.size() <= maxBytes)
+        return text;
     size_t cut = maxBytes;
     // Step back over continuation bytes so the cut falls between characters.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
     return text.substr(0, cut);
 }
 

@@ -33,17 +33,15 @@ public:
 
     // The 34-byte record made from the older window settings.
     static std::vector<uint8_t> LegacyPositionRecord(long long flags, long long maxX, long long maxY,
-                                                          long long normalLeft, long long normalTop,
-                                                          long long normalRight, long long normalBottom);
+                                                     long long normalLeft, long long normalTop, long long normalRight,
+                                                     long long normalBottom);
 
     // Title: the title, then the menu texts "Options", "Quit", "Terms and
     // Conditions" and "Privacy Policy" in the player's language.
-    static ByteBuffer Title(const std::string& title, const std::array<std::string, 4>& menuTexts,
-                            int protocolVersion);
+    static ByteBuffer Title(const std::string& title, const std::array<std::string, 4>& menuTexts, int protocolVersion);
 
     // MoveFolders with the two new folders.
-    static ByteBuffer MoveFolders(const std::string& cacheFolder, const std::string& userFolder,
-                                  int protocolVersion);
+    static ByteBuffer MoveFolders(const std::string& cacheFolder, const std::string& userFolder, int protocolVersion);
 
     // Messages without a body (CloseClient, FolderSizesWanted) and QuitAnswer
     // with its byte.

@@ -16,7 +16,9 @@ namespace {
 const char* const kRecordKey = "client_position";
 const std::string kLegacyFrame = "/Persistent_Options/Launcher/frame";
 
-wxString ToWx(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+wxString ToWx(const std::string& text) {
+    return wxString::FromUTF8(text.data(), text.size());
+}
 
 // True when the absolute path exists as a group or an entry.
 bool SettingExists(const std::string& path) {
@@ -27,7 +29,8 @@ bool SettingExists(const std::string& path) {
 // An integer entry under an absolute path.
 std::optional<long long> ReadSettingInt(const std::string& path) {
     long value = 0;
-    if (!wxConfigBase::Get()->Read(ToWx(path), &value)) return std::nullopt;
+    if (!wxConfigBase::Get()->Read(ToWx(path), &value))
+        return std::nullopt;
     return value;
 }
 
@@ -35,7 +38,8 @@ std::optional<long long> ReadSettingInt(const std::string& path) {
 
 std::vector<uint8_t> ClientPositionSettings::Load() {
     std::vector<uint8_t> record = StoredRecord();
-    if (!record.empty()) return record;
+    if (!record.empty())
+        return record;
     return LegacyRecord();
 }
 
@@ -47,19 +51,23 @@ void ClientPositionSettings::Store(const std::vector<uint8_t>& record) {
 
 std::vector<uint8_t> ClientPositionSettings::StoredRecord() {
     wxString text;
-    if (!wxConfigBase::Get()->Read(kRecordKey, &text)) return {};
+    if (!wxConfigBase::Get()->Read(kRecordKey, &text))
+        return {};
     ByteBuffer decoded;
-    if (!Base64Codec::Instance().DecodeToBuffer(decoded, text.utf8_string())) return {};
+    if (!Base64Codec::Instance().DecodeToBuffer(decoded, text.utf8_string()))
+        return {};
     return std::vector<uint8_t>(decoded.Data(), decoded.Data() + decoded.Position());
 }
 
 std::vector<uint8_t> ClientPositionSettings::LegacyRecord() {
-    if (!SettingExists(kLegacyFrame + "/flags")) return {};
+    if (!SettingExists(kLegacyFrame + "/flags"))
+        return {};
     long long values[7];
     const char* names[7] = {"flags", "max_x", "max_y", "normal_l", "normal_t", "normal_r", "normal_b"};
     for (int i = 0; i < 7; ++i) {
         const auto value = ReadSettingInt(kLegacyFrame + "/" + names[i]);
-        if (!value) return {};
+        if (!value)
+            return {};
         values[i] = *value;
     }
     return ClientMessages::LegacyPositionRecord(values[0], values[1], values[2], values[3], values[4], values[5],

@@ -21,7 +21,9 @@ namespace {
 const char* const kConsoleKeptText =
     "Launcher kept open to review console log. You can disable this feature in Launcher options";
 
-bool IsLibraryLoadError(int code) { return code == 1114 || code == 1154 || code == 1157; }
+bool IsLibraryLoadError(int code) {
+    return code == 1114 || code == 1154 || code == 1157;
+}
 
 }  // namespace
 
@@ -29,7 +31,8 @@ ClientProcess::ClientProcess(const ClientProcessServices& services) : services(s
 
 ClientProcess::~ClientProcess() {
     StopKillTimer();
-    if (waitThread.joinable()) FinishForExit(std::chrono::milliseconds(0));
+    if (waitThread.joinable())
+        FinishForExit(std::chrono::milliseconds(0));
 }
 
 std::string ClientProcess::CommandLine(const std::string& executable, const std::string& argumentText) {
@@ -37,7 +40,7 @@ std::string ClientProcess::CommandLine(const std::string& executable, const std:
 }
 
 int32_t ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments,
-                                   const std::string&) {
+                              const std::string&) {
     // With "console" set the client writes to the launcher's own terminal.
     consoleFlag = !services.config.GetString("console").empty();
     std::vector<std::string> argv{executable};
@@ -51,7 +54,8 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
     const int code = ChildProcess::WindowsErrorOfStart(error);
     services.exit.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
     if (IsLibraryLoadError(code)) {
-        if (!services.startedBySteam) uiCalls.Post([this] { services.dialogs.ShowGraphicsPrompt(true); });
+        if (!services.startedBySteam)
+            uiCalls.Post([this] { services.dialogs.ShowGraphicsPrompt(true); });
     } else {
         uiCalls.Post([this] { services.exit.Exit(); });
     }
@@ -78,8 +82,8 @@ void ClientProcess::DecideAfterClient() {
     facts.link = services.link.Facts();
     facts.startedBySteam = services.startedBySteam;
     facts.consoleFlag = consoleFlag;
-    facts.consolePersistence =
-        std::strtoll(services.preferences.Get("console_persistence").value_or("0").c_str(), nullptr, 16);
+    facts.consolePersistence = std::strtoll(services.preferences.Get("console_persistence").value_or("0").c_str(),
+                                            nullptr, 16);
     switch (AfterClientDecision::Decide(facts)) {
     case AfterClientDecision::Outcome::GraphicsPrompt:
         ShowConsoleMessage(true);
@@ -94,7 +98,8 @@ void ClientProcess::DecideAfterClient() {
 void ClientProcess::ShowConsoleMessage(bool graphicsText) {
     const std::string text = graphicsText ? services.config.Message("zel_graphics_prompt1") : kConsoleKeptText;
     ShowLauncherMessage(text);
-    if (!consoleFlag) return;
+    if (!consoleFlag)
+        return;
     const std::string lines = ConsoleMessageText(text, StandardOutputIsTerminal());
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     std::fflush(stdout);
@@ -112,17 +117,21 @@ std::string ClientProcess::ConsoleMessageText(const std::string& text, bool colo
 }
 
 std::vector<std::pair<int, int>> ClientProcess::ConsoleBufferTries(int width, int height) {
-    if (width >= 160 && height >= 32766) return {};
+    if (width >= 160 && height >= 32766)
+        return {};
     const int wide = std::max(width, 160);
     std::vector<std::pair<int, int>> tries{{wide, std::max(height, 32766)}};
-    for (int lines = 0x7C00; lines > 1024; lines -= 1024) tries.emplace_back(wide, lines);
+    for (int lines = 0x7C00; lines > 1024; lines -= 1024)
+        tries.emplace_back(wide, lines);
     return tries;
 }
 
 void ClientProcess::StartKillTimer() {
-    if (!Running()) return;
+    if (!Running())
+        return;
     std::lock_guard lock(timerMutex);
-    if (killTimer) return;
+    if (killTimer)
+        return;
     referenceTime = services.now();
     tickCount = 0;
     timerExpired = false;
@@ -158,10 +167,12 @@ bool ClientProcess::KillTick() {
     {
         std::lock_guard lock(timerMutex);
         const int64_t now = services.now();
-        if (now - referenceTime <= kTickMs) return true;
+        if (now - referenceTime <= kTickMs)
+            return true;
         ++tickCount;
         referenceTime = now;
-        if (tickCount <= kKillTicks) return true;
+        if (tickCount <= kKillTicks)
+            return true;
         timerExpired = true;
     }
     child.Terminate(kKillExitCode);  // through the pidfd: never a reaped or reused pid
@@ -170,7 +181,8 @@ bool ClientProcess::KillTick() {
 }
 
 void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
-    if (!waitThread.joinable()) return;
+    if (!waitThread.joinable())
+        return;
     {
         std::unique_lock lock(waitMutex);
         if (!waitEnded.wait_for(lock, limit, [&] { return waitDone; })) {
@@ -183,7 +195,8 @@ void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
 
 void ClientProcess::CloseHandles() {
     child.Close();
-    if (waitThread.joinable()) waitThread.detach();
+    if (waitThread.joinable())
+        waitThread.detach();
 }
 
 }  // namespace kv

@@ -62,7 +62,7 @@ public:
     // failure the exit code 255 is stored before the launcher is ended or the
     // graphics prompt is asked for. Called on the launch thread.
     int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
-                        const std::string& commandLine) override;
+                   const std::string& commandLine) override;
 
     // The command line as shown: the quoted executable, a blank, the argument text.
     static std::string CommandLine(const std::string& executable, const std::string& argumentText);

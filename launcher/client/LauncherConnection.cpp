@@ -2,8 +2,7 @@
 
 namespace kv {
 
-ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, uint16_t headerValue,
-                                          size_t bodySize) {
+ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, uint16_t headerValue, size_t bodySize) {
     ByteBuffer message;
     if (protocolVersion < 3) {
         message.Reserve(1 + bodySize);
@@ -17,7 +16,8 @@ ByteBuffer LauncherConnection::NewMessage(int protocolVersion, MessageId id, uin
 }
 
 LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, bool handshake) {
-    if (handshake && message.Remaining() < 4) protocolVersion = 1;
+    if (handshake && message.Remaining() < 4)
+        protocolVersion = 1;
     Header header;
     if (ProtocolVersion() < 3) {
         uint8_t id = 0;

@@ -35,6 +35,8 @@ enum class MessageId : uint16_t {
     Quit = 32,               // client: a quit request
 };
 
-inline constexpr uint16_t ToNumber(MessageId id) { return static_cast<uint16_t>(id); }
+inline constexpr uint16_t ToNumber(MessageId id) {
+    return static_cast<uint16_t>(id);
+}
 
 }  // namespace kv

@@ -17,22 +17,18 @@ namespace {
 // Steam's library for Linux, which a Steam start copies beside the client.
 constexpr const char* kSteamLibrary = "libsteam_api.so";
 
-} // namespace
+}  // namespace
 
 ClientDownloads::ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
-    : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady))
-{
-}
+    : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady)) {}
 
-ClientDownloads::~ClientDownloads()
-{
+ClientDownloads::~ClientDownloads() {
     RequestStop();
     Join();
 }
 
 std::string ClientDownloads::BuildInstallFolder(const std::string& launcherFolder, const std::string& variantSuffix,
-                                                const std::string& branch)
-{
+                                                const std::string& branch) {
     std::string folder = launcherFolder;
     // Both values come from the server: each must stay a name inside the folder.
     if (!variantSuffix.empty()) {
@@ -50,8 +46,7 @@ std::string ClientDownloads::BuildInstallFolder(const std::string& launcherFolde
     return folder;
 }
 
-bool ClientDownloads::Start(const ClientDownloadSettings& settings)
-{
+bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
     binaryType = settings.binaryType;
     installFolder = BuildInstallFolder(settings.launcherFolder, config.GetString("cache_variant_suffix"),
                                        config.GetString("zel_branch"));
@@ -86,40 +81,34 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings)
     return true;
 }
 
-void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount)
-{
+void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < fileCount; ++i)
         names.push_back(config.GetString(("download_name_" + std::to_string(i)).c_str()));
     RemoveLeftoverClientFileSaves(installFolder, names);
 }
 
-void ClientDownloads::RequestStop()
-{
+void ClientDownloads::RequestStop() {
     stopRequested = true;
     for (auto& job : jobs)
         job->CancelTransfer();
 }
 
-void ClientDownloads::Join()
-{
+void ClientDownloads::Join() {
     for (auto& job : jobs)
         job->Join();
 }
 
-bool ClientDownloads::AllDownloadsDone() const
-{
+bool ClientDownloads::AllDownloadsDone() const {
     return std::all_of(jobs.begin(), jobs.end(), [](const auto& job) { return job->IsDone(); });
 }
 
-bool ClientDownloads::WaitAllDone(std::chrono::milliseconds timeout)
-{
+bool ClientDownloads::WaitAllDone(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex);
     return jobEnded.wait_for(lock, timeout, [this] { return AllDownloadsDone(); });
 }
 
-void ClientDownloads::Progress(uint64_t& done, uint64_t& total) const
-{
+void ClientDownloads::Progress(uint64_t& done, uint64_t& total) const {
     done = 0;
     total = 0;
     for (const auto& job : jobs) {
@@ -134,8 +123,7 @@ void ClientDownloads::Progress(uint64_t& done, uint64_t& total) const
     }
 }
 
-bool ClientDownloads::ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const
-{
+bool ClientDownloads::ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const {
     uint64_t done = 0, total = 0;
     Progress(done, total);
     doneKiB = done / 1024;
@@ -143,19 +131,16 @@ bool ClientDownloads::ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const
     return total >= 1;
 }
 
-void ClientDownloads::OnJobSucceeded()
-{
+void ClientDownloads::OnJobSucceeded() {
     CheckAllReady();
 }
 
-void ClientDownloads::OnJobEnded()
-{
+void ClientDownloads::OnJobEnded() {
     std::lock_guard<std::mutex> lock(mutex);
     jobEnded.notify_all();
 }
 
-void ClientDownloads::CheckAllReady()
-{
+void ClientDownloads::CheckAllReady() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!downloadsStarted || readyReported)

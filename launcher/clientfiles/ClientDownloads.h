@@ -21,11 +21,11 @@ class FileDownloadJob;
 struct ClientDownloadSettings {
     uint32_t binaryCount = 0;
     int32_t binaryType = -1;
-    std::string launcherFolder;   // LauncherFolder(): the cache base joined with "launcher"
+    std::string launcherFolder;  // LauncherFolder(): the cache base joined with "launcher"
     bool startedBySteam = false;
     std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
-    std::string folderErrorText;  // message of the fatal ClientFileDownload error when the install folder cannot be made
-                                  // (built-in text 16 in the current language)
+    std::string folderErrorText;  // message of the fatal ClientFileDownload error when the install folder cannot be
+                                  // made (built-in text 16 in the current language)
     // Another launcher may be saving into the same folders right now: the
     // temporary files of interrupted saves are then left for a later start.
     bool otherLauncherRunning = false;

@@ -8,14 +8,12 @@ namespace {
 
 constexpr size_t kLongestName = 1024;
 
-bool IsLabelCharacter(char c)
-{
+bool IsLabelCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 // The domain, literally, at `at`, then an optional ":digits" and a "/".
-bool DomainEndsHostAt(const std::string& codebase, size_t at, const std::string& domain)
-{
+bool DomainEndsHostAt(const std::string& codebase, size_t at, const std::string& domain) {
     if (codebase.compare(at, domain.size(), domain) != 0)
         return false;
     size_t position = at + domain.size();
@@ -29,14 +27,12 @@ bool DomainEndsHostAt(const std::string& codebase, size_t at, const std::string&
     return position < codebase.size() && codebase[position] == '/';
 }
 
-bool IsUnreserved(unsigned char c)
-{
+bool IsUnreserved(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
 }
 
-std::string PercentEscape(const std::string& text)
-{
+std::string PercentEscape(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string escaped;
     for (unsigned char c : text) {
@@ -51,15 +47,13 @@ std::string PercentEscape(const std::string& text)
     return escaped;
 }
 
-} // namespace
+}  // namespace
 
-uint32_t ParseExpectedCrc(const std::string& text)
-{
+uint32_t ParseExpectedCrc(const std::string& text) {
     return static_cast<uint32_t>(static_cast<uint64_t>(std::strtoll(text.c_str(), nullptr, 10)));
 }
 
-bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain)
-{
+bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain) {
     if (domain.empty())
         return false;
     size_t host;
@@ -79,8 +73,7 @@ bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain)
            DomainEndsHostAt(codebase, label + 1, domain);
 }
 
-bool IsSafeClientFileName(const std::string& name)
-{
+bool IsSafeClientFileName(const std::string& name) {
     if (name.empty() || name.size() > kLongestName || name.find('\0') != std::string::npos)
         return false;
     size_t start = 0;
@@ -95,13 +88,11 @@ bool IsSafeClientFileName(const std::string& name)
     }
 }
 
-bool IsSymbolFileName(const std::string& path)
-{
+bool IsSymbolFileName(const std::string& path) {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".pdb") == 0;
 }
 
-std::string ClientFileUrl(const std::string& codebase, uint32_t binaryType, const std::string& name, uint32_t crc)
-{
+std::string ClientFileUrl(const std::string& codebase, uint32_t binaryType, const std::string& name, uint32_t crc) {
     return codebase + "client?binaryType=" + std::to_string(binaryType) + "&fileName=" + PercentEscape(name) +
            "&crc=" + std::to_string(crc);
 }

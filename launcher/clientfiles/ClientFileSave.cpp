@@ -20,15 +20,13 @@ constexpr uint32_t kPlainMode = 0644;
 constexpr uint32_t kExecutableMode = 0755;
 constexpr std::string_view kTemporaryMark = ".partial-";
 
-int Failure(FatalCode code)
-{
+int Failure(FatalCode code) {
     return static_cast<int>(code);
 }
 
-} // namespace
+}  // namespace
 
-ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable)
-{
+ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable) {
     // A file not committed is removed when `file` goes, so every failure below
     // leaves nothing behind.
     ErrorPair pair;
@@ -48,21 +46,18 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
     return {};
 }
 
-int MakeExecutable(const std::string& path)
-{
+int MakeExecutable(const std::string& path) {
     return AllowExecuteWhereReadable(path);
 }
 
-bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName)
-{
+bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName) {
     const size_t stem = fileName.size() + kTemporaryMark.size();
     return !fileName.empty() && entryName.size() > stem && entryName.starts_with(fileName) &&
            entryName.substr(fileName.size(), kTemporaryMark.size()) == kTemporaryMark &&
            IsUniqueNameSuffix(entryName.substr(stem));
 }
 
-size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames)
-{
+size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames) {
     // One read per folder that holds client files, however many they are.
     std::map<std::string, std::set<std::string, std::less<>>> namesByFolder;
     for (const std::string& name : fileNames) {

@@ -11,8 +11,8 @@ namespace kv {
 // renamed into place, so no half-written file ever stands under the real name and
 // a running executable is replaced, not overwritten.
 struct ClientFileSaveResult {
-    int code = 0;  // 0 saved; else the FatalCode: CreateFile, ShortWrite or CloseFile
-    int error = 0; // errno of the failed call
+    int code = 0;   // 0 saved; else the FatalCode: CreateFile, ShortWrite or CloseFile
+    int error = 0;  // errno of the failed call
 };
 
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable);

@@ -2,8 +2,7 @@
 
 namespace kv {
 
-bool DecodeLzmaAlone(const uint8_t* body, size_t size, LzmaExpander& output, int& error)
-{
+bool DecodeLzmaAlone(const uint8_t* body, size_t size, LzmaExpander& output, int& error) {
     return output.Expand(body, size, error);
 }
 

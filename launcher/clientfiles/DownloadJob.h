@@ -14,16 +14,14 @@ public:
     // The job's work, on its thread.
     virtual void Run() = 0;
     // Whether expanded data is acceptable; raises its own error when not.
-    virtual bool VerifyData(const uint8_t* data, uint64_t size)
-    {
+    virtual bool VerifyData(const uint8_t* data, uint64_t size) {
         (void)data;
         (void)size;
         return true;
     }
     virtual bool IsAcceptedContentType(const std::string& contentType) const = 0;
     // After a successful verification, before saving.
-    virtual void OnVerified(const uint8_t* data, uint64_t size)
-    {
+    virtual void OnVerified(const uint8_t* data, uint64_t size) {
         (void)data;
         (void)size;
     }

@@ -27,40 +27,34 @@ constexpr const char* kAcceptedContentType = "application/octet-stream";
 // a stop also cancels the transfer, which ends the wait at once.
 constexpr std::chrono::milliseconds kTransferWait{250};
 
-std::string Key(const char* prefix, uint32_t index)
-{
+std::string Key(const char* prefix, uint32_t index) {
     return prefix + std::to_string(index);
 }
 
-} // namespace
+}  // namespace
 
 FileDownloadJob::FileDownloadJob(ClientDownloads& owner, uint32_t index) : owner(owner), index(index) {}
 
-FileDownloadJob::~FileDownloadJob()
-{
+FileDownloadJob::~FileDownloadJob() {
     Join();
 }
 
-void FileDownloadJob::Start()
-{
+void FileDownloadJob::Start() {
     thread = std::thread(DownloadJobThreadMain, this);
 }
 
-void FileDownloadJob::Join()
-{
+void FileDownloadJob::Join() {
     if (thread.joinable())
         thread.join();
 }
 
-void FileDownloadJob::DownloadJobThreadMain(FileDownloadJob* job)
-{
+void FileDownloadJob::DownloadJobThreadMain(FileDownloadJob* job) {
     job->Run();
     job->done = true;
     job->owner.OnJobEnded();
 }
 
-bool FileDownloadJob::TransferProgress(uint64_t& received, uint64_t& expectedBytes) const
-{
+bool FileDownloadJob::TransferProgress(uint64_t& received, uint64_t& expectedBytes) const {
     const auto current = CurrentRequest();
     if (!current)
         return false;
@@ -69,33 +63,28 @@ bool FileDownloadJob::TransferProgress(uint64_t& received, uint64_t& expectedByt
     return true;
 }
 
-void FileDownloadJob::CancelTransfer()
-{
+void FileDownloadJob::CancelTransfer() {
     if (const auto current = CurrentRequest())
         current->Cancel();
 }
 
-std::shared_ptr<HttpRequest> FileDownloadJob::CurrentRequest() const
-{
+std::shared_ptr<HttpRequest> FileDownloadJob::CurrentRequest() const {
     std::lock_guard<std::mutex> lock(requestMutex);
     return request;
 }
 
 void FileDownloadJob::Fail(const char* messageKey, FatalCode code, int32_t subCode, const ErrorPair& pair,
-                           const std::string& detailPath)
-{
+                           const std::string& detailPath) {
     owner.FatalErrors().Raise(code, subCode, messageKey, pair, detailPath);
 }
 
-void FileDownloadJob::Succeed()
-{
+void FileDownloadJob::Succeed() {
     ok = true;
     done = true;
     owner.OnJobSucceeded();
 }
 
-void FileDownloadJob::Run()
-{
+void FileDownloadJob::Run() {
     const ConfigStore& config = owner.Config();
     const std::string name = config.GetString(Key("download_name_", index).c_str());
     const std::string crcText = config.GetString(Key("download_crc_", index).c_str());
@@ -126,8 +115,7 @@ void FileDownloadJob::Run()
 
 // Decodes the base64 text and opens the signature with the public key; the
 // result must be the leading byte and a 64-byte digest.
-bool FileDownloadJob::OpenExpectedHash(const std::string& hashText)
-{
+bool FileDownloadJob::OpenExpectedHash(const std::string& hashText) {
     ByteBuffer decoded;
     if (!Base64Codec::Instance().DecodeToBuffer(decoded, hashText)) {
         Fail(kSaveError, FatalCode::Digest, 0);
@@ -143,8 +131,7 @@ bool FileDownloadJob::OpenExpectedHash(const std::string& hashText)
     return !owner.StopRequested();
 }
 
-FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc)
-{
+FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc) {
     switch (check.Check(path, expectedCrc, SignedDigest(expected), [this] { return owner.StopRequested(); })) {
     case LocalFileCheck::Outcome::Match:
         if (executable) {
@@ -155,19 +142,15 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc)
             }
         }
         return Step::Ready;
-    case LocalFileCheck::Outcome::NoMatch:
-        return Step::Download;
-    case LocalFileCheck::Outcome::Stopped:
-        return Step::Stop;
-    case LocalFileCheck::Outcome::Failed:
-        break;
+    case LocalFileCheck::Outcome::NoMatch: return Step::Download;
+    case LocalFileCheck::Outcome::Stopped: return Step::Stop;
+    case LocalFileCheck::Outcome::Failed: break;
     }
     Fail(kSaveError, FatalCode::UnreadableClientFile, 0, ErrorPair::FromErrno(check.Error()), path);
     return Step::Stop;
 }
 
-void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc)
-{
+void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     const std::string codebase = owner.Config().GetString("codebase");
     if (!IsCodebaseOnDomain(codebase, KV_MAKER_DOMAIN)) {
         Fail(kSaveError, FatalCode::ClientFileDownload, 0);
@@ -196,15 +179,14 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc)
     }
 }
 
-bool FileDownloadJob::Poll()
-{
+bool FileDownloadJob::Poll() {
     const auto current = CurrentRequest();
     // Blocks while the transfer runs (no spinning); progress is read from the
     // request meanwhile.
     if (current->State() == RequestState::Running && !current->Wait(kTransferWait))
         return true;
     if (owner.StopRequested())
-        return false; // a cancelled transfer is no error
+        return false;  // a cancelled transfer is no error
     const int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
     if (current->State() != RequestState::Done) {
         Fail(kDownloadError, FatalCode::ClientFileDownload, subCode);
@@ -230,8 +212,7 @@ bool FileDownloadJob::Poll()
     return false;
 }
 
-bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size)
-{
+bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size) {
     uint8_t digest[kWhirlpoolDigestSize];
     WhirlpoolDigest(data, static_cast<size_t>(size), digest);
     if (std::memcmp(digest, SignedDigest(expected), kWhirlpoolDigestSize) == 0)
@@ -240,13 +221,11 @@ bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size)
     return false;
 }
 
-bool FileDownloadJob::IsAcceptedContentType(const std::string& contentType) const
-{
+bool FileDownloadJob::IsAcceptedContentType(const std::string& contentType) const {
     return contentType == kAcceptedContentType;
 }
 
-bool FileDownloadJob::SaveFile(const uint8_t* data, uint64_t size)
-{
+bool FileDownloadJob::SaveFile(const uint8_t* data, uint64_t size) {
     // A name with folders needs them in the install folder.
     ErrorPair pair;
     if (!CreateDirectories(ParentPath(path), &pair)) {

@@ -64,13 +64,13 @@ private:
     ClientDownloads& owner;
     const uint32_t index;
     std::string path;
-    bool executable = false; // the client program ("binary_name")
+    bool executable = false;  // the client program ("binary_name")
     std::thread thread;
     mutable std::mutex requestMutex;
     std::shared_ptr<HttpRequest> request;
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
-    std::vector<uint8_t> expected; // the opened signed hash: 65 bytes once accepted
+    std::vector<uint8_t> expected;  // the opened signed hash: 65 bytes once accepted
     LocalFileCheck check;
 };
 

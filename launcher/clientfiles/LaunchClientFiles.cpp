@@ -8,18 +8,14 @@ namespace kv {
 
 LaunchClientFiles::LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts,
                                      FatalErrorSink& fatalErrors, Environment environment)
-    : config(config), texts(texts), fatalErrors(fatalErrors), environment(std::move(environment))
-{
-}
+    : config(config), texts(texts), fatalErrors(fatalErrors), environment(std::move(environment)) {}
 
-LaunchClientFiles::~LaunchClientFiles()
-{
+LaunchClientFiles::~LaunchClientFiles() {
     Stop();
 }
 
 std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_t binaryType,
-                                                    std::function<void()> onReady)
-{
+                                                    std::function<void()> onReady) {
     ClientDownloadSettings settings;
     settings.binaryCount = binaryCount;
     settings.binaryType = binaryType;
@@ -34,27 +30,23 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     return downloads->InstallFolder();
 }
 
-bool LaunchClientFiles::AllEnded() const
-{
+bool LaunchClientFiles::AllEnded() const {
     return !downloads || downloads->AllDownloadsDone();
 }
 
-void LaunchClientFiles::Progress(uint64_t& done, uint64_t& total) const
-{
+void LaunchClientFiles::Progress(uint64_t& done, uint64_t& total) const {
     done = 0;
     total = 0;
     if (downloads)
         downloads->Progress(done, total);
 }
 
-void LaunchClientFiles::RequestStop()
-{
+void LaunchClientFiles::RequestStop() {
     if (downloads)
         downloads->RequestStop();
 }
 
-void LaunchClientFiles::Stop()
-{
+void LaunchClientFiles::Stop() {
     if (downloads) {
         downloads->RequestStop();
         downloads->Join();

@@ -30,8 +30,7 @@ public:
     LaunchClientFiles(const LaunchClientFiles&) = delete;
     LaunchClientFiles& operator=(const LaunchClientFiles&) = delete;
 
-    std::optional<std::string> Start(uint32_t binaryCount, int32_t binaryType,
-                                     std::function<void()> onReady) override;
+    std::optional<std::string> Start(uint32_t binaryCount, int32_t binaryType, std::function<void()> onReady) override;
     bool AllEnded() const override;
     void Progress(uint64_t& done, uint64_t& total) const override;
     void RequestStop() override;

@@ -13,8 +13,7 @@ namespace kv {
 
 LocalFileCheck::Outcome LocalFileCheck::Check(const std::string& path, uint32_t expectedCrc,
                                               const uint8_t* expectedDigest,
-                                              const std::function<bool()>& stopRequested)
-{
+                                              const std::function<bool()>& stopRequested) {
     const bool symbolFile = IsSymbolFileName(path);
     bytesDone = 0;
     fileSize = 0;

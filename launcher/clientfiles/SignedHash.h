@@ -17,8 +17,7 @@ constexpr size_t kOpenedHashSize = 65;
 void OpenSignedHash(const uint8_t* signature, size_t size, std::vector<uint8_t>& opened);
 
 // The Whirlpool digest inside an accepted opened hash (bytes 1 to 64).
-inline const uint8_t* SignedDigest(const std::vector<uint8_t>& opened)
-{
+inline const uint8_t* SignedDigest(const std::vector<uint8_t>& opened) {
     return opened.data() + 1;
 }
 

@@ -18,7 +18,7 @@ std::mutex& CreationMutex() {
     return mutex;
 }
 
-} // namespace
+}  // namespace
 
 GraphicsCheck::GraphicsCheck(PreferencesStore& preferences, const ConfigStore& config, FatalErrorSink& fatal)
     : preferences(preferences), config(config), fatal(fatal) {}
@@ -52,10 +52,9 @@ uint32_t GraphicsCheck::GraphicsMode() {
     if (recommended == kGraphicsUnusable)
         return recommended;
     const SystemInfo& machine = SharedSystemInfo();
-    GraphicsModeDecision decision =
-        DecideGraphicsMode(preferences.Get("compatibility"), preferences.Get("graphics_device"),
-                           preferences.Get("graphics_version"), recommended, machine.adapter.deviceId,
-                           machine.driverVersion);
+    GraphicsModeDecision decision = DecideGraphicsMode(
+        preferences.Get("compatibility"), preferences.Get("graphics_device"), preferences.Get("graphics_version"),
+        recommended, machine.adapter.deviceId, machine.driverVersion);
     if (decision.storeAdapter) {
         preferences.Set("graphics_device", decision.graphicsDevice);
         preferences.Set("graphics_version", decision.graphicsVersion);

@@ -18,7 +18,7 @@ constexpr std::array<uint32_t, 20> kCompatibilityIntelDevices = {
 constexpr int32_t kVendorIntel = 1;
 constexpr int32_t kVendorNvidia = 2;
 
-} // namespace
+}  // namespace
 
 bool IsCompatibilityIntelDevice(uint32_t deviceId) {
     return std::find(kCompatibilityIntelDevices.begin(), kCompatibilityIntelDevices.end(), deviceId) !=
@@ -51,9 +51,8 @@ uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility) {
 
 GraphicsModeDecision DecideGraphicsMode(const std::optional<std::string>& compatibility,
                                         const std::optional<std::string>& graphicsDevice,
-                                        const std::optional<std::string>& graphicsVersion,
-                                        uint32_t recommended, uint32_t deviceId,
-                                        const std::string& driverVersion) {
+                                        const std::optional<std::string>& graphicsVersion, uint32_t recommended,
+                                        uint32_t deviceId, const std::string& driverVersion) {
     GraphicsModeDecision decision;
     uint32_t forced = ForcedGraphicsMode(compatibility);
     uint64_t storedDevice = graphicsDevice ? ReadHexPreference(*graphicsDevice) : 0;
@@ -75,8 +74,7 @@ GraphicsPromptStep DecideGraphicsPrompt(const GraphicsPromptFacts& facts) {
     if (facts.dontAskGraphics && ReadHexPreference(*facts.dontAskGraphics) == 1)
         return GraphicsPromptStep::Skip;
     bool noProblems = facts.problemCount == 0 && facts.problemCount2 == 0;
-    if ((!facts.afterClient && facts.killTimerStopped) || facts.confirmSeen ||
-        (!facts.afterClient && noProblems))
+    if ((!facts.afterClient && facts.killTimerStopped) || facts.confirmSeen || (!facts.afterClient && noProblems))
         return GraphicsPromptStep::ExitLauncher;
     return GraphicsPromptStep::Prompt;
 }
@@ -86,9 +84,9 @@ std::optional<std::string> SwitchedCompatibility(const std::optional<std::string
     uint32_t forced = ForcedGraphicsMode(compatibility);
     if (recommended != kGraphicsNormal && recommended != kGraphicsCompatibility)
         return std::nullopt;
-    if (forced == 0)   // not forced yet: force the other mode
+    if (forced == 0)  // not forced yet: force the other mode
         return std::string(recommended == kGraphicsNormal ? "true" : "false");
-    if (forced != recommended)   // forced away from the recommendation: back to it
+    if (forced != recommended)  // forced away from the recommendation: back to it
         return std::string("default");
     return std::nullopt;
 }

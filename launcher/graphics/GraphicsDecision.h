@@ -10,7 +10,6 @@ namespace kv {
 // The graphics-mode decision as pure functions: the application feeds them the
 // machine's description and the player's preferences and applies what they answer.
 
-
 // The adapter Intel ids that run better in compatibility mode.
 bool IsCompatibilityIntelDevice(uint32_t deviceId);
 
@@ -29,33 +28,32 @@ uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility);
 // What GetGraphicsMode returns and which preferences it writes.
 struct GraphicsModeDecision {
     uint32_t mode = kGraphicsNormal;
-    bool storeAdapter = false;          // write "graphics_device" and "graphics_version"
-    std::string graphicsDevice;         // the device id in lower-case hexadecimal
-    std::string graphicsVersion;        // the driver version
-    bool resetCompatibility = false;    // write "compatibility" := "default"
+    bool storeAdapter = false;        // write "graphics_device" and "graphics_version"
+    std::string graphicsDevice;       // the device id in lower-case hexadecimal
+    std::string graphicsVersion;      // the driver version
+    bool resetCompatibility = false;  // write "compatibility" := "default"
 };
 
 // The forced mode while the stored adapter and driver are this machine's, else
 // the recommendation, recording the new pair and dropping a forced choice.
 GraphicsModeDecision DecideGraphicsMode(const std::optional<std::string>& compatibility,
                                         const std::optional<std::string>& graphicsDevice,
-                                        const std::optional<std::string>& graphicsVersion,
-                                        uint32_t recommended, uint32_t deviceId,
-                                        const std::string& driverVersion);
+                                        const std::optional<std::string>& graphicsVersion, uint32_t recommended,
+                                        uint32_t deviceId, const std::string& driverVersion);
 
 // What ShowGraphicsPrompt does before any window work.
 enum class GraphicsPromptStep {
-    Skip,           // "dont_ask_graphics" is 1: nothing, the launcher stays open
-    ExitLauncher,   // end the launcher instead of asking
-    Prompt,         // show the prompt
+    Skip,          // "dont_ask_graphics" is 1: nothing, the launcher stays open
+    ExitLauncher,  // end the launcher instead of asking
+    Prompt,        // show the prompt
 };
 
 struct GraphicsPromptFacts {
     std::optional<std::string> dontAskGraphics;
-    bool afterClient = false;           // the client ended or failed to start
-    bool killTimerStopped = false;      // the client link's kill timer was stopped
-    bool confirmSeen = false;           // the client entered its confirm-quit period
-    uint32_t problemCount = 0;          // the client link's two problem counters
+    bool afterClient = false;       // the client ended or failed to start
+    bool killTimerStopped = false;  // the client link's kill timer was stopped
+    bool confirmSeen = false;       // the client entered its confirm-quit period
+    uint32_t problemCount = 0;      // the client link's two problem counters
     uint32_t problemCount2 = 0;
 };
 
@@ -63,8 +61,7 @@ GraphicsPromptStep DecideGraphicsPrompt(const GraphicsPromptFacts& facts);
 
 // The "compatibility" value the prompt's switch button stores, or none to leave
 // it unchanged.
-std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility,
-                                                 uint32_t recommended);
+std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility, uint32_t recommended);
 
 // True when the prompt names the current mode normal: "compatibility" is
 // exactly "false", or neither "true" nor "false" with a recommendation of 1.

@@ -19,8 +19,8 @@ std::string DriverParagraph(const GraphicsPromptContent& content, int64_t days, 
                               : Bold("<i>" + EscapeHtml(content.driverDescription) + "</i>");
     std::string version = Bold("<i>" + EscapeHtml(content.driverVersion) + "</i>");
     std::string age = Bold(std::to_string(days));
-    return "<p>" + FormatConfigText(message("zel_graphics_prompt3"), {adapter, version, age}) +
-           " <a href=\"" + EscapeHtml(content.driversUrl) + "\">" + message("zel_driver_update") + "</a>";
+    return "<p>" + FormatConfigText(message("zel_graphics_prompt3"), {adapter, version, age}) + " <a href=\"" +
+           EscapeHtml(content.driversUrl) + "\">" + message("zel_driver_update") + "</a>";
 }
 
 std::string ModeParagraph(const GraphicsPromptContent& content, const MessageLookup& message) {
@@ -31,7 +31,7 @@ std::string ModeParagraph(const GraphicsPromptContent& content, const MessageLoo
     return "<p>" + FormatConfigText(message("zel_graphics_prompt4"), {Bold(current), Bold(other)});
 }
 
-} // namespace
+}  // namespace
 
 std::string EscapeHtml(const std::string& text) {
     std::string out;
@@ -52,7 +52,7 @@ std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const 
     std::string html = "<html><body BGCOLOR=" + content.buttonFaceColour + " LINK=BLUE>";
     html += "<table border=0 cellpadding=0 cellspacing=5><tr><td><img src=\"memory:error.ico\"/></td>";
     std::string title = message(UsesInitPromptText(content.loadingPercent) ? "zel_graphics_prompt1_init"
-                                                                            : "zel_graphics_prompt1");
+                                                                           : "zel_graphics_prompt1");
     html += "<td valign=\"top\"><font size=\"4\" color=#003399>" + title + "</font></td>";
     html += "</tr></table>";
     html += "<p>" + message("zel_graphics_prompt2");

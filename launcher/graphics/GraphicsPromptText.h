@@ -19,16 +19,16 @@ class ConfigStore;
 using MessageLookup = std::function<std::string(const std::string& key)>;
 
 struct GraphicsPromptContent {
-    std::string buttonFaceColour;          // "#rrggbb"
-    int32_t loadingPercent = 0;            // the client's last reported loading percent
-    uint32_t recommendedMode = 1;          // CheckGpu's result
+    std::string buttonFaceColour;              // "#rrggbb"
+    int32_t loadingPercent = 0;                // the client's last reported loading percent
+    uint32_t recommendedMode = 1;              // CheckGpu's result
     std::optional<std::string> compatibility;  // the preference
-    int64_t now = 0;                       // seconds since 1970
+    int64_t now = 0;                           // seconds since 1970
     int64_t driverDate = 0;
     std::string driverDescription;
     std::string driverVersion;
-    std::string graphicsCardText;          // built-in text 28 in the player's language
-    std::string driversUrl;                // the vendor's driver page (FormatGpuDriversUrl)
+    std::string graphicsCardText;  // built-in text 28 in the player's language
+    std::string driversUrl;        // the vendor's driver page (FormatGpuDriversUrl)
 };
 
 // The whole HTML body the prompt shows.
@@ -46,8 +46,8 @@ std::string GpuDriversUrl(const ConfigStore& config, int32_t vendor);
 // One run the loading window appends to its terms text.
 struct DriverWarningRun {
     std::string text;
-    std::string link;      // empty: plain text
-    bool warningColour;    // red 255, green 64, blue 64; else the default colour
+    std::string link;    // empty: plain text
+    bool warningColour;  // red 255, green 64, blue 64; else the default colour
 };
 
 // The two runs of the driver-age warning, or none while the driver is younger

@@ -6,8 +6,7 @@ namespace kv {
 
 namespace {
 
-std::string UpperHex(uint64_t value)
-{
+std::string UpperHex(uint64_t value) {
     char text[20];
     std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(value));
     return text;
@@ -15,8 +14,7 @@ std::string UpperHex(uint64_t value)
 
 }  // namespace
 
-ArgumentList ClientArgumentVector(const ClientArgumentsSource& source)
-{
+ArgumentList ClientArgumentVector(const ClientArgumentsSource& source) {
     ArgumentList arguments;
     for (const auto& [key, value] : source.params) {
         arguments.push_back(key);
@@ -35,8 +33,7 @@ ArgumentList ClientArgumentVector(const ClientArgumentsSource& source)
     return arguments;
 }
 
-std::string ClientCommandLineText(const ClientArgumentsSource& source)
-{
+std::string ClientCommandLineText(const ClientArgumentsSource& source) {
     std::string text;
     const char* separator = "";
     for (const auto& [key, value] : source.params) {

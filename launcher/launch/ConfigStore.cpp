@@ -12,8 +12,7 @@ namespace {
 const std::string kMessagePrefix = "msg=";
 const std::string kParamPrefix = "param=";
 
-std::string ExpandLineFeeds(const std::string& value)
-{
+std::string ExpandLineFeeds(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
@@ -27,8 +26,7 @@ std::string ExpandLineFeeds(const std::string& value)
     return out;
 }
 
-bool IsCSpace(char c)
-{
+bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -36,19 +34,16 @@ bool IsCSpace(char c)
 
 ConfigStore::ConfigStore() : document(std::make_shared<const Document>()) {}
 
-std::shared_ptr<const ConfigStore::Document> ConfigStore::Current() const
-{
+std::shared_ptr<const ConfigStore::Document> ConfigStore::Current() const {
     std::lock_guard lock(documentMutex);
     return document;
 }
 
-void ConfigStore::Parse(const std::string& body)
-{
+void ConfigStore::Parse(const std::string& body) {
     Parse(reinterpret_cast<const uint8_t*>(body.data()), body.size());
 }
 
-void ConfigStore::Parse(const uint8_t* body, size_t size)
-{
+void ConfigStore::Parse(const uint8_t* body, size_t size) {
     std::string text;
     Cp1252ToUtf8(body, size, text);
 
@@ -72,8 +67,7 @@ void ConfigStore::Parse(const uint8_t* body, size_t size)
 }
 
 void ConfigStore::ParseLine(const std::string& line, Document& doc,
-                            std::unordered_map<std::string, size_t>& paramIndex)
-{
+                            std::unordered_map<std::string, size_t>& paramIndex) {
     if (line[0] == '#' || line.starts_with("//"))
         return;
     if (line.starts_with(kMessagePrefix)) {
@@ -104,8 +98,7 @@ void ConfigStore::ParseLine(const std::string& line, Document& doc,
         doc.values[line.substr(0, equals)] = line.substr(equals + 1);
 }
 
-int32_t ConfigStore::ParseInt(const std::string& text)
-{
+int32_t ConfigStore::ParseInt(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && IsCSpace(text[i]))
         ++i;
@@ -125,8 +118,7 @@ int32_t ConfigStore::ParseInt(const std::string& text)
     return static_cast<int32_t>(negative ? -value : value);
 }
 
-bool ConfigStore::FindValue(const std::string& key, std::string& value) const
-{
+bool ConfigStore::FindValue(const std::string& key, std::string& value) const {
     const auto doc = Current();
     const auto found = doc->values.find(key);
     if (found == doc->values.end())
@@ -135,26 +127,22 @@ bool ConfigStore::FindValue(const std::string& key, std::string& value) const
     return true;
 }
 
-int32_t ConfigStore::GetInt(const char* key, int32_t defaultValue) const
-{
+int32_t ConfigStore::GetInt(const char* key, int32_t defaultValue) const {
     std::string value;
     return FindValue(key, value) ? ParseInt(value) : defaultValue;
 }
 
-std::string ConfigStore::GetString(const char* key) const
-{
+std::string ConfigStore::GetString(const char* key) const {
     std::string value;
     FindValue(key, value);
     return value;
 }
 
-std::string ConfigStore::GetStringOrDefault(const char* key) const
-{
+std::string ConfigStore::GetStringOrDefault(const char* key) const {
     return GetString(key);
 }
 
-std::string ConfigStore::WindowTitle() const
-{
+std::string ConfigStore::WindowTitle() const {
     std::string title = GetString("title");
     const std::pair<const char*, const char*> tags[] = {
         {"zel_branch", " [ZEL: "}, {"server_branch", " [Server: "}, {"stream", " [P4: "}};
@@ -166,8 +154,7 @@ std::string ConfigStore::WindowTitle() const
     return title;
 }
 
-bool ConfigStore::FindMessage(const std::string& key, std::string& text) const
-{
+bool ConfigStore::FindMessage(const std::string& key, std::string& text) const {
     const auto doc = Current();
     const auto found = doc->messages.find(key);
     if (found == doc->messages.end())
@@ -176,8 +163,7 @@ bool ConfigStore::FindMessage(const std::string& key, std::string& text) const
     return true;
 }
 
-bool ConfigStore::FindMessage(const std::string& key, wxString& text) const
-{
+bool ConfigStore::FindMessage(const std::string& key, wxString& text) const {
     std::string utf8;
     if (!FindMessage(key, utf8))
         return false;
@@ -185,20 +171,17 @@ bool ConfigStore::FindMessage(const std::string& key, wxString& text) const
     return true;
 }
 
-std::string ConfigStore::Message(const std::string& key) const
-{
+std::string ConfigStore::Message(const std::string& key) const {
     std::string text;
     return FindMessage(key, text) ? text : key;
 }
 
-wxString ConfigStore::MessageString(const std::string& key) const
-{
+wxString ConfigStore::MessageString(const std::string& key) const {
     const std::string text = Message(key);
     return wxString::FromUTF8(text.data(), text.size());
 }
 
-bool ConfigStore::LanguageNames(wxArrayString& names) const
-{
+bool ConfigStore::LanguageNames(wxArrayString& names) const {
     bool appended = false;
     for (int i = 0; i <= 6; ++i) {
         wxString name;
@@ -210,8 +193,7 @@ bool ConfigStore::LanguageNames(wxArrayString& names) const
     return appended;
 }
 
-ConfigStore::Pairs ConfigStore::Params() const
-{
+ConfigStore::Pairs ConfigStore::Params() const {
     return Current()->params;
 }
 

@@ -7,8 +7,7 @@ namespace kv {
 namespace {
 
 // Preferences that hold the player's own folders: never sent to a server.
-bool IsPrivatePreference(const std::string& name)
-{
+bool IsPrivatePreference(const std::string& name) {
     return name == "cache_folder" || name == "user_folder";
 }
 
@@ -16,8 +15,7 @@ bool IsPrivatePreference(const std::string& name)
 constexpr int kMaxPlaceholders = 64;
 constexpr size_t kMaxUrlLength = 8192;
 
-bool ReplaceScheme(std::string& url)
-{
+bool ReplaceScheme(std::string& url) {
     struct Scheme {
         const char* from;
         const char* to;
@@ -40,8 +38,7 @@ bool ReplaceScheme(std::string& url)
 
 }  // namespace
 
-ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const PreferenceLookup& lookup)
-{
+ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const PreferenceLookup& lookup) {
     ExpandedConfigUri result;
     std::string u = configUri;
     if (!ReplaceScheme(u)) {
@@ -77,14 +74,12 @@ ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const Preference
     return result;
 }
 
-void AppendBinaryType(std::string& url, int32_t binaryType)
-{
+void AppendBinaryType(std::string& url, int32_t binaryType) {
     url += url.find('?') == std::string::npos ? "?binaryType=" : "&binaryType=";
     url += std::to_string(binaryType);
 }
 
-bool IsNewerLauncher(int32_t version, int32_t subVersion)
-{
+bool IsNewerLauncher(int32_t version, int32_t subVersion) {
     return version > kLauncherVersion || (version == kLauncherVersion && subVersion > kLauncherSubVersion);
 }
 

@@ -11,9 +11,9 @@ namespace kv {
 enum class ConfigUriProblem : int32_t {
     None = 0,
     BadScheme = 1,
-    PlaceholderWithoutName = 2,    // "$(" at the end, or no ":" after it
-    PlaceholderWithoutDefault = 3, // nothing after its ":", or no ")"
-    PlaceholderRunaway = 4,        // placeholders keep bringing in placeholders
+    PlaceholderWithoutName = 2,     // "$(" at the end, or no ":" after it
+    PlaceholderWithoutDefault = 3,  // nothing after its ":", or no ")"
+    PlaceholderRunaway = 4,         // placeholders keep bringing in placeholders
 };
 
 // Finds a preference by name; false when there is none.

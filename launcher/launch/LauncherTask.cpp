@@ -28,53 +28,43 @@ namespace kv {
 namespace {
 
 constexpr const char* kConfigContentType = "text/plain; charset=ISO-8859-1";
-constexpr const char* kAllowedNameCharacters =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._ ";
+constexpr const char* kAllowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._ ";
 constexpr const char* kProbeFileName = ".corvell_launcher";
 constexpr const char* kProductFolder = "Kelvane";
 
 }  // namespace
 
 LauncherTask::LauncherTask(const LaunchSettings& settings, LaunchServices services)
-    : settings(settings), services(services)
-{
-}
+    : settings(settings), services(services) {}
 
-LauncherTask::~LauncherTask()
-{
+LauncherTask::~LauncherTask() {
     Stop();
 }
 
-void LauncherTask::StartThread()
-{
+void LauncherTask::StartThread() {
     thread = std::thread(&LauncherTask::RunThread, this);
 }
 
-LaunchState LauncherTask::State() const
-{
+LaunchState LauncherTask::State() const {
     const LaunchState requested = requestedState.load();
     return requested != LaunchState::None ? requested : launchState.load();
 }
 
-bool LauncherTask::StopPending() const
-{
+bool LauncherTask::StopPending() const {
     return requestedState.load() == LaunchState::Finished;
 }
 
 void LauncherTask::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                         const std::string& path)
-{
+                         const std::string& path) {
     requestedState = LaunchState::Finished;
     services.shownErrors.Raise(code, subCode, message, pair, path);
 }
 
-std::string LauncherTask::BuiltinText(BuiltinTextId id) const
-{
+std::string LauncherTask::BuiltinText(BuiltinTextId id) const {
     return services.preferences.Text(id);
 }
 
-void LauncherTask::RunThread()
-{
+void LauncherTask::RunThread() {
     SetCurrentThreadName("Download");
     while (!stopRequested) {
         if (State() == LaunchState::Finished || !services.window.WindowExists())
@@ -91,15 +81,13 @@ void LauncherTask::RunThread()
     // The thread is joined by Stop, never detached: it uses the task until here.
 }
 
-void LauncherTask::WaitForClientFiles()
-{
+void LauncherTask::WaitForClientFiles() {
     const int64_t start = SteadyMilliseconds();
     while (!services.clientFiles.AllEnded() && SteadyMilliseconds() - start < kJobWaitMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void LauncherTask::Step()
-{
+void LauncherTask::Step() {
     const LaunchState requested = requestedState.load();
     if (requested != LaunchState::None) {
         launchState = requested;
@@ -116,33 +104,15 @@ void LauncherTask::Step()
         services.window.SetStatusText(BuiltinText(BuiltinTextId::Loading));
         launchState = LaunchState::ResolveConfigUrl;
         break;
-    case LaunchState::ResolveConfigUrl:
-        ResolveConfigUrl();
-        break;
-    case LaunchState::StartConfigRequest:
-        StartConfigRequest();
-        break;
-    case LaunchState::PollConfigRequest:
-        PollConfigDownload();
-        break;
-    case LaunchState::CheckFolders:
-        CheckFolders();
-        break;
-    case LaunchState::StartClientFiles:
-        StartClientFiles();
-        break;
-    case LaunchState::ClientFilesProgress:
-        ShowClientFilesProgress();
-        break;
-    case LaunchState::ClientFilesDone:
-        launchState = LaunchState::StartClient;
-        break;
-    case LaunchState::StartClient:
-        StartClient();
-        break;
-    case LaunchState::OfferUpdate:
-        OfferUpdate();
-        break;
+    case LaunchState::ResolveConfigUrl: ResolveConfigUrl(); break;
+    case LaunchState::StartConfigRequest: StartConfigRequest(); break;
+    case LaunchState::PollConfigRequest: PollConfigDownload(); break;
+    case LaunchState::CheckFolders: CheckFolders(); break;
+    case LaunchState::StartClientFiles: StartClientFiles(); break;
+    case LaunchState::ClientFilesProgress: ShowClientFilesProgress(); break;
+    case LaunchState::ClientFilesDone: launchState = LaunchState::StartClient; break;
+    case LaunchState::StartClient: StartClient(); break;
+    case LaunchState::OfferUpdate: OfferUpdate(); break;
     case LaunchState::StartSetupDownload:
     case LaunchState::PollSetupDownload:
     case LaunchState::SaveSetup:
@@ -153,13 +123,11 @@ void LauncherTask::Step()
         launchState = LaunchState::CheckFolders;
         break;
     case LaunchState::None:
-    case LaunchState::Finished:
-        break;
+    case LaunchState::Finished: break;
     }
 }
 
-void LauncherTask::LoadPreferences()
-{
+void LauncherTask::LoadPreferences() {
     PreferencesStartup startup;
     startup.startedBySteam = settings.startedBySteam;
     startup.useAngle = settings.useAngle;
@@ -167,8 +135,7 @@ void LauncherTask::LoadPreferences()
     services.preferences.Load(startup);
 }
 
-void LauncherTask::ShowProgress(int64_t done, int64_t total)
-{
+void LauncherTask::ShowProgress(int64_t done, int64_t total) {
     if (!services.window.WindowExists() || (done == shownDone && total == shownTotal))
         return;
     shownDone = done;
@@ -176,8 +143,7 @@ void LauncherTask::ShowProgress(int64_t done, int64_t total)
     services.window.SetProgress(done, total);
 }
 
-void LauncherTask::ResolveConfigUrl()
-{
+void LauncherTask::ResolveConfigUrl() {
     const std::string& configUri = settings.configUri;
     if (configUri.empty()) {
         Raise(FatalCode::MissingConfigUri, 0, BuiltinText(BuiltinTextId::MissingConfigUri));
@@ -194,18 +160,15 @@ void LauncherTask::ResolveConfigUrl()
     };
     ExpandedConfigUri expanded = ExpandConfigUri(configUri, lookup);
     if (expanded.problem != ConfigUriProblem::None) {
-        Raise(FatalCode::InvalidConfigUri, static_cast<int32_t>(expanded.problem), BuiltinText(BuiltinTextId::InvalidConfigUri));
+        Raise(FatalCode::InvalidConfigUri, static_cast<int32_t>(expanded.problem),
+              BuiltinText(BuiltinTextId::InvalidConfigUri));
         return;
     }
     queryPairs.insert(queryPairs.end(), expanded.queryPairs.begin(), expanded.queryPairs.end());
 
     switch (services.graphics.GraphicsMode()) {
-    case kGraphicsNormal:
-        binaryType = BinaryType::Normal;
-        break;
-    case kGraphicsCompatibility:
-        binaryType = BinaryType::Compatibility;
-        break;
+    case kGraphicsNormal: binaryType = BinaryType::Normal; break;
+    case kGraphicsCompatibility: binaryType = BinaryType::Compatibility; break;
     default:
         binaryType = BinaryType::None;  // the graphics check has raised its fatal error
         return;
@@ -215,8 +178,7 @@ void LauncherTask::ResolveConfigUrl()
     launchState = LaunchState::StartConfigRequest;
 }
 
-void LauncherTask::StartConfigRequest()
-{
+void LauncherTask::StartConfigRequest() {
     configRequest = std::make_shared<HttpRequest>();
     configRequest->Start(configUrl.c_str(), "");
     ++attempts;
@@ -224,8 +186,7 @@ void LauncherTask::StartConfigRequest()
     launchState = LaunchState::PollConfigRequest;
 }
 
-void LauncherTask::PollConfigDownload()
-{
+void LauncherTask::PollConfigDownload() {
     HttpRequest& request = *configRequest;
     const RequestState state = request.State();
     if (state == RequestState::Running) {
@@ -260,15 +221,13 @@ void LauncherTask::PollConfigDownload()
 }
 
 std::pair<int32_t, int32_t> LauncherTask::ConfigFetchProgress(uint64_t attempts, int32_t elapsedMs,
-                                                             uint32_t timeoutSeconds)
-{
+                                                              uint32_t timeoutSeconds) {
     const int32_t timeoutMs = static_cast<int32_t>(timeoutSeconds) * 1000;
     const int32_t earlier = static_cast<int32_t>(attempts > 0 ? attempts - 1 : 0) * timeoutMs;
     return {earlier + elapsedMs, static_cast<int32_t>(kMaxConfigAttempts) * timeoutMs};
 }
 
-void LauncherTask::CheckConfigDocument()
-{
+void LauncherTask::CheckConfigDocument() {
     ConfigStore& config = services.config;
     const std::vector<uint8_t>& body = configRequest->Body();
     config.Parse(body.data(), body.size());
@@ -302,37 +261,33 @@ void LauncherTask::CheckConfigDocument()
     launchState = LaunchState::CheckFolders;
 }
 
-void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem)
-{
-    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem), BuiltinText(BuiltinTextId::InvalidConfigUri));
+void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem) {
+    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem),
+          BuiltinText(BuiltinTextId::InvalidConfigUri));
 }
 
-std::string LauncherTask::FolderPreference(const std::string& key, const std::string& fallback)
-{
+std::string LauncherTask::FolderPreference(const std::string& key, const std::string& fallback) {
     if (const std::optional<std::string> stored = services.preferences.Get(key))
         return *stored;
     services.preferences.Set(key, fallback);
     return fallback;
 }
 
-void LauncherTask::RemoveOldSetupProgram()
-{
+void LauncherTask::RemoveOldSetupProgram() {
     const std::string updateFolder = JoinPath(JoinPath(settings.defaultCacheFolder, "launcher"), "update");
     ErrorPair ignored;
     RemoveFile(JoinPath(updateFolder, "Kelvane-Setup.exe"), &ignored);
     RemoveEmptyDirectory(updateFolder);
 }
 
-void LauncherTask::CheckFolders()
-{
+void LauncherTask::CheckFolders() {
     const std::string cacheFolder = FolderPreference("cache_folder", settings.defaultCacheFolder);
     const std::string userFolder = FolderPreference("user_folder", settings.defaultUserFolder);
     if (CheckFolderWritable(cacheFolder) && CheckFolderWritable(userFolder))
         launchState = LaunchState::StartClientFiles;
 }
 
-bool LauncherTask::ProbeFolder(const std::string& folder, ErrorPair& pair)
-{
+bool LauncherTask::ProbeFolder(const std::string& folder, ErrorPair& pair) {
     const std::string probePath = JoinPath(folder, kProbeFileName);
     const size_t length = std::strlen(kProbeFileName);
     File probe(probePath, kOpenCreateTruncate, &pair);
@@ -351,8 +306,7 @@ bool LauncherTask::ProbeFolder(const std::string& folder, ErrorPair& pair)
     return good;
 }
 
-bool LauncherTask::CheckFolderWritable(const std::string& folder)
-{
+bool LauncherTask::CheckFolderWritable(const std::string& folder) {
     // The folder, then its product subfolder; what does not exist passes (it
     // is made later by whoever needs it).
     const std::string paths[2] = {folder, JoinPath(folder, kProductFolder)};
@@ -372,24 +326,21 @@ bool LauncherTask::CheckFolderWritable(const std::string& folder)
     return true;
 }
 
-void LauncherTask::StartClientFiles()
-{
+void LauncherTask::StartClientFiles() {
     services.window.SetProgress(0, 100);
     services.window.SetStatusKey("progress_downloading_client");
     launchState = LaunchState::ClientFilesProgress;
-    const std::optional<std::string> folder =
-        services.clientFiles.Start(binaryCount, ToNumber(binaryType), [this] { OnClientFilesReady(); });
+    const std::optional<std::string> folder = services.clientFiles.Start(binaryCount, ToNumber(binaryType),
+                                                                         [this] { OnClientFilesReady(); });
     if (folder)
         installFolder = *folder;
 }
 
-void LauncherTask::OnClientFilesReady()
-{
+void LauncherTask::OnClientFilesReady() {
     launchState = LaunchState::ClientFilesDone;
 }
 
-void LauncherTask::ShowClientFilesProgress()
-{
+void LauncherTask::ShowClientFilesProgress() {
     uint64_t done = 0;
     uint64_t total = 0;
     services.clientFiles.Progress(done, total);
@@ -398,8 +349,7 @@ void LauncherTask::ShowClientFilesProgress()
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-ClientArgumentsSource LauncherTask::ArgumentsSource() const
-{
+ClientArgumentsSource LauncherTask::ArgumentsSource() const {
     ClientArgumentsSource source;
     source.params = services.config.Params();
     source.launcherProcessId = CurrentProcessId();
@@ -408,18 +358,15 @@ ClientArgumentsSource LauncherTask::ArgumentsSource() const
     return source;
 }
 
-ArgumentList LauncherTask::ClientArguments() const
-{
+ArgumentList LauncherTask::ClientArguments() const {
     return ClientArgumentVector(ArgumentsSource());
 }
 
-std::string LauncherTask::ClientCommandLine() const
-{
+std::string LauncherTask::ClientCommandLine() const {
     return ClientCommandLineText(ArgumentsSource());
 }
 
-void LauncherTask::StartClient()
-{
+void LauncherTask::StartClient() {
     ShowProgress(0, 100000);
     services.window.SetStatusKey("loading_app_resources");
     std::string executable = installFolder;
@@ -430,8 +377,7 @@ void LauncherTask::StartClient()
     launchState = LaunchState::Finished;
 }
 
-void LauncherTask::OfferUpdate()
-{
+void LauncherTask::OfferUpdate() {
     if (!offerUpdate)
         return;
     offerUpdate = false;
@@ -457,8 +403,7 @@ void LauncherTask::OfferUpdate()
         services.exit.Exit();
 }
 
-void LauncherTask::AnswerUpdate(int32_t answer)
-{
+void LauncherTask::AnswerUpdate(int32_t answer) {
     {
         std::lock_guard lock(answerMutex);
         updateAnswer = answer;
@@ -467,8 +412,7 @@ void LauncherTask::AnswerUpdate(int32_t answer)
     answerCondition.notify_all();
 }
 
-void LauncherTask::Stop()
-{
+void LauncherTask::Stop() {
     std::lock_guard guard(stopMutex);
     {
         std::lock_guard lock(answerMutex);

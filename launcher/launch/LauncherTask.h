@@ -32,7 +32,7 @@ class PreferencesStore;
 struct LaunchSettings {
     std::string configUri;  // from the arguments, or the built-in default
     bool startedBySteam = false;
-    std::string useAngle;   // the value of "--useAngle"; empty when absent
+    std::string useAngle;  // the value of "--useAngle"; empty when absent
     std::string defaultCacheFolder;
     std::string defaultUserFolder;
     // Another launcher runs beside this one (it may be writing files we share).
@@ -41,7 +41,7 @@ struct LaunchSettings {
 
 // The parts the launch reaches, each through the narrow service it offers.
 struct LaunchServices {
-    ConfigStore& config;          // filled by the launch, read by everyone
+    ConfigStore& config;  // filled by the launch, read by everyone
     PreferencesStore& preferences;
     LauncherStatus& window;
     GraphicsModeSource& graphics;
@@ -49,7 +49,7 @@ struct LaunchServices {
     LauncherExit& exit;
     ClientStarter& client;
     const ClientLinkView& link;
-    PlayerDialogs& dialogs;       // the update dialog
+    PlayerDialogs& dialogs;  // the update dialog
     ClientFileDownloads& clientFiles;
 };
 

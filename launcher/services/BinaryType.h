@@ -11,8 +11,7 @@ enum class BinaryType : int32_t {
     Compatibility = 6,
 };
 
-inline constexpr int32_t ToNumber(BinaryType type)
-{
+inline constexpr int32_t ToNumber(BinaryType type) {
     return static_cast<int32_t>(type);
 }
 

@@ -6,26 +6,26 @@ namespace kv {
 // The fatal errors of the launcher. The value is the process exit code the
 // launcher ends with once the error has been shown.
 enum class FatalCode : uint32_t {
-    LauncherFolder = 1,         // the "launcher" folder cannot be created
-    MissingConfigUri = 2,       // the configuration URI is empty
-    InvalidConfigUri = 3,       // sub-code: ConfigUriProblem
-    InvalidConfigDocument = 4,  // sub-code: ConfigDocumentProblem
-    UnreadableClientFile = 5,   // a client file on disk cannot be read for its check
-    ConfigContentType = 6,      // the last attempt answered with another content type
-    ConfigFetch = 7,            // the last attempt to fetch the configuration failed
-    Expansion = 8,              // a client file cannot be expanded (sub-code: the decoder's result)
-    CreateFile = 9,             // a verified client file cannot be created
-    OpenFile = 10,              // a verified client file cannot be opened
-    CloseFile = 11,             // closing a written client file failed
-    ClientFileContentType = 12, // a client file answered with another content type
-    ClientFileDownload = 13,    // a transfer failed, the codebase is refused, or no install folder
-    Digest = 14,                // a client file's signed digest is unusable or differs
-    NoGraphicsAdapter = 15,     // no usable graphics adapter
-    ShortWrite = 16,            // fewer bytes written than the client file holds
-    Preferences = 18,           // "preferences.cfg" exists but cannot be opened
-    FolderNotWritable = 19,     // the cache or user folder (or its product folder) is not writable
-    NoLauncherWindow = 20,      // the loading window cannot be made (the skin is missing or broken)
-    ClientVersion = 21,         // the client speaks a newer protocol than the launcher
+    LauncherFolder = 1,          // the "launcher" folder cannot be created
+    MissingConfigUri = 2,        // the configuration URI is empty
+    InvalidConfigUri = 3,        // sub-code: ConfigUriProblem
+    InvalidConfigDocument = 4,   // sub-code: ConfigDocumentProblem
+    UnreadableClientFile = 5,    // a client file on disk cannot be read for its check
+    ConfigContentType = 6,       // the last attempt answered with another content type
+    ConfigFetch = 7,             // the last attempt to fetch the configuration failed
+    Expansion = 8,               // a client file cannot be expanded (sub-code: the decoder's result)
+    CreateFile = 9,              // a verified client file cannot be created
+    OpenFile = 10,               // a verified client file cannot be opened
+    CloseFile = 11,              // closing a written client file failed
+    ClientFileContentType = 12,  // a client file answered with another content type
+    ClientFileDownload = 13,     // a transfer failed, the codebase is refused, or no install folder
+    Digest = 14,                 // a client file's signed digest is unusable or differs
+    NoGraphicsAdapter = 15,      // no usable graphics adapter
+    ShortWrite = 16,             // fewer bytes written than the client file holds
+    Preferences = 18,            // "preferences.cfg" exists but cannot be opened
+    FolderNotWritable = 19,      // the cache or user folder (or its product folder) is not writable
+    NoLauncherWindow = 20,       // the loading window cannot be made (the skin is missing or broken)
+    ClientVersion = 21,          // the client speaks a newer protocol than the launcher
 };
 
 // Sub-codes of FatalCode::InvalidConfigDocument.
@@ -35,8 +35,7 @@ enum class ConfigDocumentProblem : int32_t {
     BadBinaryName = 3,
 };
 
-inline constexpr uint32_t ToExitCode(FatalCode code)
-{
+inline constexpr uint32_t ToExitCode(FatalCode code) {
     return static_cast<uint32_t>(code);
 }
 

@@ -9,8 +9,7 @@ public:
     virtual ~FileMoveEvents() = default;
     virtual void Begin() = 0;
     virtual void Queued(const std::string& source, const std::string& target) = 0;
-    virtual void Result(int runtimeError, int windowsError, const std::string& source,
-                        const std::string& target) = 0;
+    virtual void Result(int runtimeError, int windowsError, const std::string& source, const std::string& target) = 0;
     virtual void End() = 0;
     // A batch has begun and is not complete: quitting waits.
     virtual bool Running() const = 0;

@@ -24,8 +24,7 @@ public:
     UiCalls(const UiCalls&) = delete;
     UiCalls& operator=(const UiCalls&) = delete;
 
-    void Post(std::function<void()> call)
-    {
+    void Post(std::function<void()> call) {
         ui.Post([owner = std::weak_ptr<char>(alive), call = std::move(call)] {
             if (owner.lock())
                 call();

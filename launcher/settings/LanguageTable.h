@@ -17,12 +17,12 @@ constexpr uint32_t kLanguageSelectable = 0;
 constexpr uint32_t kLanguageNotSelectable = 3;
 
 inline constexpr std::array<LanguageEntry, 7> LanguageTable{{
-    {0, "en", kLanguageSelectable, "GB"},      // English
-    {1, "de", kLanguageSelectable, "DE"},      // German
-    {2, "fr", kLanguageSelectable, "FR"},      // French
-    {3, "pt", kLanguageSelectable, "BR"},      // Brazilian Portuguese
-    {4, "nl", kLanguageNotSelectable, "NL"},   // Dutch
-    {5, "es", kLanguageNotSelectable, "ES"},   // Spanish
+    {0, "en", kLanguageSelectable, "GB"},        // English
+    {1, "de", kLanguageSelectable, "DE"},        // German
+    {2, "fr", kLanguageSelectable, "FR"},        // French
+    {3, "pt", kLanguageSelectable, "BR"},        // Brazilian Portuguese
+    {4, "nl", kLanguageNotSelectable, "NL"},     // Dutch
+    {5, "es", kLanguageNotSelectable, "ES"},     // Spanish
     {6, "es-mx", kLanguageNotSelectable, "MX"},  // Mexican Spanish
 }};
 

@@ -164,8 +164,8 @@ void PreferencesStore::Load(const PreferencesStartup& startup) {
 void PreferencesStore::ApplyLanguage(const PreferencesStartup& startup) {
     if (startup.startedBySteam) {
         // Steam's game language replaces the stored one at every start.
-        const LanguageEntry& language =
-            FindLanguage(startup.steamLanguageCode.empty() ? "en" : startup.steamLanguageCode);
+        const LanguageEntry& language = FindLanguage(startup.steamLanguageCode.empty() ? "en"
+                                                                                       : startup.steamLanguageCode);
         currentLanguage = language.index;
         SetLanguage(language);
         return;

@@ -23,8 +23,8 @@ std::function<void(const std::string&)>& Sink() {
 
 void OnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
               const wxString& message) {
-    const std::string text = AssertionLog::Describe(file.utf8_str(), line, function.utf8_str(),
-                                                    condition.utf8_str(), message.utf8_str());
+    const std::string text = AssertionLog::Describe(file.utf8_str(), line, function.utf8_str(), condition.utf8_str(),
+                                                    message.utf8_str());
     std::fprintf(stderr, "%s\n", text.c_str());
     std::function<void(const std::string&)> sink;
     {

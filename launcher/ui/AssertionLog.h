@@ -12,8 +12,8 @@ public:
     // to the sink when one is given (tests make it fail the running test).
     static void Install(std::function<void(const std::string&)> sink = {});
     // The text of one assertion, as written to the log.
-    static std::string Describe(const char* file, int line, const char* function,
-                                const char* condition, const char* message);
+    static std::string Describe(const char* file, int line, const char* function, const char* condition,
+                                const char* message);
 };
 
 }  // namespace kv

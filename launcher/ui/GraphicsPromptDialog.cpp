@@ -60,18 +60,18 @@ bool ClientAskedForDefaults(const ClientLinkFacts& facts) {
     return facts.handshakeHeader && *facts.handshakeHeader > 1;
 }
 
-} // namespace
+}  // namespace
 
-wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog)
-    EVT_CLOSE(GraphicsPromptDialog::OnClose)
+wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog) EVT_CLOSE(GraphicsPromptDialog::OnClose)
     EVT_BUTTON(GraphicsPromptDialog::kSwitchId, GraphicsPromptDialog::OnButton)
-    EVT_BUTTON(GraphicsPromptDialog::kNoId, GraphicsPromptDialog::OnButton)
-    EVT_BUTTON(GraphicsPromptDialog::kUseDefaultId, GraphicsPromptDialog::OnButton)
-    EVT_CHECKBOX(GraphicsPromptDialog::kNeverAskId, GraphicsPromptDialog::OnNeverAsk)
-    EVT_HTML_LINK_CLICKED(GraphicsPromptDialog::kHtmlId, GraphicsPromptDialog::OnLinkClicked)
-wxEND_EVENT_TABLE()
+        EVT_BUTTON(GraphicsPromptDialog::kNoId, GraphicsPromptDialog::OnButton)
+            EVT_BUTTON(GraphicsPromptDialog::kUseDefaultId, GraphicsPromptDialog::OnButton)
+                EVT_CHECKBOX(GraphicsPromptDialog::kNeverAskId, GraphicsPromptDialog::OnNeverAsk)
+                    EVT_HTML_LINK_CLICKED(GraphicsPromptDialog::kHtmlId, GraphicsPromptDialog::OnLinkClicked)
+                        wxEND_EVENT_TABLE()
 
-GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services)
+                            GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id,
+                                                                       const Services& services)
     : wxDialog(parent, id, Ui(services.preferences.Text(BuiltinTextId::Error)), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
@@ -121,7 +121,8 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent
     }
     content.graphicsCardText = services.preferences.Text(BuiltinTextId::GraphicsCard);
     const ConfigStore& config = services.config;
-    html->SetPage(Ui(BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
+    html->SetPage(
+        Ui(BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);
     html->SetInitialSize(wxSize(kHtmlWidth, html->GetInternalRepresentation()->GetHeight()));
     outer.Add(html, 1, wxEXPAND | wxALL, 8);
@@ -133,15 +134,15 @@ void GraphicsPromptDialog::AddButtons(wxSizer& outer, bool clientAskedForDefault
         yes->SetLabel(Message("zel_button_switch"));
     outer.Add(buttons, 1, wxALIGN_RIGHT | wxALL, 3);
     if (clientAskedForDefaults) {
-        auto* text = new wxStaticText(this, wxID_ANY, Message("zel_graphics_prompt5"), wxDefaultPosition,
-                                      wxDefaultSize, 0, "staticText");
+        auto* text = new wxStaticText(this, wxID_ANY, Message("zel_graphics_prompt5"), wxDefaultPosition, wxDefaultSize,
+                                      0, "staticText");
         text->Wrap(kHtmlWidth);
         outer.Add(text, 1, wxALL, 8);
     }
     auto* row = new wxGridSizer(2, 0, 0);
     outer.Add(row, 1, wxEXPAND | wxALL, 8);
-    auto* check = new wxCheckBox(this, kNeverAskId, Message("zel_never_ask"), wxDefaultPosition,
-                                 wxDefaultSize, 0, wxDefaultValidator, "check");
+    auto* check = new wxCheckBox(this, kNeverAskId, Message("zel_never_ask"), wxDefaultPosition, wxDefaultSize, 0,
+                                 wxDefaultValidator, "check");
     row->Add(check, 1, wxALIGN_BOTTOM | wxALL, 8);
     if (clientAskedForDefaults) {
         auto* useDefault = new wxButton(this, kUseDefaultId, Message("zel_use_default"), wxDefaultPosition,
@@ -152,8 +153,8 @@ void GraphicsPromptDialog::AddButtons(wxSizer& outer, bool clientAskedForDefault
 
 void GraphicsPromptDialog::OnButton(wxCommandEvent& event) {
     if (event.GetId() == kSwitchId) {
-        std::optional<std::string> stored =
-            SwitchedCompatibility(services.preferences.Get("compatibility"), recommendedMode);
+        std::optional<std::string> stored = SwitchedCompatibility(services.preferences.Get("compatibility"),
+                                                                  recommendedMode);
         if (stored)
             services.preferences.Set("compatibility", *stored);
     }
@@ -189,13 +190,9 @@ void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool aft
     facts.problemCount = static_cast<uint32_t>(client.problemsOther);
     facts.problemCount2 = static_cast<uint32_t>(client.problemsFlagOne);
     switch (DecideGraphicsPrompt(facts)) {
-    case GraphicsPromptStep::Skip:
-        return;
-    case GraphicsPromptStep::ExitLauncher:
-        services.exit.Exit();
-        return;
-    case GraphicsPromptStep::Prompt:
-        break;
+    case GraphicsPromptStep::Skip: return;
+    case GraphicsPromptStep::ExitLauncher: services.exit.Exit(); return;
+    case GraphicsPromptStep::Prompt: break;
     }
     if (!services.ui.IsCurrent()) {
         // The services outlive every posted call; only the request itself is carried.

@@ -34,12 +34,12 @@ public:
     // outlives the prompt and every request for it.
     struct Services {
         UiThread& ui;
-        const ConfigStore& config;          // the prompt's texts, the drivers address
-        PreferencesStore& preferences;      // the player's answers; the built-in texts
-        GraphicsModeSource& graphics;       // the recommendation
-        const ClientLinkView& link;         // how far the client got
-        LauncherExit& exit;                 // every answer but the check box and a link
-        Browser& browser;                   // the links
+        const ConfigStore& config;      // the prompt's texts, the drivers address
+        PreferencesStore& preferences;  // the player's answers; the built-in texts
+        GraphicsModeSource& graphics;   // the recommendation
+        const ClientLinkView& link;     // how far the client got
+        LauncherExit& exit;             // every answer but the check box and a link
+        Browser& browser;               // the links
         DialogPlacement& placement;
     };
 

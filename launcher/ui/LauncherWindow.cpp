@@ -34,9 +34,7 @@ public:
         dc.SetFont(font);
         metrics = dc.GetFontMetrics();
     }
-    wxSize Measure(const wxString& text) const override {
-        return const_cast<wxMemoryDC&>(dc).GetTextExtent(text);
-    }
+    wxSize Measure(const wxString& text) const override { return const_cast<wxMemoryDC&>(dc).GetTextExtent(text); }
     int Ascent() const override { return metrics.ascent; }
     int Height() const override { return metrics.height; }
 
@@ -62,16 +60,14 @@ void DrawImage(wxDC& dc, SkinImage& image, int x, int y) {
 }  // namespace
 
 LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layout)
-    : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxDefaultSize,
-              wxBORDER_NONE | wxWANTS_CHARS, "frame"),
+    : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS, "frame"),
       services(services),
       calls(services.ui),
       skin(layout),
-      pointer(skin.closeButton, skin.settingsButton,
-              [](SkinButton& button) {
-                  const wxBitmap up = button.up.Bitmap();
-                  return up.IsOk() ? up.GetSize() : wxSize(0, 0);
-              }) {
+      pointer(skin.closeButton, skin.settingsButton, [](SkinButton& button) {
+          const wxBitmap up = button.up.Bitmap();
+          return up.IsOk() ? up.GetSize() : wxSize(0, 0);
+      }) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
@@ -180,8 +176,7 @@ bool LauncherWindow::CreateOverlay() {
         composedBackground = background;
     }
     const wxImage picture = OverlayFrame::ComposePicture(bounds.GetSize(), layers);
-    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture,
-                                   [this](wxMouseEvent& press) { OnLeftDown(press); });
+    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture, [this](wxMouseEvent& press) { OnLeftDown(press); });
     return overlay != nullptr;
 }
 

@@ -149,7 +149,7 @@ private:
     const Services services;
     UiCalls calls;
     std::atomic<bool> renderPosted{false};  // one deferred rendering at a time
-    mutable std::mutex statusMutex;  // statusText and the progress pair
+    mutable std::mutex statusMutex;         // statusText and the progress pair
     wxString statusText;
     int64_t progressNumerator = -1;
     int64_t progressDenominator = -1;

@@ -12,8 +12,7 @@ namespace kv {
 
 OverlayFrame::OverlayFrame(wxWindow* owner, PressHandler onPress) : owner(owner), onPress(std::move(onPress)) {}
 
-OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture,
-                                   PressHandler onPress) {
+OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture, PressHandler onPress) {
     // Per-pixel alpha needs a compositing window manager (a property of the screen,
     // asked through the existing window); without one the window goes without overlay.
     if (!owner || !owner->IsTransparentBackgroundSupported())

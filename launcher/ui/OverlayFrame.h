@@ -29,8 +29,7 @@ public:
     // Makes the frame hidden over owner with the given size and picture; nullptr when
     // the window manager does not composite or the frame cannot be made. The owner
     // destroys the frame before it goes.
-    static OverlayFrame* Create(wxWindow* owner, const wxSize& size, const wxImage& picture,
-                                PressHandler onPress);
+    static OverlayFrame* Create(wxWindow* owner, const wxSize& size, const wxImage& picture, PressHandler onPress);
 
     // The smallest rectangle, in window coordinates, that holds the window's own area
     // (0, 0, windowSize) and every overlay image's rectangle.

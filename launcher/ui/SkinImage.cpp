@@ -26,8 +26,7 @@ wxBitmap LoadPngResource(const SkinImage& image) {
     return whole.IsOk() ? wxBitmap(whole) : wxBitmap();
 }
 
-wxRect SkinImage::ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY,
-                                 int32_t width, int32_t height) {
+wxRect SkinImage::ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY, int32_t width, int32_t height) {
     const int64_t imageWidth = whole.GetWidth();
     const int64_t imageHeight = whole.GetHeight();
     if (width == 0 || height == 0)
@@ -44,8 +43,7 @@ wxRect SkinImage::ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY
         h = imageHeight - subY + h;
     // A part reaching outside the image yields nothing rather than a UI-library
     // assertion in the sub-image copy.
-    const bool inside = subX >= 0 && subY >= 0 && w > 0 && h > 0 &&
-                        subX + w <= imageWidth && subY + h <= imageHeight;
+    const bool inside = subX >= 0 && subY >= 0 && w > 0 && h > 0 && subX + w <= imageWidth && subY + h <= imageHeight;
     if (!inside)
         return wxRect();
     return wxRect(subX, subY, static_cast<int>(w), static_cast<int>(h));

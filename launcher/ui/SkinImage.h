@@ -35,8 +35,7 @@ struct SkinImage {
     // The part of an image of the given size that the sub-rectangle selects, after the
     // rules for 0, negative and too large sizes; an empty rectangle when it does not
     // lie wholly inside the image.
-    static wxRect ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY,
-                                 int32_t width, int32_t height);
+    static wxRect ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY, int32_t width, int32_t height);
 };
 
 // The whole PNG resource of that name (letter case ignored); an invalid image when

@@ -208,8 +208,8 @@ bool SkinLayout::ReadBackground(const wxXmlNode* child) {
     return true;
 }
 
-std::vector<SkinImage> SkinLayout::ShadowStrips(const wxString& name, int32_t left, int32_t top,
-                                                int32_t right, int32_t bottom, const wxSize& whole) {
+std::vector<SkinImage> SkinLayout::ShadowStrips(const wxString& name, int32_t left, int32_t top, int32_t right,
+                                                int32_t bottom, const wxSize& whole) {
     const int64_t w = whole.GetWidth();
     const int64_t h = whole.GetHeight();
     const int64_t l = left;

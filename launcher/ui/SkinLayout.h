@@ -28,8 +28,8 @@ public:
     // The strips of shadow cut from the margins (left, top, right, bottom) of a
     // background image of the given whole size, each shown in the overlay; one per
     // margin that is not 0, in the order left, top, right, bottom.
-    static std::vector<SkinImage> ShadowStrips(const wxString& name, int32_t left, int32_t top,
-                                               int32_t right, int32_t bottom, const wxSize& whole);
+    static std::vector<SkinImage> ShadowStrips(const wxString& name, int32_t left, int32_t top, int32_t right,
+                                               int32_t bottom, const wxSize& whole);
     // A decimal 32-bit number: optional leading white space and sign, digits, nothing after.
     static bool ParseNumber(const wxString& text, int32_t& value);
 

@@ -13,8 +13,8 @@ TextItem& AddRun(std::vector<TextItem>& items, const wxString& text, const wxCol
 
 }  // namespace
 
-void TermsText::ParseTermsMarkup(std::vector<TextItem>& items, const wxString& markup,
-                                 const wxColour& textColour, const wxColour& linkColour) {
+void TermsText::ParseTermsMarkup(std::vector<TextItem>& items, const wxString& markup, const wxColour& textColour,
+                                 const wxColour& linkColour) {
     enum class Reading { Plain, AfterBracket, InTarget, InLinkText };
     Reading state = Reading::Plain;
     wxString text;

@@ -23,8 +23,8 @@ public:
 class TermsText {
 public:
     // Appends the runs of markup to items: plain runs in textColour, links in linkColour.
-    static void ParseTermsMarkup(std::vector<TextItem>& items, const wxString& markup,
-                                 const wxColour& textColour, const wxColour& linkColour);
+    static void ParseTermsMarkup(std::vector<TextItem>& items, const wxString& markup, const wxColour& textColour,
+                                 const wxColour& linkColour);
     // Places every run in the box: line ends, wrapping between runs, alignment.
     static void LayoutTerms(std::vector<TextItem>& items, const SkinTextBox& box, const TextMeasurer& measurer);
     // Moves the runs first..last (one line) right by the leftover width for centre or

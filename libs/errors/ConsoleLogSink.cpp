@@ -14,7 +14,7 @@ const char* ColourOf(uint32_t level) {
         return "\33[33m";
     return "\33[32m";
 }
-} // namespace
+}  // namespace
 
 void ConsoleLogSink::Write(std::string_view text, uint32_t level) {
     flockfile(stdout);

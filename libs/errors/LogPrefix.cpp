@@ -14,7 +14,7 @@ LogThreadIdentity UnnamedThread() {
 }
 
 constinit std::atomic<LogThreadIdentitySource> identitySource{UnnamedThread};
-} // namespace
+}  // namespace
 
 void SetLogThreadIdentitySource(LogThreadIdentitySource source) {
     identitySource.store(source ? source : UnnamedThread);

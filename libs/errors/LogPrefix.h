@@ -7,8 +7,8 @@ namespace kv {
 
 // What the log prefix knows of the calling thread.
 struct LogThreadIdentity {
-    std::string name; // empty when the thread has none
-    uint64_t id = 0;  // the system's thread id
+    std::string name;  // empty when the thread has none
+    uint64_t id = 0;   // the system's thread id
 };
 using LogThreadIdentitySource = LogThreadIdentity (*)();
 

@@ -26,7 +26,7 @@ void WriteReport(const char* heading, const char* expression, const char* file, 
     std::fflush(stderr);
     funlockfile(stderr);
 }
-} // namespace
+}  // namespace
 
 void StderrErrorHandler::OnAssert(const char* expression, const char* file, int32_t line, std::string_view message) {
     WriteReport("", expression, file, line, message);

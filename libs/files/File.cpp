@@ -14,8 +14,7 @@ File::~File() {
     Close();
 }
 
-File::File(File&& other) noexcept
-    : descriptor(std::exchange(other.descriptor, -1)), path(std::move(other.path)) {}
+File::File(File&& other) noexcept : descriptor(std::exchange(other.descriptor, -1)), path(std::move(other.path)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {

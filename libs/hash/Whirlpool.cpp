@@ -24,12 +24,9 @@ constexpr int kLengthBytes = 32;
 
 // The S-box is built from its three 4-bit mini-boxes as the designers describe it,
 // so no hand-typed table can hold a typo; the tests pin it to the published values.
-constexpr std::array<uint8_t, 256> MakeSBox()
-{
-    constexpr uint8_t e[16] = {0x1, 0xB, 0x9, 0xC, 0xD, 0x6, 0xF, 0x3,
-                               0xE, 0x8, 0x7, 0x4, 0xA, 0x2, 0x5, 0x0};
-    constexpr uint8_t r[16] = {0x7, 0xC, 0xB, 0xD, 0xE, 0x4, 0x9, 0xF,
-                               0x6, 0x3, 0x8, 0xA, 0x2, 0x5, 0x1, 0x0};
+constexpr std::array<uint8_t, 256> MakeSBox() {
+    constexpr uint8_t e[16] = {0x1, 0xB, 0x9, 0xC, 0xD, 0x6, 0xF, 0x3, 0xE, 0x8, 0x7, 0x4, 0xA, 0x2, 0x5, 0x0};
+    constexpr uint8_t r[16] = {0x7, 0xC, 0xB, 0xD, 0xE, 0x4, 0x9, 0xF, 0x6, 0x3, 0x8, 0xA, 0x2, 0x5, 0x1, 0x0};
     uint8_t eInverse[16] = {};
     for (int i = 0; i < 16; ++i)
         eInverse[e[i]] = static_cast<uint8_t>(i);
@@ -46,8 +43,7 @@ constexpr std::array<uint8_t, 256> MakeSBox()
 constexpr std::array<uint8_t, 256> kSBox = MakeSBox();
 
 // Multiplication in GF(2^8) with the reduction polynomial x^8 + x^4 + x^3 + x^2 + 1.
-constexpr uint8_t Multiply(uint8_t a, uint8_t b)
-{
+constexpr uint8_t Multiply(uint8_t a, uint8_t b) {
     unsigned product = 0;
     unsigned x = a;
     for (; b != 0; b >>= 1) {
@@ -60,8 +56,7 @@ constexpr uint8_t Multiply(uint8_t a, uint8_t b)
     return static_cast<uint8_t>(product);
 }
 
-constexpr uint64_t RotateRight(uint64_t v, int bits)
-{
+constexpr uint64_t RotateRight(uint64_t v, int bits) {
     return bits == 0 ? v : (v >> bits) | (v << (64 - bits));
 }
 
@@ -69,8 +64,7 @@ constexpr uint64_t RotateRight(uint64_t v, int bits)
 // rotated right by t bytes: one lookup does a whole column of the round.
 using Tables = std::array<std::array<uint64_t, 256>, 8>;
 
-constexpr Tables MakeTables()
-{
+constexpr Tables MakeTables() {
     constexpr uint8_t row[8] = {1, 1, 4, 1, 8, 5, 2, 9};
     Tables tables = {};
     for (int x = 0; x < 256; ++x) {
@@ -85,8 +79,7 @@ constexpr Tables MakeTables()
 
 alignas(64) constexpr Tables kTables = MakeTables();
 
-constexpr std::array<uint64_t, kRounds + 1> MakeRoundConstants()
-{
+constexpr std::array<uint64_t, kRounds + 1> MakeRoundConstants() {
     std::array<uint64_t, kRounds + 1> rc = {};
     for (int r = 1; r <= kRounds; ++r) {
         uint64_t v = 0;
@@ -103,15 +96,13 @@ static_assert(kSBox[0] == 0x18 && kSBox[1] == 0x23 && kSBox[7] == 0x4F);
 static_assert(kTables[0][0] == 0x18186018C07830D8ull);
 static_assert(kRoundConstants[1] == 0x1823C6E887B8014Full);
 
-inline uint64_t LoadBigEndian(const uint8_t* p)
-{
+inline uint64_t LoadBigEndian(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return __builtin_bswap64(v);
 }
 
-inline void StoreBigEndian(uint64_t v, uint8_t* p)
-{
+inline void StoreBigEndian(uint64_t v, uint8_t* p) {
     v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
 }
@@ -119,16 +110,13 @@ inline void StoreBigEndian(uint64_t v, uint8_t* p)
 // One column of a round: output word i takes byte 7-t of input word (i - t) mod 8
 // through table t. The key and the state rounds are interleaved so the two
 // independent chains of lookups overlap.
-#define KV_COLUMN(in, i)                                                                  \
-    (kTables[0][(in)[(i) & 7] >> 56] ^ kTables[1][((in)[((i) + 7) & 7] >> 48) & 0xFF] ^ \
-     kTables[2][((in)[((i) + 6) & 7] >> 40) & 0xFF] ^                                  \
-     kTables[3][((in)[((i) + 5) & 7] >> 32) & 0xFF] ^                                  \
-     kTables[4][((in)[((i) + 4) & 7] >> 24) & 0xFF] ^                                  \
-     kTables[5][((in)[((i) + 3) & 7] >> 16) & 0xFF] ^                                  \
+#define KV_COLUMN(in, i)                                                                                               \
+    (kTables[0][(in)[(i)&7] >> 56] ^ kTables[1][((in)[((i) + 7) & 7] >> 48) & 0xFF] ^                                  \
+     kTables[2][((in)[((i) + 6) & 7] >> 40) & 0xFF] ^ kTables[3][((in)[((i) + 5) & 7] >> 32) & 0xFF] ^                 \
+     kTables[4][((in)[((i) + 4) & 7] >> 24) & 0xFF] ^ kTables[5][((in)[((i) + 3) & 7] >> 16) & 0xFF] ^                 \
      kTables[6][((in)[((i) + 2) & 7] >> 8) & 0xFF] ^ kTables[7][(in)[((i) + 1) & 7] & 0xFF])
 
-void CompressBlock(uint64_t* hash, const uint8_t* blockBytes)
-{
+void CompressBlock(uint64_t* hash, const uint8_t* blockBytes) {
     uint64_t block[8], key[8], state[8], nk[8], ns[8];
     for (int i = 0; i < 8; ++i) {
         block[i] = LoadBigEndian(blockBytes + 8 * i);
@@ -136,14 +124,22 @@ void CompressBlock(uint64_t* hash, const uint8_t* blockBytes)
         state[i] = block[i] ^ key[i];
     }
     for (int r = 1; r <= kRounds; ++r) {
-        nk[0] = KV_COLUMN(key, 0) ^ kRoundConstants[r]; ns[0] = KV_COLUMN(state, 0) ^ nk[0];
-        nk[1] = KV_COLUMN(key, 1); ns[1] = KV_COLUMN(state, 1) ^ nk[1];
-        nk[2] = KV_COLUMN(key, 2); ns[2] = KV_COLUMN(state, 2) ^ nk[2];
-        nk[3] = KV_COLUMN(key, 3); ns[3] = KV_COLUMN(state, 3) ^ nk[3];
-        nk[4] = KV_COLUMN(key, 4); ns[4] = KV_COLUMN(state, 4) ^ nk[4];
-        nk[5] = KV_COLUMN(key, 5); ns[5] = KV_COLUMN(state, 5) ^ nk[5];
-        nk[6] = KV_COLUMN(key, 6); ns[6] = KV_COLUMN(state, 6) ^ nk[6];
-        nk[7] = KV_COLUMN(key, 7); ns[7] = KV_COLUMN(state, 7) ^ nk[7];
+        nk[0] = KV_COLUMN(key, 0) ^ kRoundConstants[r];
+        ns[0] = KV_COLUMN(state, 0) ^ nk[0];
+        nk[1] = KV_COLUMN(key, 1);
+        ns[1] = KV_COLUMN(state, 1) ^ nk[1];
+        nk[2] = KV_COLUMN(key, 2);
+        ns[2] = KV_COLUMN(state, 2) ^ nk[2];
+        nk[3] = KV_COLUMN(key, 3);
+        ns[3] = KV_COLUMN(state, 3) ^ nk[3];
+        nk[4] = KV_COLUMN(key, 4);
+        ns[4] = KV_COLUMN(state, 4) ^ nk[4];
+        nk[5] = KV_COLUMN(key, 5);
+        ns[5] = KV_COLUMN(state, 5) ^ nk[5];
+        nk[6] = KV_COLUMN(key, 6);
+        ns[6] = KV_COLUMN(state, 6) ^ nk[6];
+        nk[7] = KV_COLUMN(key, 7);
+        ns[7] = KV_COLUMN(state, 7) ^ nk[7];
         for (int i = 0; i < 8; ++i) {
             key[i] = nk[i];
             state[i] = ns[i];
@@ -167,8 +163,7 @@ namespace vector_unit {
 
 // The 8x8 bit matrix of multiplication by c, in the layout GF2P8AFFINEQB takes:
 // byte 7 - i holds the input bits that form output bit i.
-constexpr uint64_t MultiplyMatrix(uint8_t c)
-{
+constexpr uint64_t MultiplyMatrix(uint8_t c) {
     uint64_t matrix = 0;
     for (int i = 0; i < 8; ++i) {
         uint64_t row = 0;
@@ -185,8 +180,7 @@ struct alignas(64) Constants {
     uint8_t roundConstants[kRounds + 1][64];
 };
 
-constexpr Constants MakeConstants()
-{
+constexpr Constants MakeConstants() {
     Constants c = {};
     for (int x = 0; x < 256; ++x)
         c.sBox[x] = kSBox[x];
@@ -206,8 +200,7 @@ struct Registers {
     __m512i times2, times4, times8, times5, times9;
 };
 
-KV_VECTOR_TARGET inline __m512i RoundFunction(__m512i a, const Registers& k)
-{
+KV_VECTOR_TARGET inline __m512i RoundFunction(__m512i a, const Registers& k) {
     const __m512i shifted = _mm512_permutexvar_epi8(k.columnShift, a);
     const __m512i low = _mm512_permutex2var_epi8(k.sBox0, shifted, k.sBox1);
     const __m512i high = _mm512_permutex2var_epi8(k.sBox2, shifted, k.sBox3);
@@ -226,8 +219,7 @@ KV_VECTOR_TARGET inline __m512i RoundFunction(__m512i a, const Registers& k)
                                      0x96);
 }
 
-KV_VECTOR_TARGET void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count)
-{
+KV_VECTOR_TARGET void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count) {
     Registers k;
     k.sBox0 = _mm512_load_si512(kConstants.sBox);
     k.sBox1 = _mm512_load_si512(kConstants.sBox + 64);
@@ -261,14 +253,13 @@ KV_VECTOR_TARGET void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size
 
 #undef KV_VECTOR_TARGET
 
-bool Available()
-{
+bool Available() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
 }
 
-} // namespace vector_unit
+}  // namespace vector_unit
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -277,8 +268,7 @@ bool Available()
 const bool vectorUnitPresent = vector_unit::Available();
 std::atomic<bool> useVectorUnit{vectorUnitPresent};
 
-void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count)
-{
+void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count) {
     if (useVectorUnit.load(std::memory_order_relaxed)) {
         vector_unit::CompressBlocks(hash, blocks, count);
         return;
@@ -287,8 +277,7 @@ void CompressBlocks(uint64_t* hash, const uint8_t* blocks, size_t count)
         CompressBlock(hash, blocks + 64 * b);
 }
 
-void AddToBitLength(WhirlpoolState* state, uint32_t bitCount)
-{
+void AddToBitLength(WhirlpoolState* state, uint32_t bitCount) {
     uint64_t value = bitCount;
     unsigned carry = 0;
     for (int i = kLengthBytes - 1; i >= 0 && (carry != 0 || value != 0); --i) {
@@ -299,8 +288,7 @@ void AddToBitLength(WhirlpoolState* state, uint32_t bitCount)
     }
 }
 
-void CompressAndClear(WhirlpoolState* state)
-{
+void CompressAndClear(WhirlpoolState* state) {
     WhirlpoolProcessBuffer(state);
     std::memset(state->buffer, 0, sizeof state->buffer);
     state->bufferBits = 0;
@@ -308,8 +296,7 @@ void CompressAndClear(WhirlpoolState* state)
 }
 
 // Appends the high `count` bits (1 to 8) of `bits` at the buffer's current bit.
-void AppendBits(WhirlpoolState* state, uint8_t bits, int count)
-{
+void AppendBits(WhirlpoolState* state, uint8_t bits, int count) {
     bits = static_cast<uint8_t>(bits & (0xFF00u >> count));
     const int used = state->bufferBits & 7;
     const int room = 8 - used;
@@ -330,8 +317,7 @@ void AppendBits(WhirlpoolState* state, uint8_t bits, int count)
 
 // Whole bytes onto a byte-aligned buffer: full blocks are compressed straight
 // from the source, without going through the buffer.
-void AddAlignedBytes(const uint8_t* source, size_t size, WhirlpoolState* state)
-{
+void AddAlignedBytes(const uint8_t* source, size_t size, WhirlpoolState* state) {
     int position = state->bufferBits >> 3;
     if (position != 0) {
         const size_t take = std::min(size, static_cast<size_t>(kBlockBytes - position));
@@ -354,20 +340,17 @@ void AddAlignedBytes(const uint8_t* source, size_t size, WhirlpoolState* state)
     state->bufferPosition = static_cast<int32_t>(size);
 }
 
-} // namespace
+}  // namespace
 
-void WhirlpoolInit(WhirlpoolState* state)
-{
+void WhirlpoolInit(WhirlpoolState* state) {
     std::memset(state, 0, sizeof *state);
 }
 
-void WhirlpoolProcessBuffer(WhirlpoolState* state)
-{
+void WhirlpoolProcessBuffer(WhirlpoolState* state) {
     CompressBlocks(state->hash, state->buffer, 1);
 }
 
-void WhirlpoolAdd(const uint8_t* source, uint32_t bitCount, WhirlpoolState* state)
-{
+void WhirlpoolAdd(const uint8_t* source, uint32_t bitCount, WhirlpoolState* state) {
     AddToBitLength(state, bitCount);
     const size_t wholeBytes = bitCount / 8;
     const int lastBits = static_cast<int>(bitCount % 8);
@@ -381,8 +364,7 @@ void WhirlpoolAdd(const uint8_t* source, uint32_t bitCount, WhirlpoolState* stat
         AppendBits(state, source[wholeBytes], lastBits);
 }
 
-void WhirlpoolFinalize(WhirlpoolState* state, uint8_t* digest)
-{
+void WhirlpoolFinalize(WhirlpoolState* state, uint8_t* digest) {
     // One 1 bit after the data; the rest of its byte is already zero.
     state->buffer[state->bufferBits >> 3] |= static_cast<uint8_t>(0x80u >> (state->bufferBits & 7));
     int position = (state->bufferBits >> 3) + 1;
@@ -397,8 +379,7 @@ void WhirlpoolFinalize(WhirlpoolState* state, uint8_t* digest)
         StoreBigEndian(state->hash[i], digest + 8 * i);
 }
 
-void WhirlpoolAddBytes(const void* source, size_t size, WhirlpoolState* state)
-{
+void WhirlpoolAddBytes(const void* source, size_t size, WhirlpoolState* state) {
     // The largest whole-byte piece one call can carry, kept block-aligned.
     constexpr size_t kPiece = (UINT32_MAX / 8) & ~static_cast<size_t>(kBlockBytes - 1);
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
@@ -410,16 +391,14 @@ void WhirlpoolAddBytes(const void* source, size_t size, WhirlpoolState* state)
     }
 }
 
-void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest)
-{
+void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest) {
     WhirlpoolState state;
     WhirlpoolInit(&state);
     WhirlpoolAddBytes(source, size, &state);
     WhirlpoolFinalize(&state, digest);
 }
 
-bool WhirlpoolSelectVectorUnit(bool wanted)
-{
+bool WhirlpoolSelectVectorUnit(bool wanted) {
     useVectorUnit = wanted && vectorUnitPresent;
     return useVectorUnit;
 }

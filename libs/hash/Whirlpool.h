@@ -7,11 +7,11 @@ namespace kv {
 // Whirlpool (ISO/IEC 10118-3, final version, 512-bit digest) with the bit-oriented
 // interface of its reference implementation. A state is initialised by zeroing it.
 struct WhirlpoolState {
-    uint8_t bitLength[32];  // bits added so far, 256-bit, most significant byte first
-    uint8_t buffer[64];     // block being filled; bytes past bufferBits are kept zero
-    int32_t bufferBits;     // bits held in buffer
-    int32_t bufferPosition; // buffer byte being filled
-    uint64_t hash[8];       // chaining value
+    uint8_t bitLength[32];   // bits added so far, 256-bit, most significant byte first
+    uint8_t buffer[64];      // block being filled; bytes past bufferBits are kept zero
+    int32_t bufferBits;      // bits held in buffer
+    int32_t bufferPosition;  // buffer byte being filled
+    uint64_t hash[8];        // chaining value
 };
 
 constexpr size_t kWhirlpoolDigestSize = 64;

@@ -10,7 +10,7 @@ namespace kv {
 
 namespace {
 constinit Permanent<AllocatorStack> permanent(&permanentMallocAllocator.value);
-} // namespace
+}  // namespace
 
 AllocatorStack& AllocatorStack::Instance() {
     return permanent.value;

@@ -25,7 +25,7 @@ public:
     constexpr explicit AllocatorStack(Allocator* base) : allocators(base) {}
 
     BoundedStack<uint32_t> flags{1};
-    BoundedStack<uint64_t> alignments{16}; // kept for its place; nothing reads it
+    BoundedStack<uint64_t> alignments{16};  // kept for its place; nothing reads it
     BoundedStack<Allocator*> allocators;
     BoundedStack<uint32_t> tags{0};
 };

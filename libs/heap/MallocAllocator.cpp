@@ -21,7 +21,7 @@ bool IsPowerOfTwo(uint64_t value) {
 void Count(std::atomic<uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
 }
-} // namespace
+}  // namespace
 
 MallocAllocator& MallocAllocator::Instance() {
     return permanentMallocAllocator.value;

@@ -43,15 +43,27 @@ void DeleteBlock(void* block) noexcept {
 __attribute__((constructor(101))) void StartRuntime() {
     InitRuntime();
 }
-} // namespace
+}  // namespace
 
-void* operator new(size_t size) { return NewBlock(size, kBlockAlignment); }
-void* operator new[](size_t size) { return NewBlock(size, kBlockAlignment); }
-void* operator new(size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
-void* operator new[](size_t size, std::align_val_t alignment) { return NewBlock(size, BlockAlignment(alignment)); }
+void* operator new(size_t size) {
+    return NewBlock(size, kBlockAlignment);
+}
+void* operator new[](size_t size) {
+    return NewBlock(size, kBlockAlignment);
+}
+void* operator new(size_t size, std::align_val_t alignment) {
+    return NewBlock(size, BlockAlignment(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return NewBlock(size, BlockAlignment(alignment));
+}
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return TryNewBlock(size, kBlockAlignment); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return TryNewBlock(size, kBlockAlignment);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return TryNewBlock(size, kBlockAlignment);
+}
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return TryNewBlock(size, BlockAlignment(alignment));
 }
@@ -59,15 +71,39 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return TryNewBlock(size, BlockAlignment(alignment));
 }
 
-void operator delete(void* block) noexcept { DeleteBlock(block); }
-void operator delete[](void* block) noexcept { DeleteBlock(block); }
-void operator delete(void* block, size_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, size_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, size_t, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, size_t, std::align_val_t) noexcept { DeleteBlock(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
-void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete(void* block) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, size_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, size_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, size_t, std::align_val_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, size_t, std::align_val_t) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
+    DeleteBlock(block);
+}

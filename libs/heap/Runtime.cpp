@@ -32,7 +32,7 @@ void RemovePushedAllocators() {
         delete pushed;
     }
 }
-} // namespace
+}  // namespace
 
 void InitRuntime() {
     if (started.exchange(true))

@@ -19,20 +19,19 @@ enum class RequestState : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 
 
 class HttpRequest {
 public:
-
     HttpRequest() = default;
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // Settings, written before Start.
-    std::string proxyUser;      // with a user the system's proxy is used with these credentials;
-    std::string proxyPassword;  // without one no proxy is used at all
-    std::string userAgent;      // sent when not empty
+    std::string proxyUser;                 // with a user the system's proxy is used with these credentials;
+    std::string proxyPassword;             // without one no proxy is used at all
+    std::string userAgent;                 // sent when not empty
     std::vector<std::string> headerLines;  // extra request headers
-    uint64_t extraZeroBytes = 0;  // zero bytes appended after a 2xx answer with a content type
-    uint32_t stallTimeout = 0;    // seconds without progress that cancel; 0: off
-    uint32_t totalTimeout = 10;   // seconds for the whole transfer; 0: none
+    uint64_t extraZeroBytes = 0;           // zero bytes appended after a 2xx answer with a content type
+    uint32_t stallTimeout = 0;             // seconds without progress that cancel; 0: off
+    uint32_t totalTimeout = 10;            // seconds for the whole transfer; 0: none
     // Without a total time-out, a transfer that receives nothing for this many
     // seconds still fails with the time-out code, so no download hangs for ever.
     uint32_t lowSpeedTime = 60;

@@ -8,22 +8,19 @@ namespace kv {
 
 namespace {
 
-void* Alloc(void*, size_t size)
-{
+void* Alloc(void*, size_t size) {
     return size == 0 ? nullptr : std::malloc(size);
 }
 
-void Free(void*, void* address)
-{
+void Free(void*, void* address) {
     std::free(address);
 }
 
 ISzAlloc allocator = {Alloc, Free};
 
-} // namespace
+}  // namespace
 
-bool CompressLzmaAlone(const uint8_t* data, size_t size, std::vector<uint8_t>& packed)
-{
+bool CompressLzmaAlone(const uint8_t* data, size_t size, std::vector<uint8_t>& packed) {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = 5;

@@ -17,20 +17,17 @@ constexpr size_t kFirstCapacity = 1 << 20;
 
 // The decoder's probability tables come from the C heap (16-byte aligned on this
 // platform); a failed allocation is reported by the SDK as its memory error.
-void* LzmaAlloc(void*, size_t size)
-{
+void* LzmaAlloc(void*, size_t size) {
     return size == 0 ? nullptr : std::malloc(size);
 }
 
-void LzmaFree(void*, void* address)
-{
+void LzmaFree(void*, void* address) {
     std::free(address);
 }
 
 ISzAlloc lzmaAllocator = {LzmaAlloc, LzmaFree};
 
-uint64_t ReadLittleEndian(const uint8_t* bytes, int count)
-{
+uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
     uint64_t value = 0;
     for (int i = count - 1; i >= 0; --i)
         value = (value << 8) | bytes[i];
@@ -46,10 +43,9 @@ public:
     CLzmaDec state;
 };
 
-} // namespace
+}  // namespace
 
-bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header)
-{
+bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header) {
     if (input == nullptr || size < kLzmaAloneHeaderSize)
         return false;
     std::memcpy(header.properties, input, kLzmaPropertiesSize);
@@ -57,28 +53,24 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
     return true;
 }
 
-uint64_t LzmaLargestUnpackedSize()
-{
+uint64_t LzmaLargestUnpackedSize() {
     const uint64_t memory = TotalPhysicalMemory();
     const uint64_t physical = memory > 0 ? memory : UINT64_MAX;
     return std::min<uint64_t>(physical, PTRDIFF_MAX);
 }
 
-void LzmaExpander::FreeStorage::operator()(uint8_t* block) const
-{
+void LzmaExpander::FreeStorage::operator()(uint8_t* block) const {
     std::free(block);
 }
 
-void LzmaExpander::Release()
-{
+void LzmaExpander::Release() {
     storage.reset();
     capacity = 0;
     size = 0;
     statedSize = 0;
 }
 
-bool LzmaExpander::Grow(size_t wanted)
-{
+bool LzmaExpander::Grow(size_t wanted) {
     void* larger = std::realloc(storage.get(), wanted);
     if (larger == nullptr)
         return false;
@@ -88,8 +80,7 @@ bool LzmaExpander::Grow(size_t wanted)
     return true;
 }
 
-bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error)
-{
+bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error) {
     Release();
     LzmaAloneHeader header;
     if (!ReadLzmaAloneHeader(input, inputSize, header)) {
@@ -101,7 +92,7 @@ bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error)
     if (error != SZ_OK)
         return false;
     if (header.unpackedSize == kLzmaSizeNotStated)
-        return false; // error stays 0: such streams are not supported
+        return false;  // error stays 0: such streams are not supported
     if (header.unpackedSize > LzmaLargestUnpackedSize()) {
         error = kLzmaMemoryError;
         return false;
@@ -134,8 +125,7 @@ bool LzmaExpander::Expand(const uint8_t* input, size_t inputSize, int& error)
         const size_t before = decoder.state.dicPos;
         SizeT consumed = streamLeft;
         ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-        const SRes result =
-            LzmaDec_DecodeToDic(&decoder.state, capacity, stream, &consumed, LZMA_FINISH_ANY, &status);
+        const SRes result = LzmaDec_DecodeToDic(&decoder.state, capacity, stream, &consumed, LZMA_FINISH_ANY, &status);
         stream += consumed;
         streamLeft -= consumed;
         size = decoder.state.dicPos;

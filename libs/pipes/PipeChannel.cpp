@@ -17,12 +17,14 @@ PipeChannel::~PipeChannel() {
         PipeSocket::RemoveFile(socketPath);
     }
     const int socket = fd.exchange(-1);
-    if (socket >= 0) PipeSocket::Close(socket);
+    if (socket >= 0)
+        PipeSocket::Close(socket);
 }
 
 std::string PipeChannel::PipePath(const std::string& name, bool clientToServer) {
     const std::string folder = PipeSocket::RuntimeFolder();
-    if (folder.empty()) return {};
+    if (folder.empty())
+        return {};
     return folder + "/" + name + (clientToServer ? "_i" : "_o");
 }
 
@@ -42,7 +44,8 @@ void PipeChannel::Start() {
         const int socket = path.empty() ? -1 : PipeSocket::Connect(path);
         fd = socket;
         openFailed = socket < 0;
-        if (openFailed) stop = true;
+        if (openFailed)
+            stop = true;
     }
     holdsHandle = !openFailed;
     thread = std::thread(&PipeChannel::ThreadBody, this);
@@ -50,7 +53,8 @@ void PipeChannel::Start() {
 
 void PipeChannel::ThreadBody() {
     if (openFailed) {
-        if (!owner.closing) owner.OnOpenFailed();
+        if (!owner.closing)
+            owner.OnOpenFailed();
         return;
     }
     if (server) {
@@ -58,20 +62,24 @@ void PipeChannel::ThreadBody() {
         PipeSocket::Close(listenFd);
         listenFd = -1;
         PipeSocket::RemoveFile(socketPath);  // no second peer can find it now
-        if (peer < 0) return;  // stopped, or the wait failed: nothing to report
+        if (peer < 0)
+            return;  // stopped, or the wait failed: nothing to report
         {
             std::lock_guard lock(acceptMutex);
             fd = peer;
         }
         accepted.notify_all();
-        if (!holdsHandle) PipeSocket::Shutdown(peer);  // stopped meanwhile
+        if (!holdsHandle)
+            PipeSocket::Shutdown(peer);  // stopped meanwhile
     }
     AfterOpen();
 }
 
 void PipeChannel::AfterOpen() {
-    if (!stop && !owner.closing && owner.BothHoldHandles()) owner.OnConnected();
-    if (writer) return;  // frames go out on the writers' own threads
+    if (!stop && !owner.closing && owner.BothHoldHandles())
+        owner.OnConnected();
+    if (writer)
+        return;  // frames go out on the writers' own threads
     ReadLoop();
     NotifyEnded();
 }
@@ -79,37 +87,45 @@ void PipeChannel::AfterOpen() {
 void PipeChannel::ReadLoop() {
     while (!stop) {
         ByteBuffer payload;
-        if (!ReadFrame(payload)) break;
+        if (!ReadFrame(payload))
+            break;
         if (payload.Size() == 0) {
             // An empty frame carries nothing; pause as the peer expects, but
             // wake at once when stopped.
             wake.Wait(100);
             continue;
         }
-        if (!stop && !owner.closing) owner.OnMessage(payload);
+        if (!stop && !owner.closing)
+            owner.OnMessage(payload);
     }
 }
 
 bool PipeChannel::ReadFrame(ByteBuffer& payload) {
     uint8_t header[2];
     if (!PipeSocket::ReadExact(fd, wake.Descriptor(), header, 2)) {
-        if (!stop) Fail();
+        if (!stop)
+            Fail();
         return false;
     }
-    if (stop) return false;
+    if (stop)
+        return false;
     const size_t length = header[0] | (header[1] << 8);
-    if (length > 0) payload.Reserve(length);
+    if (length > 0)
+        payload.Reserve(length);
     payload.SetPosition(0);
     if (length > 0 && !PipeSocket::ReadExact(fd, wake.Descriptor(), payload.Data(), length)) {
-        if (!stop) Fail();
+        if (!stop)
+            Fail();
         return false;
     }
     return true;
 }
 
 bool PipeChannel::Write(std::span<const uint8_t> message) {
-    if (message.size() > kMaxMessage) return false;
-    if (!holdsHandle || !Other().HoldsHandle() || !WaitForPeer()) return false;
+    if (message.size() > kMaxMessage)
+        return false;
+    if (!holdsHandle || !Other().HoldsHandle() || !WaitForPeer())
+        return false;
     std::vector<uint8_t> block(message.size() + 2);
     block[0] = static_cast<uint8_t>(message.size() & 0xff);
     block[1] = static_cast<uint8_t>(message.size() >> 8);
@@ -119,25 +135,30 @@ bool PipeChannel::Write(std::span<const uint8_t> message) {
         std::lock_guard lock(writeMutex);
         written = PipeSocket::WriteExact(fd, block.data(), block.size());
     }
-    if (!written) Fail();
+    if (!written)
+        Fail();
     return written;
 }
 
 bool PipeChannel::WaitForPeer() {
-    if (fd >= 0) return true;
+    if (fd >= 0)
+        return true;
     // The client opens the two sockets one after the other: once it is on the
     // other one, this one's peer is a moment away. With no client at all, a
     // write fails at once.
-    if (!server || Other().fd < 0) return false;
+    if (!server || Other().fd < 0)
+        return false;
     std::unique_lock lock(acceptMutex);
     accepted.wait_for(lock, std::chrono::seconds(2), [&] { return fd >= 0 || !holdsHandle; });
     return fd >= 0 && holdsHandle;
 }
 
 bool PipeChannel::Release() {
-    if (!holdsHandle.exchange(false)) return false;
+    if (!holdsHandle.exchange(false))
+        return false;
     const int socket = fd.load();
-    if (socket >= 0) PipeSocket::Shutdown(socket);
+    if (socket >= 0)
+        PipeSocket::Shutdown(socket);
     wake.Signal();
     {
         std::lock_guard lock(acceptMutex);  // a writer waiting for the peer gives up
@@ -147,7 +168,8 @@ bool PipeChannel::Release() {
 }
 
 void PipeChannel::Fail() {
-    if (!Release()) return;  // already released by a stop: not a failure
+    if (!Release())
+        return;  // already released by a stop: not a failure
     NotifyEnded();
 }
 
@@ -155,12 +177,15 @@ void PipeChannel::Stop(bool requested) {
     stop = requested;
     const bool held = Release();
     wake.Signal();
-    if (held && !requested) NotifyEnded();
+    if (held && !requested)
+        NotifyEnded();
 }
 
 void PipeChannel::NotifyEnded() {
-    if (stop) return;
-    if (owner.closing || owner.suppress) return;
+    if (stop)
+        return;
+    if (owner.closing || owner.suppress)
+        return;
     if (Other().IsStopped()) {
         stop = true;
         Release();
@@ -173,7 +198,8 @@ PipeChannel& PipeChannel::Other() const {
 }
 
 void PipeChannel::Join() {
-    if (!thread.joinable()) return;
+    if (!thread.joinable())
+        return;
     if (thread.get_id() == std::this_thread::get_id())
         thread.detach();  // the owner is torn down from a notification of this very thread
     else

@@ -75,13 +75,13 @@ private:
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> holdsHandle{false};
-    std::atomic<int> fd{-1};        // the connected socket; closed only by the destructor
-    std::string socketPath;         // fixed by Start
-    int listenFd = -1;              // server: the listener until a peer is taken
+    std::atomic<int> fd{-1};  // the connected socket; closed only by the destructor
+    std::string socketPath;   // fixed by Start
+    int listenFd = -1;        // server: the listener until a peer is taken
     std::atomic<bool> openFailed{false};
     WakeEvent wake;
-    std::mutex writeMutex;          // keeps frames of concurrent writers whole
-    std::mutex acceptMutex;         // with accepted: a server's peer has been taken
+    std::mutex writeMutex;   // keeps frames of concurrent writers whole
+    std::mutex acceptMutex;  // with accepted: a server's peer has been taken
     std::condition_variable accepted;
 };
 

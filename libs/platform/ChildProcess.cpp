@@ -35,11 +35,13 @@ public:
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { Close(); }
+ChildProcess::~ChildProcess() {
+    Close();
+}
 
-int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                        bool keepTerminal) {
-    if (pid > 0) return EBUSY;
+int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal) {
+    if (pid > 0)
+        return EBUSY;
     SpawnSetup setup;
     if (!keepTerminal) {
         posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -56,12 +58,14 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t child = 0;
     const int r = posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (r != 0) return r;
+    if (r != 0)
+        return r;
     const int fd = pidfd_open(child, 0);
     if (fd < 0) {
         // Without a pidfd the child could not be watched safely: end it now.
@@ -81,11 +85,12 @@ int ChildProcess::Wait() {
     int fd;
     {
         std::lock_guard lock(mutex);
-        if (pidfd < 0 || reaped) return -1;
+        if (pidfd < 0 || reaped)
+            return -1;
         fd = pidfd;
         waiting = true;
     }
-    siginfo_t info {};
+    siginfo_t info{};
     int r;
     do {
         r = waitid(P_PIDFD, static_cast<id_t>(fd), &info, WEXITED);
@@ -93,15 +98,19 @@ int ChildProcess::Wait() {
     std::lock_guard lock(mutex);
     waiting = false;
     reaped = r == 0;
-    if (r != 0) return -1;
-    if (info.si_code == CLD_EXITED) return info.si_status & 0xff;
-    if (terminated.load() && info.si_status == SIGKILL) return terminateCode.load();
+    if (r != 0)
+        return -1;
+    if (info.si_code == CLD_EXITED)
+        return info.si_status & 0xff;
+    if (terminated.load() && info.si_status == SIGKILL)
+        return terminateCode.load();
     return 128 + info.si_status;
 }
 
 bool ChildProcess::Terminate(int code) {
     std::lock_guard lock(mutex);
-    if (pidfd < 0 || reaped) return false;
+    if (pidfd < 0 || reaped)
+        return false;
     terminateCode.store(code);
     terminated.store(true);
     return pidfd_send_signal(pidfd, SIGKILL, nullptr, 0) == 0;
@@ -109,13 +118,15 @@ bool ChildProcess::Terminate(int code) {
 
 void ChildProcess::Close() {
     std::lock_guard lock(mutex);
-    if (pidfd < 0 || waiting) return;
+    if (pidfd < 0 || waiting)
+        return;
     close(pidfd);
     pidfd = -1;
 }
 
 int ChildProcess::WindowsErrorOfStart(int error) {
-    if (error == 0) return 0;
+    if (error == 0)
+        return 0;
     const uint32_t code = SystemErrorFromErrno(error);
     return code != 0 ? static_cast<int>(code) : 31;  // ERROR_GEN_FAILURE
 }

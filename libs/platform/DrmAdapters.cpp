@@ -93,7 +93,7 @@ bool ReadAdapter(const DrmPaths& paths, const std::string& card, DrmAdapter& ada
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseSysfsHex(const std::string& text, uint32_t& value) {
     size_t start = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? 2 : 0;
@@ -130,8 +130,7 @@ std::vector<DrmAdapter> ReadDrmAdapters(const DrmPaths& paths) {
             found.emplace_back(number, std::move(adapter));
     }
     closedir(dir);
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<DrmAdapter> adapters;
     for (auto& entry : found)
         adapters.push_back(std::move(entry.second));

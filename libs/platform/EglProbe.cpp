@@ -66,8 +66,12 @@ struct Egl {
 class DriverAllocations {
 public:
 #ifdef KV_LEAK_CHECKER
-    DriverAllocations() { __lsan_disable(); }
-    ~DriverAllocations() { __lsan_enable(); }
+    DriverAllocations() {
+        __lsan_disable();
+    }
+    ~DriverAllocations() {
+        __lsan_enable();
+    }
 #else
     DriverAllocations() {}
     ~DriverAllocations() {}
@@ -92,10 +96,8 @@ bool LoadEgl(Egl& egl) {
     if (!library)
         return false;
     bool ok = Resolve(library, "eglGetProcAddress", egl.getProcAddress) &&
-              Resolve(library, "eglGetDisplay", egl.getDisplay) &&
-              Resolve(library, "eglInitialize", egl.initialize) &&
-              Resolve(library, "eglTerminate", egl.terminate) &&
-              Resolve(library, "eglBindAPI", egl.bindApi) &&
+              Resolve(library, "eglGetDisplay", egl.getDisplay) && Resolve(library, "eglInitialize", egl.initialize) &&
+              Resolve(library, "eglTerminate", egl.terminate) && Resolve(library, "eglBindAPI", egl.bindApi) &&
               Resolve(library, "eglChooseConfig", egl.chooseConfig) &&
               Resolve(library, "eglCreateContext", egl.createContext) &&
               Resolve(library, "eglDestroyContext", egl.destroyContext) &&
@@ -137,8 +139,9 @@ EGLConfig ChooseConfig(const Egl& egl, EGLDisplay display) {
 
 // A core 3.3 context where the driver offers one, else whatever it gives by default.
 EGLContext MakeContext(const Egl& egl, EGLDisplay display, EGLConfig config) {
-    const EGLint core33[] = {kEglContextMajorVersion, 3, kEglContextMinorVersion, 3,
-                             kEglContextOpenglProfileMask, kEglContextOpenglCoreProfileBit, kEglNone};
+    const EGLint core33[] = {
+        kEglContextMajorVersion,         3,       kEglContextMinorVersion, 3, kEglContextOpenglProfileMask,
+        kEglContextOpenglCoreProfileBit, kEglNone};
     EGLContext context = egl.createContext(display, config, nullptr, core33);
     return context ? context : egl.createContext(display, config, nullptr, nullptr);
 }
@@ -165,7 +168,7 @@ void QueryContext(const Egl& egl, EGLDisplay display, GlProbeResult& result) {
     egl.destroyContext(display, context);
 }
 
-} // namespace
+}  // namespace
 
 bool ParseGlVersion(const std::string& text, unsigned& major, unsigned& minor) {
     size_t pos = 0;

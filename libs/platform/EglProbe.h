@@ -8,13 +8,13 @@ namespace kv {
 // Mesa's surfaceless platform (or the default display), and the GL strings are read.
 // A software renderer (llvmpipe) answers like a GPU.
 struct GlProbeResult {
-    bool libraryLoaded = false;   // libEGL.so.1 and its entry points were found
-    bool contextMade = false;     // a context was made current and answered
+    bool libraryLoaded = false;  // libEGL.so.1 and its entry points were found
+    bool contextMade = false;    // a context was made current and answered
     unsigned glMajor = 0;
     unsigned glMinor = 0;
-    std::string version;          // GL_VERSION, "4.5 (Core Profile) Mesa 22.3.6"
-    std::string renderer;         // GL_RENDERER, "llvmpipe (LLVM 15.0.6, 256 bits)"
-    std::string vendor;           // GL_VENDOR
+    std::string version;   // GL_VERSION, "4.5 (Core Profile) Mesa 22.3.6"
+    std::string renderer;  // GL_RENDERER, "llvmpipe (LLVM 15.0.6, 256 bits)"
+    std::string vendor;    // GL_VENDOR
 };
 
 // Runs the probe. Leaves every signal handler of the process as it found it.

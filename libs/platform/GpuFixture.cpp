@@ -57,7 +57,7 @@ bool ApplyKey(const std::string& key, const std::string& value, GpuFixture& fixt
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseGpuFixture(const std::string& text, GpuFixture& fixture, std::string& error) {
     if (text.size() > kMaxFixtureBytes) {

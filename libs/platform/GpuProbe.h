@@ -12,18 +12,18 @@ struct GpuFixture;
 // them, in place of what Direct3D 9/10, DXGI and the display-class registry key
 // tell on Windows.
 struct GpuDescription {
-    bool hasGl = false;            // an OpenGL context could be made (llvmpipe counts)
+    bool hasGl = false;  // an OpenGL context could be made (llvmpipe counts)
     unsigned glMajor = 0;
     unsigned glMinor = 0;
-    uint32_t vendorId = 0;         // PCI ids; 0 when no PCI adapter was found
+    uint32_t vendorId = 0;  // PCI ids; 0 when no PCI adapter was found
     uint32_t deviceId = 0;
-    uint32_t subsysId = 0;         // subsystem device id << 16 | subsystem vendor id
+    uint32_t subsysId = 0;  // subsystem device id << 16 | subsystem vendor id
     uint32_t revision = 0;
-    std::string deviceName;        // "card0"
-    std::string driver;            // kernel driver name
-    std::string description;       // the renderer's name (GL_RENDERER)
-    std::string driverVersion;     // "Mesa 22.3.6", or the driver module's version
-    int64_t driverDate = 0;        // seconds since 1970; 0 when unknown
+    std::string deviceName;     // "card0"
+    std::string driver;         // kernel driver name
+    std::string description;    // the renderer's name (GL_RENDERER)
+    std::string driverVersion;  // "Mesa 22.3.6", or the driver module's version
+    int64_t driverDate = 0;     // seconds since 1970; 0 when unknown
     uint32_t videoMemoryMiB = 0;
 };
 

@@ -15,7 +15,7 @@ bool ReadNumber(const std::string& text, size_t& pos, uint32_t& value) {
     return pos > start;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseKernelRelease(const std::string& release, OsVersion& version) {
     OsVersion parsed;

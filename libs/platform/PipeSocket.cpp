@@ -15,7 +15,8 @@ namespace {
 
 bool FolderIsSafe(const std::string& folder) {
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) return false;
+    if (lstat(folder.c_str(), &st) != 0)
+        return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
@@ -37,11 +38,14 @@ bool WaitReady(int fd, int wakeFd, short events) {
     for (;;) {
         const int r = poll(fds, count, -1);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
-        if (count == 2 && fds[1].revents != 0) return false;
-        if (fds[0].revents != 0) return true;
+        if (count == 2 && fds[1].revents != 0)
+            return false;
+        if (fds[0].revents != 0)
+            return true;
     }
 }
 
@@ -50,19 +54,23 @@ bool WaitReady(int fd, int wakeFd, short events) {
 std::string PipeSocket::RuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) + "/kelvane"
-                                                           : "/tmp/kelvane-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+                                                            : "/tmp/kelvane-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
     return FolderIsSafe(folder) ? folder : std::string();
 }
 
 int PipeSocket::Listen(const std::string& path) {
     sockaddr_un address;
-    if (!FillAddress(path, address)) return -1;
+    if (!FillAddress(path, address))
+        return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     // A socket file left by an earlier process of the same id is ours to replace.
     struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
         const int saved = errno;
         close(fd);
@@ -74,22 +82,27 @@ int PipeSocket::Listen(const std::string& path) {
 
 int PipeSocket::Accept(int listenFd, int wakeFd) {
     for (;;) {
-        if (!WaitReady(listenFd, wakeFd, POLLIN)) return -1;
+        if (!WaitReady(listenFd, wakeFd, POLLIN))
+            return -1;
         const int peer = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
+                continue;
             return -1;
         }
-        if (PeerIsSameUser(peer)) return peer;
+        if (PeerIsSameUser(peer))
+            return peer;
         close(peer);
     }
 }
 
 int PipeSocket::Connect(const std::string& path) {
     sockaddr_un address;
-    if (!FillAddress(path, address)) return -1;
+    if (!FillAddress(path, address))
+        return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int saved = errno;
         close(fd);
@@ -102,10 +115,13 @@ int PipeSocket::Connect(const std::string& path) {
 bool PipeSocket::ReadExact(int fd, int wakeFd, void* buffer, size_t n) {
     auto* at = static_cast<unsigned char*>(buffer);
     while (n > 0) {
-        if (!WaitReady(fd, wakeFd, POLLIN)) return false;
+        if (!WaitReady(fd, wakeFd, POLLIN))
+            return false;
         const ssize_t got = recv(fd, at, n, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) return false;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return false;
         at += got;
         n -= static_cast<size_t>(got);
     }
@@ -116,8 +132,10 @@ bool PipeSocket::WriteExact(int fd, const void* data, size_t n) {
     const auto* at = static_cast<const unsigned char*>(data);
     while (n > 0) {
         const ssize_t sent = send(fd, at, n, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
         at += sent;
         n -= static_cast<size_t>(sent);
     }
@@ -125,9 +143,10 @@ bool PipeSocket::WriteExact(int fd, const void* data, size_t n) {
 }
 
 bool PipeSocket::PeerIsSameUser(int fd) {
-    ucred credentials {};
+    ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
     return credentials.uid == geteuid();
 }
 

@@ -4,7 +4,9 @@ namespace kv {
 
 namespace {
 
-int LastSignal() { return SIGRTMAX; }
+int LastSignal() {
+    return SIGRTMAX;
+}
 
 #ifndef SA_RESTORER
 #define SA_RESTORER 0
@@ -21,7 +23,7 @@ bool SameAction(const struct sigaction& a, const struct sigaction& b) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 SignalHandlerGuard::SignalHandlerGuard() {
     int last = LastSignal();

@@ -20,7 +20,7 @@ public:
     void Restore();
 
 private:
-    std::vector<struct sigaction> saved;   // index: signal number
+    std::vector<struct sigaction> saved;  // index: signal number
     std::vector<bool> valid;
     int restored = 0;
 };

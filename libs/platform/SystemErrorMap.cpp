@@ -18,25 +18,25 @@ constexpr ErrnoMapping kMappings[] = {
     {EACCES, kErrorAccessDenied},
     {EPERM, kErrorAccessDenied},
     {EISDIR, kErrorAccessDenied},
-    {EMFILE, 4},            // ERROR_TOO_MANY_OPEN_FILES
+    {EMFILE, 4},  // ERROR_TOO_MANY_OPEN_FILES
     {ENFILE, 4},
-    {ENOMEM, 8},            // ERROR_NOT_ENOUGH_MEMORY
-    {EXDEV, 17},            // ERROR_NOT_SAME_DEVICE
-    {EROFS, 19},            // ERROR_WRITE_PROTECT
-    {ETXTBSY, 32},          // ERROR_SHARING_VIOLATION
-    {EINVAL, 87},           // ERROR_INVALID_PARAMETER
-    {ENOSPC, 112},          // ERROR_DISK_FULL
+    {ENOMEM, 8},    // ERROR_NOT_ENOUGH_MEMORY
+    {EXDEV, 17},    // ERROR_NOT_SAME_DEVICE
+    {EROFS, 19},    // ERROR_WRITE_PROTECT
+    {ETXTBSY, 32},  // ERROR_SHARING_VIOLATION
+    {EINVAL, 87},   // ERROR_INVALID_PARAMETER
+    {ENOSPC, 112},  // ERROR_DISK_FULL
     {ENOTEMPTY, kErrorDirNotEmpty},
     {EEXIST, kErrorAlreadyExists},
-    {ENOEXEC, 193},         // ERROR_BAD_EXE_FORMAT
-    {ENAMETOOLONG, 206},    // ERROR_FILENAME_EXCED_RANGE
-    {EFBIG, 223},           // ERROR_FILE_TOO_LARGE
-    {E2BIG, 206},           // an argument list too long to start a program
-    {ELIBMAX, 1114},        // ERROR_DLL_INIT_FAILED: a program's libraries cannot be loaded
+    {ENOEXEC, 193},       // ERROR_BAD_EXE_FORMAT
+    {ENAMETOOLONG, 206},  // ERROR_FILENAME_EXCED_RANGE
+    {EFBIG, 223},         // ERROR_FILE_TOO_LARGE
+    {E2BIG, 206},         // an argument list too long to start a program
+    {ELIBMAX, 1114},      // ERROR_DLL_INIT_FAILED: a program's libraries cannot be loaded
     {ELIBEXEC, 1114},
-    {ELIBBAD, 1154},        // ERROR_INVALID_DLL: a library of the program is damaged
+    {ELIBBAD, 1154},  // ERROR_INVALID_DLL: a library of the program is damaged
     {ELIBSCN, 1154},
-    {ELIBACC, 1157},        // ERROR_DLL_NOT_FOUND: a library of the program cannot be reached
+    {ELIBACC, 1157},  // ERROR_DLL_NOT_FOUND: a library of the program cannot be reached
 };
 
 }  // namespace

@@ -18,8 +18,7 @@ uint16_t LanguageIdFromLocaleName(std::string_view locale);
 // LC_ALL, LC_MESSAGES and LANG (null or empty when unset): the first set of
 // LC_ALL, LC_MESSAGES and LANG is the locale; when that is unset, "C" or
 // "POSIX" no language is known, else the first entry of LANGUAGE wins over it.
-uint16_t LanguageIdFromEnvironment(const char* language, const char* lcAll, const char* lcMessages,
-                                   const char* lang);
+uint16_t LanguageIdFromEnvironment(const char* language, const char* lcAll, const char* lcMessages, const char* lang);
 
 // The same for this process's environment (in place of GetUserDefaultUILanguage).
 uint16_t UserDefaultUiLanguage();

@@ -30,7 +30,7 @@ uint64_t NowAsFileTime() {
     return kFileTimeUnixEpoch + std::chrono::duration_cast<HundredNanoseconds>(sinceUnixEpoch).count();
 }
 
-} // namespace
+}  // namespace
 
 SystemInfo::SystemInfo() {
     delete instance.exchange(this);
@@ -86,7 +86,7 @@ void SystemInfo::ReadGraphics() {
     GpuDescription gpu = ProbeGpu();
     direct3DLevel = GraphicsLevelFromGl(gpu.hasGl, gpu.glMajor, gpu.glMinor);
     if (direct3DLevel == 0)
-        return;   // like a failed Direct3D 9: no adapter, vendor -1
+        return;  // like a failed Direct3D 9: no adapter, vendor -1
     adapter.driver = gpu.driver;
     adapter.description = gpu.description;
     adapter.deviceName = gpu.deviceName;

@@ -8,10 +8,10 @@ namespace kv {
 // The adapter as Direct3D 9 identifies it; on Linux filled from the DRM device
 // and the OpenGL renderer.
 struct AdapterIdentifier {
-    std::string driver;            // kernel driver name ("i915")
-    std::string description;       // renderer name
-    std::string deviceName;        // "card0"
-    uint64_t driverVersion = 0;    // packed version; not known on Linux, 0
+    std::string driver;          // kernel driver name ("i915")
+    std::string description;     // renderer name
+    std::string deviceName;      // "card0"
+    uint64_t driverVersion = 0;  // packed version; not known on Linux, 0
     uint32_t vendorId = 0;
     uint32_t deviceId = 0;
     uint32_t subSysId = 0;
@@ -48,23 +48,23 @@ public:
     uint32_t cpuSignature = 0;
     std::string platformTag;
     uint32_t osVersionValid = 0;
-    uint32_t osMajor = 0;          // the kernel's version on Linux
+    uint32_t osMajor = 0;  // the kernel's version on Linux
     uint32_t osMinor = 0;
-    uint32_t osRelease = 0;        // Windows release number; 0 on Linux
+    uint32_t osRelease = 0;  // Windows release number; 0 on Linux
     uint32_t osBuild = 0;
     uint8_t osVersionRead = 0;
-    int64_t driverDate = 0;        // seconds since 1970-01-01 UTC; 0 when unknown
+    int64_t driverDate = 0;  // seconds since 1970-01-01 UTC; 0 when unknown
     std::string driverDescription;
     std::string driverVersion;
     uint32_t videoMemoryMiB = 0;
     std::string machineId = kDefaultMachineId;
-    uint32_t direct3DLevel = 0;    // 0 no usable graphics, 1 basic (GL 2.0), 2 full (GL 3.3)
+    uint32_t direct3DLevel = 0;  // 0 no usable graphics, 1 basic (GL 2.0), 2 full (GL 3.3)
     AdapterIdentifier adapter;
-    int32_t gpuVendor = -1;        // 0 AMD, 1 Intel, 2 NVIDIA, -1 other or none
-    uint64_t lastKernelTime = 0;   // process CPU times in 100 ns units
+    int32_t gpuVendor = -1;       // 0 AMD, 1 Intel, 2 NVIDIA, -1 other or none
+    uint64_t lastKernelTime = 0;  // process CPU times in 100 ns units
     uint64_t lastUserTime = 0;
-    uint64_t lastSampleTime = 0;   // FILETIME count of the last sample
-    uint32_t cpuUsage = 0;         // percent of one processor, kernel and user
+    uint64_t lastSampleTime = 0;  // FILETIME count of the last sample
+    uint32_t cpuUsage = 0;        // percent of one processor, kernel and user
     uint32_t cpuUsageKernel = 0;
 
     // Takes a new process CPU-use sample when 0.2 s have passed since the last.

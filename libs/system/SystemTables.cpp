@@ -6,10 +6,8 @@ namespace kv {
 
 uint32_t WindowsRelease(uint32_t major, uint32_t minor) {
     switch (major) {
-    case 4:
-        return 3;
-    case 5:
-        return minor == 0 ? 4 : (minor == 1 || minor == 2) ? 5 : 0;
+    case 4: return 3;
+    case 5: return minor == 0 ? 4 : (minor == 1 || minor == 2) ? 5 : 0;
     case 6:
         switch (minor) {
         case 0: return 6;
@@ -18,26 +16,20 @@ uint32_t WindowsRelease(uint32_t major, uint32_t minor) {
         case 3: return 10;
         default: return 0;
         }
-    case 10:
-        return 11;
-    default:
-        return 0;
+    case 10: return 11;
+    default: return 0;
     }
 }
 
 int32_t GpuVendorFromPciVendor(uint32_t vendorId) {
     switch (vendorId) {
     case 0x1002:
-    case 0x1022:
-        return 0;
+    case 0x1022: return 0;
     case 0x8086:
     case 0x8087:
-    case 0x163C:
-        return 1;
-    case 0x10DE:
-        return 2;
-    default:
-        return -1;
+    case 0x163C: return 1;
+    case 0x10DE: return 2;
+    default: return -1;
     }
 }
 
@@ -79,7 +71,7 @@ void AppendRegister(std::string& text, uint32_t value) {
     text.append(bytes, 4);
 }
 
-} // namespace
+}  // namespace
 
 ProcessorDescription DescribeProcessor(const std::function<CpuidRegisters(uint32_t)>& cpuid) {
     ProcessorDescription cpu;

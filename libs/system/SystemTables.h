@@ -33,12 +33,12 @@ uint32_t GraphicsLevelFromGl(bool hasGl, unsigned major, unsigned minor);
 
 // What CPUID tells of the processor.
 struct ProcessorDescription {
-    std::string vendor;            // leaf 0: EBX, EDX, ECX; trimmed
-    std::string brand;             // leaves 0x80000002-4, up to the first zero; trimmed
-    uint32_t signature = 0;        // leaf 1 EAX
-    uint32_t featuresEcx = 0;      // leaf 1 ECX
-    uint32_t featuresEdx = 0;      // leaf 1 EDX
-    uint32_t extFeaturesEdx = 0;   // leaf 0x80000001 EDX, 0 when that leaf does not exist
+    std::string vendor;           // leaf 0: EBX, EDX, ECX; trimmed
+    std::string brand;            // leaves 0x80000002-4, up to the first zero; trimmed
+    uint32_t signature = 0;       // leaf 1 EAX
+    uint32_t featuresEcx = 0;     // leaf 1 ECX
+    uint32_t featuresEdx = 0;     // leaf 1 EDX
+    uint32_t extFeaturesEdx = 0;  // leaf 0x80000001 EDX, 0 when that leaf does not exist
 };
 
 // Reads the processor through a CPUID function (the real instruction, or a table

@@ -7,7 +7,7 @@ namespace kv {
 namespace {
 constexpr char kStandard[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kAlternate[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*-";
-} // namespace
+}  // namespace
 
 constexpr Base64Codec::Base64Codec() {
     for (size_t i = 0; i < 65; ++i) {

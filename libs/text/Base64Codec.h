@@ -10,8 +10,8 @@ namespace kv {
 class ByteBuffer;
 
 enum class Base64Alphabet {
-    Standard,  // "+" and "/" for 62 and 63 (RFC 4648)
-    Alternate, // "*" and "-" for 62 and 63
+    Standard,   // "+" and "/" for 62 and 63 (RFC 4648)
+    Alternate,  // "*" and "-" for 62 and 63
 };
 
 // The base64 tables: both alphabets and one decode table that accepts either.

@@ -13,13 +13,12 @@ namespace {
 constexpr std::align_val_t kStorageAlignment{16};
 
 uint8_t* TakeBlock(uint64_t n, bool mayFail) {
-    void* block = mayFail ? ::operator new(n, kStorageAlignment, std::nothrow)
-                          : ::operator new(n, kStorageAlignment);
+    void* block = mayFail ? ::operator new(n, kStorageAlignment, std::nothrow) : ::operator new(n, kStorageAlignment);
     if (block)
         std::memset(block, 0, n);
     return static_cast<uint8_t*>(block);
 }
-} // namespace
+}  // namespace
 
 ByteBuffer::~ByteBuffer() {
     Release();
@@ -110,11 +109,21 @@ bool ByteBuffer::ReadBigEndian(uint64_t& value, unsigned width) {
     return true;
 }
 
-bool ByteBuffer::WriteU8(uint8_t value) { return WriteBigEndian(value, 1); }
-bool ByteBuffer::WriteU16(uint16_t value) { return WriteBigEndian(value, 2); }
-bool ByteBuffer::WriteU32(uint32_t value) { return WriteBigEndian(value, 4); }
-bool ByteBuffer::WriteU64(uint64_t value) { return WriteBigEndian(value, 8); }
-bool ByteBuffer::WriteFloat(float value) { return WriteU32(std::bit_cast<uint32_t>(value)); }
+bool ByteBuffer::WriteU8(uint8_t value) {
+    return WriteBigEndian(value, 1);
+}
+bool ByteBuffer::WriteU16(uint16_t value) {
+    return WriteBigEndian(value, 2);
+}
+bool ByteBuffer::WriteU32(uint32_t value) {
+    return WriteBigEndian(value, 4);
+}
+bool ByteBuffer::WriteU64(uint64_t value) {
+    return WriteBigEndian(value, 8);
+}
+bool ByteBuffer::WriteFloat(float value) {
+    return WriteU32(std::bit_cast<uint32_t>(value));
+}
 
 bool ByteBuffer::WriteString(std::string_view text) {
     if (Remaining() < text.size() + 1)
@@ -132,9 +141,15 @@ bool ByteBuffer::ReadNumber(T& value) {
     return true;
 }
 
-bool ByteBuffer::ReadU8(uint8_t& value) { return ReadNumber(value); }
-bool ByteBuffer::ReadU16(uint16_t& value) { return ReadNumber(value); }
-bool ByteBuffer::ReadU32(uint32_t& value) { return ReadNumber(value); }
+bool ByteBuffer::ReadU8(uint8_t& value) {
+    return ReadNumber(value);
+}
+bool ByteBuffer::ReadU16(uint16_t& value) {
+    return ReadNumber(value);
+}
+bool ByteBuffer::ReadU32(uint32_t& value) {
+    return ReadNumber(value);
+}
 
 bool ByteBuffer::ReadU64(uint64_t& value) {
     return ReadBigEndian(value, 8);

@@ -2,8 +2,7 @@
 
 namespace kv {
 
-ArgumentList ArgvToVector(int count, const char* const* arguments)
-{
+ArgumentList ArgvToVector(int count, const char* const* arguments) {
     ArgumentList list;
     if (count <= 0 || arguments == nullptr)
         return list;
@@ -13,8 +12,7 @@ ArgumentList ArgvToVector(int count, const char* const* arguments)
     return list;
 }
 
-ArgumentList SplitCommandLine(const char* line)
-{
+ArgumentList SplitCommandLine(const char* line) {
     ArgumentList list{std::string()};
     if (line == nullptr)
         return list;

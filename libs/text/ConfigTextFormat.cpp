@@ -6,7 +6,7 @@ namespace {
 bool TakesArgument(char conversion) {
     return conversion == 's' || conversion == 'd' || conversion == 'u';
 }
-} // namespace
+}  // namespace
 
 std::string FormatConfigText(const std::string& format, std::initializer_list<std::string> args) {
     std::string out;

@@ -29,13 +29,11 @@ int Cp1252Byte(uint32_t c) {
 
 }  // namespace
 
-size_t AppendUtf8(uint32_t c, std::string& text)
-{
+size_t AppendUtf8(uint32_t c, std::string& text) {
     return c > 0xFFFF ? 0 : AppendUtf8Sequence(c, text);
 }
 
-size_t Cp1252ToUtf8(const uint8_t* bytes, size_t count, std::string& text)
-{
+size_t Cp1252ToUtf8(const uint8_t* bytes, size_t count, std::string& text) {
     text.clear();
     text.reserve(count > 8191 ? count : 8191);
     for (size_t i = 0; i < count; ++i) {
@@ -46,8 +44,7 @@ size_t Cp1252ToUtf8(const uint8_t* bytes, size_t count, std::string& text)
     return count;
 }
 
-bool Utf8ToCp1252(const std::string& utf8, std::string& bytes, std::string& error)
-{
+bool Utf8ToCp1252(const std::string& utf8, std::string& bytes, std::string& error) {
     bytes.clear();
     size_t position = 0;
     while (position < utf8.size()) {

@@ -92,7 +92,7 @@ std::string FillDllInsert(std::string text) {
 bool IsUnknownErrorText(std::string_view text) {
     return text.starts_with("Unknown error");
 }
-} // namespace
+}  // namespace
 
 void FormatSystemError(uint32_t code, std::string& out) {
     const char* found = LookUpSystemError(code);

@@ -38,7 +38,7 @@ void EmitUtf16(uint32_t value, std::u16string& out) {
     out.push_back(static_cast<char16_t>(value));
 }
 
-} // namespace
+}  // namespace
 
 size_t Utf8ToUtf16(const char* bytes, size_t count, std::u16string& out) {
     out.clear();
@@ -74,7 +74,7 @@ size_t Utf16ToUtf8(const char16_t* units, size_t count, std::string& out) {
             value += unit - 0xDC00;
         else
             value = unit;
-        AppendUtf8Sequence(value, out); // a lone low surrogate 0xDC00 gives 0: dropped
+        AppendUtf8Sequence(value, out);  // a lone low surrogate 0xDC00 gives 0: dropped
         value = 0;
     }
     return i;

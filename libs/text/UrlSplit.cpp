@@ -2,8 +2,7 @@
 
 namespace kv {
 
-void ParseQueryString(const std::string& url, QueryPairs& pairs)
-{
+void ParseQueryString(const std::string& url, QueryPairs& pairs) {
     if (pairs.capacity() - pairs.size() < 2)
         pairs.reserve(pairs.size() + 2);
     size_t separator = url.find('?');
@@ -24,14 +23,12 @@ void ParseQueryString(const std::string& url, QueryPairs& pairs)
             valueEnd = url.size();
         if (valueEnd <= valueStart)
             return;
-        pairs.emplace_back(url.substr(keyStart, equals - keyStart),
-                           url.substr(valueStart, valueEnd - valueStart));
+        pairs.emplace_back(url.substr(keyStart, equals - keyStart), url.substr(valueStart, valueEnd - valueStart));
         separator = valueEnd;
     }
 }
 
-bool LacksHttpScheme(const std::string& url)
-{
+bool LacksHttpScheme(const std::string& url) {
     return !url.starts_with("http://") && !url.starts_with("https://");
 }
 

@@ -47,8 +47,8 @@ public:
 
     // The singleton, always used under its mutex so that no caller can reach a
     // pool that is being deleted.
-    static void CreateSingleton();   // creates it when there is none
-    static void DeleteSingleton();   // takes it out, then deletes it
+    static void CreateSingleton();  // creates it when there is none
+    static void DeleteSingleton();  // takes it out, then deletes it
     static bool SingletonExists();
     // Submits to the singleton, creating it first when there is none.
     template <class Callable>

@@ -14,8 +14,7 @@ namespace kv {
 namespace {
 
 // True once no process runs the program (bounded wait).
-bool WaitUntilNoProcessRuns(const std::string& program)
-{
+bool WaitUntilNoProcessRuns(const std::string& program) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         bool running = false;
@@ -41,8 +40,7 @@ protected:
 // Ending below 25 % after the handshake points to the graphics mode: the prompt
 // opens (no fatal box), and declining it ends the launcher with the client's
 // exit code.
-TEST_F(ClientEndE2eTest, ClientEndingBelowAQuarterLeadsToTheGraphicsPrompt)
-{
+TEST_F(ClientEndE2eTest, ClientEndingBelowAQuarterLeadsToTheGraphicsPrompt) {
     game.SetClientParameter("scenario", "early");
     game.SetClientParameter("exitcode", "3");
     ASSERT_TRUE(game.Serve()) << game.Error();
@@ -59,8 +57,7 @@ TEST_F(ClientEndE2eTest, ClientEndingBelowAQuarterLeadsToTheGraphicsPrompt)
 // The client asks to quit, is told to close and ignores it: after the kill
 // timer's countdown (eleven ticks of more than 250 ms) it is ended with 1337,
 // whose low 8 bits are the launcher's status.
-TEST_F(ClientEndE2eTest, ClientIgnoringCloseIsEndedAfterTheCountdown)
-{
+TEST_F(ClientEndE2eTest, ClientIgnoringCloseIsEndedAfterTheCountdown) {
     game.SetClientParameter("scenario", "ignoreclose");
     game.SetClientParameter("askquit", "1");
     ASSERT_TRUE(game.Serve()) << game.Error();
@@ -78,13 +75,11 @@ TEST_F(ClientEndE2eTest, ClientIgnoringCloseIsEndedAfterTheCountdown)
     for (const std::string& line : record)
         toldToClose = toldToClose || line.rfind("recv 11 ", 0) == 0;
     EXPECT_TRUE(toldToClose) << "the client was never asked to close";
-    EXPECT_TRUE(WaitUntilNoProcessRuns(game.InstallFolder() + "/" + E2eGame::kBinaryName))
-        << "the client still runs";
+    EXPECT_TRUE(WaitUntilNoProcessRuns(game.InstallFolder() + "/" + E2eGame::kBinaryName)) << "the client still runs";
     EXPECT_EQ(status, 1337 & 0xff);
 }
 
-TEST_F(ClientEndE2eTest, ClientOfANewerProtocolIsFatal21)
-{
+TEST_F(ClientEndE2eTest, ClientOfANewerProtocolIsFatal21) {
     game.SetClientParameter("scenario", "badversion");
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();

@@ -22,8 +22,7 @@ protected:
     E2eGame game;
 };
 
-TEST_P(DownloadFaultE2eTest, IsFatalWithItsCodeAndLeavesNoFileBehind)
-{
+TEST_P(DownloadFaultE2eTest, IsFatalWithItsCodeAndLeavesNoFileBehind) {
     const DownloadFault& fault = GetParam();
     // A message text with conversions is shown as it stands.
     game.AddDocumentLine("msg=err_downloading=Download failed %n%s%s%d.");
@@ -51,8 +50,10 @@ const DownloadFault kFaults[] = {
     {"CorruptLzmaStream", {"--fault-match", "world.pak", "--lzma-fault", "corrupt"}, 8, kSaveError + " (8,1)", 1},
     {"UnstatedLzmaSize", {"--fault-match", "world.pak", "--lzma-fault", "unstated-size"}, 8, kSaveError + " (8)", 1},
     {"ContentTypeWithParameter",
-     {"--fault-match", "world.pak", "--content-type", "application/octet-stream; charset=binary"}, 12,
-     kDownloadError + " (12,200)", 1},
+     {"--fault-match", "world.pak", "--content-type", "application/octet-stream; charset=binary"},
+     12,
+     kDownloadError + " (12,200)",
+     1},
     {"NotFound", {"--fault-match", "world.pak", "--status", "404"}, 13, kDownloadError + " (13,404)", 1},
     {"WrongDigest", {"--wrong-digest", "world.pak"}, 14, kSaveError + " (14)", 1},
     {"CodebaseOffTheMakersDomain", {"--codebase", "http://corvell.example/"}, 13, kSaveError + " (13)", 0},

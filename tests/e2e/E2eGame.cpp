@@ -12,8 +12,7 @@ namespace {
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
 
 // Bytes that compress somewhat, different for every seed.
-std::string DataBytes(size_t size, unsigned seed)
-{
+std::string DataBytes(size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     uint32_t state = seed * 2654435761u + 1;
     for (size_t i = 0; i < size; ++i) {
@@ -23,8 +22,7 @@ std::string DataBytes(size_t size, unsigned seed)
     return bytes;
 }
 
-std::vector<std::string> Names(const std::string& folder)
-{
+std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
@@ -33,15 +31,13 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-std::string ClientProgram()
-{
+std::string ClientProgram() {
     return std::string(KV_BUILD_DIR) + "/tools/standin-client/standin-client";
 }
 
 }  // namespace
 
-E2eGame::E2eGame()
-{
+E2eGame::E2eGame() {
     std::filesystem::create_directories(FilesFolder());
     std::filesystem::create_directories(Home());
     std::error_code error;  // a missing client shows as a failed launch, not as a throw
@@ -51,40 +47,33 @@ E2eGame::E2eGame()
     SetClientParameter("record", folder / "client-record.txt");
 }
 
-E2eGame::~E2eGame()
-{
+E2eGame::~E2eGame() {
     StopServer();
 }
 
-void E2eGame::PutFile(const std::string& name, const std::string& bytes)
-{
+void E2eGame::PutFile(const std::string& name, const std::string& bytes) {
     WriteWholeFile(FilesFolder() + "/" + name, bytes);
 }
 
-std::string E2eGame::ServedBytes(const std::string& name) const
-{
+std::string E2eGame::ServedBytes(const std::string& name) const {
     std::string bytes;
     ReadWholeFile(FilesFolder() + "/" + name, bytes);
     return bytes;
 }
 
-std::vector<std::string> E2eGame::ServedNames() const
-{
+std::vector<std::string> E2eGame::ServedNames() const {
     return Names(FilesFolder());
 }
 
-void E2eGame::SetClientParameter(const std::string& key, const std::string& value)
-{
+void E2eGame::SetClientParameter(const std::string& key, const std::string& value) {
     clientParameters[key] = value;
 }
 
-void E2eGame::AddDocumentLine(const std::string& line)
-{
+void E2eGame::AddDocumentLine(const std::string& line) {
     documentLines.push_back(line);
 }
 
-bool E2eGame::Serve(const std::vector<std::string>& flags)
-{
+bool E2eGame::Serve(const std::vector<std::string>& flags) {
     std::string document = "title=Kelvane end-to-end\n";
     document += std::string("msg=err_save_file=") + E2eTexts::kSaveError + "\n";
     document += std::string("msg=err_downloading=") + E2eTexts::kDownloadError + "\n";
@@ -96,13 +85,12 @@ bool E2eGame::Serve(const std::vector<std::string>& flags)
     const std::string path = folder / "document.txt";
     WriteWholeFile(path, document);
     std::vector<std::string> all = {"--client-files", FilesFolder(), "--binary-name", kBinaryName,
-                                    "--config", path, "--config-utf8"};
+                                    "--config",       path,          "--config-utf8"};
     all.insert(all.end(), flags.begin(), flags.end());
     return StartServer(all);
 }
 
-bool E2eGame::ServeDocument(const std::string& document, const std::vector<std::string>& flags)
-{
+bool E2eGame::ServeDocument(const std::string& document, const std::vector<std::string>& flags) {
     const std::string path = folder / "document.txt";
     WriteWholeFile(path, document);
     std::vector<std::string> all = {"--config", path};
@@ -110,8 +98,7 @@ bool E2eGame::ServeDocument(const std::string& document, const std::vector<std::
     return StartServer(all);
 }
 
-bool E2eGame::StartServer(std::vector<std::string> flags)
-{
+bool E2eGame::StartServer(std::vector<std::string> flags) {
     StopServer();
     server = std::make_unique<StandinServer>();
     if (!server->Start(flags)) {
@@ -121,50 +108,41 @@ bool E2eGame::StartServer(std::vector<std::string> flags)
     return true;
 }
 
-void E2eGame::StopServer()
-{
+void E2eGame::StopServer() {
     if (server)
         server->Stop();
 }
 
-std::string E2eGame::ConfigUri() const
-{
+std::string E2eGame::ConfigUri() const {
     const int port = server ? server->HttpPort() : 0;
     return "kv-launch://127.0.0.1:" + std::to_string(port) + "/k=5/l=$(Language:0)/game_config.ws";
 }
 
-std::unique_ptr<LauncherProcess> E2eGame::Launch()
-{
+std::unique_ptr<LauncherProcess> E2eGame::Launch() {
     return Launch({"--configURI", ConfigUri()});
 }
 
-std::unique_ptr<LauncherProcess> E2eGame::LaunchWithQuery(const std::string& query)
-{
+std::unique_ptr<LauncherProcess> E2eGame::LaunchWithQuery(const std::string& query) {
     return Launch({"--configURI", ConfigUri() + "?" + query});
 }
 
-std::unique_ptr<LauncherProcess> E2eGame::Launch(const std::vector<std::string>& arguments)
-{
+std::unique_ptr<LauncherProcess> E2eGame::Launch(const std::vector<std::string>& arguments) {
     return std::make_unique<LauncherProcess>(Home(), arguments, kEnglish);
 }
 
-std::string E2eGame::InstallFolder() const
-{
+std::string E2eGame::InstallFolder() const {
     return LauncherProcess::DataHome(Home()) + "/Corvell/launcher";
 }
 
-std::string E2eGame::UserFolder() const
-{
+std::string E2eGame::UserFolder() const {
     return LauncherProcess::ConfigHome(Home()) + "/Corvell";
 }
 
-std::vector<std::string> E2eGame::InstalledNames() const
-{
+std::vector<std::string> E2eGame::InstalledNames() const {
     return Names(InstallFolder());
 }
 
-std::vector<std::string> E2eGame::StrayInstalledNames() const
-{
+std::vector<std::string> E2eGame::StrayInstalledNames() const {
     std::vector<std::string> expected = ServedNames();
     expected.push_back("instance.lock");
     expected.push_back("preferences.cfg");
@@ -176,15 +154,13 @@ std::vector<std::string> E2eGame::StrayInstalledNames() const
     return stray;
 }
 
-std::string E2eGame::InstalledBytes(const std::string& name) const
-{
+std::string E2eGame::InstalledBytes(const std::string& name) const {
     std::string bytes;
     ReadWholeFile(InstallFolder() + "/" + name, bytes);
     return bytes;
 }
 
-size_t E2eGame::FileRequests(const std::string& name) const
-{
+size_t E2eGame::FileRequests(const std::string& name) const {
     if (!server)
         return 0;
     size_t count = 0;
@@ -197,8 +173,7 @@ size_t E2eGame::FileRequests(const std::string& name) const
     return count;
 }
 
-E2eGame::FatalEnd E2eGame::AnswerFatalBox(LauncherProcess& launcher)
-{
+E2eGame::FatalEnd E2eGame::AnswerFatalBox(LauncherProcess& launcher) {
     FatalEnd end;
     end.boxShown = launcher.DismissErrorBox(kLaunchMs);
     end.boxes = end.boxShown ? 1 : 0;
@@ -214,13 +189,11 @@ E2eGame::FatalEnd E2eGame::AnswerFatalBox(LauncherProcess& launcher)
     return end;
 }
 
-void E2eGame::ForgetClientRecord()
-{
+void E2eGame::ForgetClientRecord() {
     std::remove((folder / "client-record.txt").c_str());
 }
 
-std::vector<std::string> E2eGame::ClientRecord() const
-{
+std::vector<std::string> E2eGame::ClientRecord() const {
     std::vector<std::string> lines;
     std::ifstream in(folder / "client-record.txt");
     std::string line;

@@ -18,7 +18,7 @@ const char kGoodDocument[] = "binary_name=kelvane_client\nbinary_count=1\n";
 
 struct FatalCase {
     const char* name;
-    const char* uri;  // nullptr: the stand-in server's configuration URI
+    const char* uri;       // nullptr: the stand-in server's configuration URI
     const char* document;  // nullptr: no server
     std::vector<std::string> serverFlags;
     int code;
@@ -31,8 +31,7 @@ protected:
     E2eGame game;
 };
 
-TEST_P(FatalErrorE2eTest, ShowsItsBoxAndEndsWithItsCode)
-{
+TEST_P(FatalErrorE2eTest, ShowsItsBoxAndEndsWithItsCode) {
     const FatalCase& fatal = GetParam();
     if (fatal.document != nullptr) {
         ASSERT_TRUE(game.ServeDocument(fatal.document, fatal.serverFlags)) << game.Error();
@@ -62,16 +61,36 @@ const FatalCase kCases[] = {
     {"NoBinaryName", nullptr, "binary_count=1\n", {}, 4, kInvalidUri + " (4,1)", 1},
     {"NoBinaryCount", nullptr, "binary_name=kelvane_client\n", {}, 4, kInvalidUri + " (4,2)", 1},
     {"BinaryCountZero", nullptr, "binary_name=kelvane_client\nbinary_count=0\n", {}, 4, kInvalidUri + " (4,2)", 1},
-    {"BinaryNameLeavesTheFolder", nullptr, "binary_name=../kelvane_client\nbinary_count=1\n", {}, 4,
-     kInvalidUri + " (4,3)", 1},
+    {"BinaryNameLeavesTheFolder",
+     nullptr,
+     "binary_name=../kelvane_client\nbinary_count=1\n",
+     {},
+     4,
+     kInvalidUri + " (4,3)",
+     1},
     {"BinaryNameWithFormat", nullptr, "binary_name=%n%s\nbinary_count=1\n", {}, 4, kInvalidUri + " (4,3)", 1},
     // Every attempt counts alike; the fifth failure is fatal.
-    {"WrongContentTypeFiveTimes", nullptr, kGoodDocument, {"--config-type", "text/html"}, 6, kLoadError + " (6,200)",
+    {"WrongContentTypeFiveTimes",
+     nullptr,
+     kGoodDocument,
+     {"--config-type", "text/html"},
+     6,
+     kLoadError + " (6,200)",
      5},
-    {"ContentTypeWithOtherCase", nullptr, kGoodDocument, {"--config-type", "text/plain; charset=iso-8859-1"}, 6,
-     kLoadError + " (6,200)", 5},
-    {"ServerErrorFiveTimes", nullptr, kGoodDocument, {"--fault-match", "game_config", "--status", "503"}, 7,
-     kLoadError + " (7,503)", 5},
+    {"ContentTypeWithOtherCase",
+     nullptr,
+     kGoodDocument,
+     {"--config-type", "text/plain; charset=iso-8859-1"},
+     6,
+     kLoadError + " (6,200)",
+     5},
+    {"ServerErrorFiveTimes",
+     nullptr,
+     kGoodDocument,
+     {"--fault-match", "game_config", "--status", "503"},
+     7,
+     kLoadError + " (7,503)",
+     5},
     // Nothing listens on port 1: no HTTP status, so libcurl's result (7,
     // could not connect) is the sub-code.
     {"NoServer", "kv-launch://127.0.0.1:1/k=5/game_config.ws", nullptr, {}, 7, kLoadError + " (7,7)", 0},
@@ -88,12 +107,11 @@ protected:
 // The settings folder is a file: the folder check fails with code 19, the
 // system's text and the document's security line, whose "%s" takes the path
 // and whose other conversions stay text.
-TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTextsStayText)
-{
+TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTextsStayText) {
     std::filesystem::create_directories(LauncherProcess::ConfigHome(game.Home()));
     ASSERT_TRUE(WriteWholeFile(game.UserFolder(), "not a folder"));
-    ASSERT_TRUE(game.ServeDocument(std::string(kGoodDocument) +
-                                   "msg=zel_check_security=Check %s rights, not %n%x%d%p.\n"));
+    ASSERT_TRUE(
+        game.ServeDocument(std::string(kGoodDocument) + "msg=zel_check_security=Check %s rights, not %n%x%d%p.\n"));
     auto launcher = game.Launch();
 
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
@@ -108,13 +126,11 @@ TEST_F(FolderE2eTest, UnwritableSettingsFolderIsCode19WithThePathAndHostileTexts
 
 // A download name that would leave the install folder is refused before
 // anything is fetched, and nothing is written outside the folder.
-TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallFolder)
-{
-    ASSERT_TRUE(game.ServeDocument(
-        "binary_name=kelvane_client\nbinary_count=1\n"
-        "codebase=http://localhost:1/\n"
-        "download_name_0=../../escaped.pak\ndownload_crc_0=0\ndownload_hash_0=AAAA\n"
-        "msg=err_save_file=Saving failed %n%s%s.\n"));
+TEST_F(FolderE2eTest, DownloadNameWithDotDotIsRefusedAndNothingLeavesTheInstallFolder) {
+    ASSERT_TRUE(game.ServeDocument("binary_name=kelvane_client\nbinary_count=1\n"
+                                   "codebase=http://localhost:1/\n"
+                                   "download_name_0=../../escaped.pak\ndownload_crc_0=0\ndownload_hash_0=AAAA\n"
+                                   "msg=err_save_file=Saving failed %n%s%s.\n"));
     auto launcher = game.Launch();
 
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);

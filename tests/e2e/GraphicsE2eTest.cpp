@@ -30,7 +30,7 @@ std::vector<std::string> LaunchUntilTheDocument(const TempDir& home, const std::
     return server.LogLines();
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphicsProgram, NoUsableGraphicsIsFatal15) {
     TempDir home;
@@ -51,14 +51,16 @@ TEST(GraphicsProgram, NoUsableGraphicsIsFatal15) {
 
 TEST(GraphicsProgram, ListedIntelAdapterFetchesTheCompatibilityBuild) {
     TempDir home;
-    WriteWholeFile(home / "gpu.txt", "gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\ndriver_version=Mesa 22.3.6\n");
+    WriteWholeFile(home / "gpu.txt",
+                   "gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\ndriver_version=Mesa 22.3.6\n");
     int status = -1;
     std::vector<std::string> log = LaunchUntilTheDocument(home, home / "gpu.txt", status);
     EXPECT_EQ(status, 4);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/game_config.ws?binaryType=6"), std::string::npos) << log[0];
     std::string preferences;
-    ASSERT_TRUE(ReadWholeFile(LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher/preferences.cfg", preferences));
+    ASSERT_TRUE(
+        ReadWholeFile(LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher/preferences.cfg", preferences));
     EXPECT_NE(preferences.find("graphics_device=2a42\n"), std::string::npos) << preferences;
     EXPECT_NE(preferences.find("graphics_version=Mesa 22.3.6\n"), std::string::npos) << preferences;
 }

@@ -15,8 +15,7 @@ namespace kv {
 namespace {
 
 // Waits (bounded) until the server has seen a request for the file.
-bool WaitForRequest(const E2eGame& game, const std::string& name, std::chrono::milliseconds limit)
-{
+bool WaitForRequest(const E2eGame& game, const std::string& name, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (game.FileRequests(name) == 0) {
         if (std::chrono::steady_clock::now() >= end)
@@ -26,8 +25,7 @@ bool WaitForRequest(const E2eGame& game, const std::string& name, std::chrono::m
     return true;
 }
 
-TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithNoStrayFile)
-{
+TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithNoStrayFile) {
     E2eGame game;
     // The big file stops after its first bytes and is held until the end.
     ASSERT_TRUE(game.Serve({"--fault-match", "world.pak", "--stall-after", "4096"})) << game.Error();
@@ -62,8 +60,7 @@ TEST(InterruptedDownloadE2eTest, KilledMidDownloadThenStartedAgainCompletesWithN
 }  // namespace
 
 // A temporary file of big.pak is on disk: its save has begun.
-bool SavingBigFile(const E2eGame& game)
-{
+bool SavingBigFile(const E2eGame& game) {
     for (const std::string& name : game.StrayInstalledNames()) {
         if (name.find("big.pak") != std::string::npos)
             return true;
@@ -73,8 +70,7 @@ bool SavingBigFile(const E2eGame& game)
 
 // The kill lands while a large file is being saved (its temporary file is on
 // disk): the next start must finish the install and leave nothing else behind.
-TEST(InterruptedDownloadE2eTest, KilledWhileSavingThenStartedAgainLeavesNoTemporaryFile)
-{
+TEST(InterruptedDownloadE2eTest, KilledWhileSavingThenStartedAgainLeavesNoTemporaryFile) {
     E2eGame game;
     game.PutFile("big.pak", std::string(96 << 20, 'k'));  // packs and expands fast, takes a while to write
     ASSERT_TRUE(game.Serve()) << game.Error();

@@ -15,14 +15,10 @@ namespace {
 
 class LaunchE2eTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(game.Serve()) << game.Error();
-    }
+    void SetUp() override { ASSERT_TRUE(game.Serve()) << game.Error(); }
 
     // One launch that must end on its own without a message box; its status.
-    int RunToEnd(const std::string& query = "")
-    {
+    int RunToEnd(const std::string& query = "") {
         auto launcher = query.empty() ? game.Launch() : game.LaunchWithQuery(query);
         EXPECT_TRUE(launcher->Started());
         int status = -1;
@@ -32,8 +28,7 @@ protected:
         return status;
     }
 
-    void ExpectInstallMatchesServer()
-    {
+    void ExpectInstallMatchesServer() {
         for (const std::string& name : game.ServedNames())
             EXPECT_TRUE(game.InstalledBytes(name) == game.ServedBytes(name)) << name << " differs from the served file";
         EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
@@ -43,8 +38,7 @@ protected:
     pid_t launcherPid = -1;
 };
 
-TEST_F(LaunchE2eTest, FreshInstallDownloadsEveryFileStartsTheClientAndEndsWithItsExitCode)
-{
+TEST_F(LaunchE2eTest, FreshInstallDownloadsEveryFileStartsTheClientAndEndsWithItsExitCode) {
     game.SetClientParameter("exitcode", "42");
     ASSERT_TRUE(game.Serve()) << game.Error();
 
@@ -66,8 +60,7 @@ TEST_F(LaunchE2eTest, FreshInstallDownloadsEveryFileStartsTheClientAndEndsWithIt
     EXPECT_THAT(record[0], ::testing::HasSubstr("[exitcode] [42]"));
 }
 
-TEST_F(LaunchE2eTest, SecondStartDownloadsNothingAndStartsTheClient)
-{
+TEST_F(LaunchE2eTest, SecondStartDownloadsNothingAndStartsTheClient) {
     ASSERT_EQ(RunToEnd(), 0);
     const size_t requestsOfFirstStart = game.FileRequests();
     ASSERT_EQ(requestsOfFirstStart, game.ServedNames().size());
@@ -80,8 +73,7 @@ TEST_F(LaunchE2eTest, SecondStartDownloadsNothingAndStartsTheClient)
     ExpectInstallMatchesServer();
 }
 
-TEST_F(LaunchE2eTest, DamagedOrMissingFileIsDownloadedAgainAndOnlyThatFile)
-{
+TEST_F(LaunchE2eTest, DamagedOrMissingFileIsDownloadedAgainAndOnlyThatFile) {
     ASSERT_EQ(RunToEnd(), 0);
     struct Damage {
         const char* what;
@@ -118,8 +110,7 @@ TEST_F(LaunchE2eTest, DamagedOrMissingFileIsDownloadedAgainAndOnlyThatFile)
 // The process status is the low 8 bits of the client's exit code. The code
 // comes with the configuration URI's query, which the client gets after the
 // document's parameters.
-TEST_F(LaunchE2eTest, ClientExitCodeIsTheLaunchersStatus)
-{
+TEST_F(LaunchE2eTest, ClientExitCodeIsTheLaunchersStatus) {
     const struct {
         const char* clientExitCode;
         int status;

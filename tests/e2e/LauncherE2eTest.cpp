@@ -21,32 +21,28 @@ const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "
 
 // Answers the launcher's fatal box as the player would and gives its exit
 // status; -1 when no box appeared or the launcher did not end.
-int StatusAfterFatalBox(LauncherProcess& launcher)
-{
+int StatusAfterFatalBox(LauncherProcess& launcher) {
     int status = -1;
     if (!launcher.Started() || !launcher.DismissErrorBox() || !launcher.WaitForExit(10000, status))
         return -1;
     return status;
 }
 
-TEST(LauncherProgram, UnusableConfigUriShowsFatal3AndExitsWith3)
-{
+TEST(LauncherProgram, UnusableConfigUriShowsFatal3AndExitsWith3) {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
     EXPECT_EQ(StatusAfterFatalBox(launcher), 3);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,1)");
 }
 
-TEST(LauncherProgram, HostileConfigUriTextIsShownAsText)
-{
+TEST(LauncherProgram, HostileConfigUriTextIsShownAsText) {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "https://h/$(%n%s%s"}, kEnglish);
     EXPECT_EQ(StatusAfterFatalBox(launcher), 3);
     EXPECT_EQ(launcher.FatalText(), "Invalid --configURI setting (3,2)");
 }
 
-TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7)
-{
+TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7) {
     TempDir home;
     LauncherProcess launcher(home.Path(), {"--configURI", "kv-launch://127.0.0.1:1/game_config.ws"}, kEnglish);
     EXPECT_EQ(StatusAfterFatalBox(launcher), 7);
@@ -55,8 +51,7 @@ TEST(LauncherProgram, RefusedConfigurationServerShowsFatal7AndExitsWith7)
     EXPECT_TRUE(text.ends_with(" (7,7)")) << text;
 }
 
-TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
-{
+TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4) {
     TempDir home;
     ASSERT_TRUE(WriteWholeFile(home / "doc.txt", "binary_name=../client\nbinary_count=1\n"));
     StandinServer server;
@@ -70,17 +65,16 @@ TEST(LauncherProgram, BadClientNameInTheDocumentShowsFatal4AndExitsWith4)
     EXPECT_NE(log[0].find("/k=5/l=0/game_config.ws?binaryType="), std::string::npos) << log[0];
 }
 
-TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode)
-{
+TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode) {
     TempDir home;
     std::filesystem::create_directories(home / "files");
     std::filesystem::copy_file(KV_BUILD_DIR "/tools/standin-client/standin-client", home / "files/game");
     ASSERT_TRUE(WriteWholeFile(home / "files/data.bin", std::string(100000, 'x')));
-    ASSERT_TRUE(WriteWholeFile(home / "extra.txt", "param=scenario=normal\nparam=exitcode=42\nparam=record=" +
-                                                     (home / "record.txt") + "\n"));
+    ASSERT_TRUE(WriteWholeFile(
+        home / "extra.txt", "param=scenario=normal\nparam=exitcode=42\nparam=record=" + (home / "record.txt") + "\n"));
     StandinServer server;
-    ASSERT_TRUE(server.Start({"--client-files", home / "files", "--binary-name", "game", "--config",
-                              home / "extra.txt", "--config-utf8"}))
+    ASSERT_TRUE(server.Start(
+        {"--client-files", home / "files", "--binary-name", "game", "--config", home / "extra.txt", "--config-utf8"}))
         << server.Error();
     const std::string uri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) +
                             "/k=5/l=$(Language:0)/game_config.ws?token=a%20b&who=caf\xC3\xA9";
@@ -98,8 +92,7 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode)
     EXPECT_EQ(server.LogLines().size(), 3u);
 }
 
-TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow)
-{
+TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow) {
     TempDir home;
     const std::string launcherFolder = LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher";
     std::filesystem::create_directories(launcherFolder);

@@ -21,16 +21,14 @@ namespace kv {
 
 namespace {
 
-int OpenPidDescriptor(pid_t pid)
-{
+int OpenPidDescriptor(pid_t pid) {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
 
 }  // namespace
 
 LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
-                                 const std::map<std::string, std::string>& environment)
-{
+                                 const std::map<std::string, std::string>& environment) {
     std::filesystem::create_directories(DataHome(home));
     std::filesystem::create_directories(ConfigHome(home));
     std::filesystem::create_directories(CacheHome(home));
@@ -74,8 +72,7 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
     pidDescriptor = OpenPidDescriptor(pid);
 }
 
-LauncherProcess::~LauncherProcess()
-{
+LauncherProcess::~LauncherProcess() {
     if (pid > 0 && !reaped) {
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -85,8 +82,7 @@ LauncherProcess::~LauncherProcess()
         ::close(pidDescriptor);
 }
 
-bool LauncherProcess::WaitForExit(int timeoutMs, int& status)
-{
+bool LauncherProcess::WaitForExit(int timeoutMs, int& status) {
     if (pid <= 0)
         return false;
     if (!reaped) {
@@ -103,8 +99,7 @@ bool LauncherProcess::WaitForExit(int timeoutMs, int& status)
     return true;
 }
 
-bool LauncherProcess::DismissErrorBox(int timeoutMs)
-{
+bool LauncherProcess::DismissErrorBox(int timeoutMs) {
     const int seconds = (timeoutMs + 999) / 1000;
     std::string window;
     const std::string search = "timeout " + std::to_string(seconds) +
@@ -116,15 +111,13 @@ bool LauncherProcess::DismissErrorBox(int timeoutMs)
     return RunCommand("timeout 5 xdotool windowfocus --sync " + window + " key Return") == 0;
 }
 
-std::string LauncherProcess::FatalText() const
-{
+std::string LauncherProcess::FatalText() const {
     std::string text;
     ReadWholeFile(fatalTextPath, text);
     return text;
 }
 
-int RunCommand(const std::string& command, std::string* output)
-{
+int RunCommand(const std::string& command, std::string* output) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         return -1;

@@ -13,15 +13,13 @@ namespace {
 
 constexpr size_t kModulusBytes = 512;
 
-EVP_PKEY* AsKey(void* key)
-{
+EVP_PKEY* AsKey(void* key) {
     return static_cast<EVP_PKEY*>(key);
 }
 
-} // namespace
+}  // namespace
 
-DevSigner::DevSigner(const std::string& keyPath)
-{
+DevSigner::DevSigner(const std::string& keyPath) {
     if (keyPath.empty())
         return;
     FILE* file = std::fopen(keyPath.c_str(), "rb");
@@ -31,13 +29,11 @@ DevSigner::DevSigner(const std::string& keyPath)
     std::fclose(file);
 }
 
-DevSigner::~DevSigner()
-{
+DevSigner::~DevSigner() {
     EVP_PKEY_free(AsKey(key));
 }
 
-std::vector<uint8_t> DevSigner::SignRaw(const std::vector<uint8_t>& message) const
-{
+std::vector<uint8_t> DevSigner::SignRaw(const std::vector<uint8_t>& message) const {
     if (!key || message.size() >= kModulusBytes || EVP_PKEY_get_size(AsKey(key)) != static_cast<int>(kModulusBytes))
         return {};
     std::vector<uint8_t> padded(kModulusBytes, 0);
@@ -57,8 +53,7 @@ std::vector<uint8_t> DevSigner::SignRaw(const std::vector<uint8_t>& message) con
     return signature;
 }
 
-std::string DevSigner::SignDigestBase64(const uint8_t* digest) const
-{
+std::string DevSigner::SignDigestBase64(const uint8_t* digest) const {
     std::vector<uint8_t> message(65);
     message[0] = 0x01;
     std::copy(digest, digest + 64, message.begin() + 1);
@@ -66,8 +61,7 @@ std::string DevSigner::SignDigestBase64(const uint8_t* digest) const
     return signature.empty() ? std::string() : Base64(signature);
 }
 
-std::string DevSigner::Base64(const std::vector<uint8_t>& bytes)
-{
+std::string DevSigner::Base64(const std::vector<uint8_t>& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
                                        static_cast<int>(bytes.size()));

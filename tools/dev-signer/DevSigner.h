@@ -26,7 +26,7 @@ public:
     static std::string Base64(const std::vector<uint8_t>& bytes);
 
 private:
-    void* key = nullptr; // EVP_PKEY
+    void* key = nullptr;  // EVP_PKEY
 };
 
 }  // namespace kv

@@ -5,7 +5,6 @@
 
 using namespace kv;
 
-
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     StandinClient client(arguments);

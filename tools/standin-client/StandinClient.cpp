@@ -23,7 +23,8 @@ void PutU16(Bytes& b, unsigned value) {
 }
 
 void PutU64(Bytes& b, uint64_t value) {
-    for (int shift = 56; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+        b.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void PutText(Bytes& b, const std::string& text) {
@@ -44,8 +45,10 @@ std::string Hex(const Bytes& bytes) {
 // The NUL-terminated text at offset, moving offset past it.
 std::string TextAt(const Bytes& body, size_t& offset) {
     std::string text;
-    while (offset < body.size() && body[offset] != 0) text += static_cast<char>(body[offset++]);
-    if (offset < body.size()) ++offset;
+    while (offset < body.size() && body[offset] != 0)
+        text += static_cast<char>(body[offset++]);
+    if (offset < body.size())
+        ++offset;
     return text;
 }
 
@@ -54,25 +57,32 @@ uint64_t FolderBytes(const std::string& folder) {
     uint64_t total = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-        if (it->is_regular_file(error)) total += it->file_size(error);
+        if (it->is_regular_file(error))
+            total += it->file_size(error);
     return total;
 }
 
-void SleepMs(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(long long ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
 StandinClient::StandinClient(const std::vector<std::string>& arguments)
     : PipeConnection(NameFromArguments(arguments), false), arguments(arguments) {
-    for (size_t i = 1; i + 1 < arguments.size(); i += 2) parameters[arguments[i]] = arguments[i + 1];
+    for (size_t i = 1; i + 1 < arguments.size(); i += 2)
+        parameters[arguments[i]] = arguments[i + 1];
     scenario = Parameter("scenario", "normal");
 }
 
-StandinClient::~StandinClient() { Shutdown(); }
+StandinClient::~StandinClient() {
+    Shutdown();
+}
 
 std::string StandinClient::NameFromArguments(const std::vector<std::string>& arguments) {
     for (size_t i = 1; i + 1 < arguments.size(); i += 2)
-        if (arguments[i] == "launcher") return "KV2LauncherConnection_" + arguments[i + 1];
+        if (arguments[i] == "launcher")
+            return "KV2LauncherConnection_" + arguments[i + 1];
     return {};
 }
 
@@ -88,13 +98,15 @@ long long StandinClient::Number(const std::string& key, long long fallback) cons
 
 void StandinClient::RecordLine(const std::string& line) {
     const std::string file = Parameter("record");
-    if (file.empty()) return;
+    if (file.empty())
+        return;
     std::lock_guard lock(mutex);
     recorded.push_back(line);
     const std::string temporary = file + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
-        for (const std::string& l : recorded) out << l << '\n';
+        for (const std::string& l : recorded)
+            out << l << '\n';
     }
     std::rename(temporary.c_str(), file.c_str());
 }
@@ -112,7 +124,8 @@ void StandinClient::OnMessage(ByteBuffer& buffer) {
     Received received;
     const bool old = Parameter("oldframing") == "1";
     const size_t header = old ? 1 : 4;
-    if (message.size() < header) return;
+    if (message.size() < header)
+        return;
     received.id = old ? message[0] : static_cast<uint16_t>(message[0] << 8 | message[1]);
     received.body.assign(message.begin() + static_cast<ptrdiff_t>(header), message.end());
     RecordLine("recv " + std::to_string(received.id) + " " + Hex(Bytes(message.begin(), message.end())));
@@ -151,8 +164,8 @@ void StandinClient::SendHandshake() {
 void StandinClient::SendProgress(float percent) {
     uint32_t bits;
     std::memcpy(&bits, &percent, 4);
-    Send(13, {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
-              static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)});
+    Send(13, {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+              static_cast<uint8_t>(bits)});
 }
 
 bool StandinClient::WaitFor(uint16_t id, int limitMs, Received* found) {
@@ -160,24 +173,31 @@ bool StandinClient::WaitFor(uint16_t id, int limitMs, Received* found) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
         for (auto it = inbox.begin(); it != inbox.end(); ++it) {
-            if (it->id != id) continue;
-            if (found) *found = *it;
+            if (it->id != id)
+                continue;
+            if (found)
+                *found = *it;
             inbox.erase(it);
             return true;
         }
-        if (disconnected) return false;
-        if (changed.wait_until(lock, end) == std::cv_status::timeout) return false;
+        if (disconnected)
+            return false;
+        if (changed.wait_until(lock, end) == std::cv_status::timeout)
+            return false;
     }
 }
 
 int StandinClient::Run() {
-    if (NameFromArguments(arguments).empty()) return 2;
+    if (NameFromArguments(arguments).empty())
+        return 2;
     std::string line = "args";
-    for (size_t i = 1; i < arguments.size(); ++i) line += " [" + arguments[i] + "]";
+    for (size_t i = 1; i < arguments.size(); ++i)
+        line += " [" + arguments[i] + "]";
     RecordLine(line);
     ReadingChannel().Start();
     WritingChannel().Start();
-    if (!WritingChannel().HoldsHandle() || !ReadingChannel().HoldsHandle()) return 3;
+    if (!WritingChannel().HoldsHandle() || !ReadingChannel().HoldsHandle())
+        return 3;
     if (scenario == "crash") {
         const rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // a crash on purpose leaves no core file
@@ -191,15 +211,18 @@ int StandinClient::Run() {
         return exitCode;
     }
     Received reply;
-    if (!WaitFor(1, 5000, &reply)) return 4;
+    if (!WaitFor(1, 5000, &reply))
+        return 4;
     size_t offset = 8;
     cacheFolder = TextAt(reply.body, offset);
     userFolder = TextAt(reply.body, offset);
     WaitFor(28, 2000);
 
     const float progress = static_cast<float>(Number("progress", scenario == "early" ? 10 : 100));
-    if (scenario == "malformed") SendMalformed();
-    if (scenario == "problems") Send(24, {0});
+    if (scenario == "malformed")
+        SendMalformed();
+    if (scenario == "problems")
+        Send(24, {0});
     // "pace <ms>" reports in tenths with that pause between them, for people
     // watching (the demo); without it the two reports go out at once.
     const long long pace = Number("pace", 0);
@@ -212,12 +235,15 @@ int StandinClient::Run() {
         SendProgress(progress / 2);
         SendProgress(progress);
     }
-    if (scenario == "early") return exitCode;
+    if (scenario == "early")
+        return exitCode;
     Send(3);
     WaitFor(31, 2000);
-    if (scenario == "quit" || Parameter("askquit") == "1") Send(32);
+    if (scenario == "quit" || Parameter("askquit") == "1")
+        Send(32);
     const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed";
-    if (endsAlone && Parameter("wait") != "1") return exitCode;
+    if (endsAlone && Parameter("wait") != "1")
+        return exitCode;
     return Serve();
 }
 
@@ -227,16 +253,21 @@ int StandinClient::Serve() {
     for (;;) {
         changed.wait(lock, [&] { return !inbox.empty() || disconnected; });
         if (inbox.empty()) {
-            if (scenario != "ignoreclose") return exitCode;
+            if (scenario != "ignoreclose")
+                return exitCode;
             lock.unlock();
-            for (;;) pause();  // a hung client: only the launcher's kill ends it
+            for (;;)
+                pause();  // a hung client: only the launcher's kill ends it
         }
         const Received message = inbox.front();
         inbox.pop_front();
         lock.unlock();
-        if (message.id == 11 && scenario != "ignoreclose") return OnCloseRequest();
-        if (message.id == 20) SendFolderSizes();
-        if (message.id == 14) MoveFolders(message);
+        if (message.id == 11 && scenario != "ignoreclose")
+            return OnCloseRequest();
+        if (message.id == 20)
+            SendFolderSizes();
+        if (message.id == 14)
+            MoveFolders(message);
         lock.lock();
     }
 }
@@ -270,7 +301,8 @@ void StandinClient::MoveFolders(const Received& message) {
     Send(16);
     const std::pair<std::string, std::string> moves[] = {{cacheFolder, newCache}, {userFolder, newUser}};
     for (const auto& [source, target] : moves) {
-        if (source == target || access(source.c_str(), F_OK) != 0) continue;
+        if (source == target || access(source.c_str(), F_OK) != 0)
+            continue;
         Bytes queued;
         PutText(queued, source);
         PutText(queued, target);
@@ -289,12 +321,12 @@ void StandinClient::MoveFolders(const Received& message) {
 }
 
 void StandinClient::SendMalformed() {
-    WritingChannel().Write(Bytes{});                    // an empty frame
-    WritingChannel().Write(Bytes{0x01});                // shorter than a header
-    WritingChannel().Write(Bytes{0, 13, 0, 1, 0x41});   // a float cut short
-    WritingChannel().Write(Bytes{0, 17, 0, 1, 'a'});    // a text without its end
-    WritingChannel().Write(Bytes{0, 26, 0, 1, 0, 1});   // a position cut short
-    WritingChannel().Write(Bytes{0, 99, 0, 1, 1, 2, 3}); // an id nobody knows
+    WritingChannel().Write(Bytes{});                      // an empty frame
+    WritingChannel().Write(Bytes{0x01});                  // shorter than a header
+    WritingChannel().Write(Bytes{0, 13, 0, 1, 0x41});     // a float cut short
+    WritingChannel().Write(Bytes{0, 17, 0, 1, 'a'});      // a text without its end
+    WritingChannel().Write(Bytes{0, 26, 0, 1, 0, 1});     // a position cut short
+    WritingChannel().Write(Bytes{0, 99, 0, 1, 1, 2, 3});  // an id nobody knows
 }
 
 }  // namespace kv

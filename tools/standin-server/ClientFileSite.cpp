@@ -114,7 +114,7 @@ bool ClientFileSite::Body(const std::string& name, const std::string& lzmaFault,
         return false;
     body = file->second.packed;
     if (lzmaFault == "corrupt" && body.size() > kHeaderSize)
-        body[kHeaderSize] = static_cast<char>(0x80); // a range-coder stream starts with a zero byte
+        body[kHeaderSize] = static_cast<char>(0x80);  // a range-coder stream starts with a zero byte
     else if (lzmaFault == "unstated-size")
         SetStatedSize(body, UINT64_MAX);
     else if (lzmaFault == "huge-size")

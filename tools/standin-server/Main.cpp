@@ -66,7 +66,6 @@ void WaitForStop(const sigset_t& stopSignals, bool ignoreStdin) {
 
 using namespace kv;
 
-
 int main(int argc, char** argv) {
     ServerOptions options;
     std::string error;

@@ -11,7 +11,7 @@ struct ServerOptions {
     bool help = false;
 
     // Content.
-    std::string configFile;     // served at every path ending in "/game_config.ws"
+    std::string configFile;       // served at every path ending in "/game_config.ws"
     bool configFromUtf8 = false;  // the file is UTF-8: convert it to Windows-1252
     std::string configType = "text/plain; charset=ISO-8859-1";
     std::vector<std::pair<std::string, std::string>> files;      // URL path, file
@@ -20,14 +20,14 @@ struct ServerOptions {
     // Client files: every file under the folder is listed in the configuration
     // document with its signed digest and served at /client as LZMA-alone.
     std::string clientFilesDir;
-    std::string signingKey;      // private key for the digests (default: the build's)
-    std::string binaryName;      // "binary_name" of the document
+    std::string signingKey;            // private key for the digests (default: the build's)
+    std::string binaryName;            // "binary_name" of the document
     std::string codebase = "{http}/";  // "codebase" of the document; {http}, {https} as below
-    std::string lzmaFault;       // spoils the LZMA-alone body of the faulty requests
-    std::string wrongDigest;     // a file whose signed digest is made from other bytes
+    std::string lzmaFault;             // spoils the LZMA-alone body of the faulty requests
+    std::string wrongDigest;           // a file whose signed digest is made from other bytes
 
     // Listening and TLS.
-    int httpPort = 0;   // 0: an ephemeral port
+    int httpPort = 0;  // 0: an ephemeral port
     int httpsPort = 0;
     std::string certFile;
     std::string keyFile;

@@ -29,16 +29,14 @@ const GetCase kGetCases[] = {
     {{"prog", "x", "y"}, "prog", ""},
 };
 
-TEST(CommandLineOptions, GetReadsOnlyPairsAtOddPositions)
-{
+TEST(CommandLineOptions, GetReadsOnlyPairsAtOddPositions) {
     for (const GetCase& c : kGetCases) {
         const CommandLineOptions options(c.arguments);
         EXPECT_EQ(options.Get(c.name), c.value) << c.name << " in " << c.arguments.size() << " arguments";
     }
 }
 
-TEST(CommandLineOptions, ToEightBitReplacesEveryUtf16UnitAbove127)
-{
+TEST(CommandLineOptions, ToEightBitReplacesEveryUtf16UnitAbove127) {
     EXPECT_EQ(CommandLineOptions::ToEightBit(U"--configURI"), "--configURI");
     EXPECT_EQ(CommandLineOptions::ToEightBit(U"caf\u00E9/\u20AC"), "caf_/_");
     EXPECT_EQ(CommandLineOptions::ToEightBit(U"a\U0001F600b"), "a__b");

@@ -6,14 +6,12 @@ namespace kv {
 
 namespace {
 
-TEST(ModalExitGate, ExitsAtOnceWithoutABox)
-{
+TEST(ModalExitGate, ExitsAtOnceWithoutABox) {
     ModalExitGate gate;
     EXPECT_TRUE(gate.ExitRequested());
 }
 
-TEST(ModalExitGate, ExitWaitsUntilTheLastBoxCloses)
-{
+TEST(ModalExitGate, ExitWaitsUntilTheLastBoxCloses) {
     ModalExitGate gate;
     gate.BoxOpened();
     gate.BoxOpened();  // a second box from a nested loop
@@ -24,8 +22,7 @@ TEST(ModalExitGate, ExitWaitsUntilTheLastBoxCloses)
     EXPECT_FALSE(gate.BoxClosed()) << "the held exit happens once";
 }
 
-TEST(ModalExitGate, ClosingABoxWithoutAnExitDoesNothing)
-{
+TEST(ModalExitGate, ClosingABoxWithoutAnExitDoesNothing) {
     ModalExitGate gate;
     gate.BoxOpened();
     EXPECT_FALSE(gate.BoxClosed());

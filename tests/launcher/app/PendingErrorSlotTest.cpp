@@ -10,8 +10,7 @@ namespace kv {
 
 namespace {
 
-PendingError Fatal(uint32_t code)
-{
+PendingError Fatal(uint32_t code) {
     PendingError error;
     error.messageKey = "err_save_file";
     error.fatalCode = code;
@@ -21,8 +20,8 @@ PendingError Fatal(uint32_t code)
 // One step of a run: record an error with this code, or take what is pending.
 struct Step {
     enum class Kind { Record, Take } kind;
-    uint32_t code;    // recorded, or expected from a take (0: nothing)
-    bool recorded;    // for Kind::Record: whether the error is kept
+    uint32_t code;  // recorded, or expected from a take (0: nothing)
+    bool recorded;  // for Kind::Record: whether the error is kept
 };
 
 struct SlotCase {
@@ -34,16 +33,21 @@ const SlotCase kSlotCases[] = {
     {"NothingRecordedNothingShown", {{Step::Kind::Take, 0, false}}},
     {"OneErrorShownOnce", {{Step::Kind::Record, 9, true}, {Step::Kind::Take, 9, false}, {Step::Kind::Take, 0, false}}},
     {"FirstOfSeveralWins",
-     {{Step::Kind::Record, 13, true}, {Step::Kind::Record, 9, false}, {Step::Kind::Record, 16, false}, {Step::Kind::Take, 13, false},
+     {{Step::Kind::Record, 13, true},
+      {Step::Kind::Record, 9, false},
+      {Step::Kind::Record, 16, false},
+      {Step::Kind::Take, 13, false},
       {Step::Kind::Take, 0, false}}},
     {"LaterErrorAfterTheBoxIsDropped",
-     {{Step::Kind::Record, 8, true}, {Step::Kind::Take, 8, false}, {Step::Kind::Record, 14, false}, {Step::Kind::Take, 0, false}}},
+     {{Step::Kind::Record, 8, true},
+      {Step::Kind::Take, 8, false},
+      {Step::Kind::Record, 14, false},
+      {Step::Kind::Take, 0, false}}},
 };
 
 class PendingErrorSlotTest : public ::testing::TestWithParam<SlotCase> {};
 
-TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce)
-{
+TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce) {
     PendingErrorSlot slot;
     for (const Step& step : GetParam().steps) {
         if (step.kind == Step::Kind::Record) {
@@ -60,8 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, PendingErrorSlotTest, ::testing::ValuesIn(kSlotCa
 
 // Every client-file job failing at the same moment: one of them wins, it alone
 // asks for a box, and the box shows the winner's error.
-TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinnersCode)
-{
+TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinnersCode) {
     constexpr uint32_t kThreads = 8;
     for (int round = 0; round < 50; ++round) {
         PendingErrorSlot slot;

@@ -10,15 +10,13 @@ namespace kv {
 
 namespace {
 
-std::string SystemText(uint32_t code)
-{
+std::string SystemText(uint32_t code) {
     std::string text;
     FormatSystemError(code, text);
     return text;
 }
 
-std::string ErrnoText(int error)
-{
+std::string ErrnoText(int error) {
     std::string text;
     FormatErrno(error, text);
     return text;
@@ -33,8 +31,7 @@ struct FatalTextCase {
     std::string expected;
 };
 
-TEST(PendingError, FormatsTheBoxTextAsTheTableSays)
-{
+TEST(PendingError, FormatsTheBoxTextAsTheTableSays) {
     const FatalTextCase cases[] = {
         {3, 1, {}, "", "", "Msg (3,1)"},
         {7, 0, {}, "", "", "Msg (7)"},
@@ -61,8 +58,7 @@ TEST(PendingError, FormatsTheBoxTextAsTheTableSays)
     }
 }
 
-TEST(PendingError, MessageTextIsNeverAFormat)
-{
+TEST(PendingError, MessageTextIsNeverAFormat) {
     PendingError record;
     record.fatalCode = 4;
     record.subCode = 2;

@@ -39,15 +39,23 @@ const DecisionCase kCases[] = {
     {"OtherProblemsWithoutConfirm", With(Served(100), [](Facts& f) { f.link.problemsOther = 1; }),
      Outcome::GraphicsPrompt},
     {"ProblemsAfterConfirmSeen",
-     With(Served(100), [](Facts& f) { f.link.problemsFlagOne = 1; f.link.confirmSeen = true; }),
+     With(Served(100),
+          [](Facts& f) {
+              f.link.problemsFlagOne = 1;
+              f.link.confirmSeen = true;
+          }),
      Outcome::ExitLauncher},
     {"CloseRequested", With(Served(0), [](Facts& f) { f.link.closeRequested = true; }), Outcome::ExitLauncher},
     {"Steam", With(Served(0), [](Facts& f) { f.startedBySteam = true; }), Outcome::ExitLauncher},
     {"BeforeHandshake", With(Served(0), [](Facts& f) { f.link.state = State::Handshake; }), Outcome::ExitLauncher},
-    {"NeverConnected", With(Served(0), [](Facts& f) { f.link.state = State::NotConnected; }),
-     Outcome::ExitLauncher},
+    {"NeverConnected", With(Served(0), [](Facts& f) { f.link.state = State::NotConnected; }), Outcome::ExitLauncher},
     {"BeforeHandshakeWithPersistentConsole",
-     With(Served(0), [](Facts& f) { f.link.state = State::Handshake; f.consoleFlag = true; f.consolePersistence = 1; }),
+     With(Served(0),
+          [](Facts& f) {
+              f.link.state = State::Handshake;
+              f.consoleFlag = true;
+              f.consolePersistence = 1;
+          }),
      Outcome::KeepOpenForConsole},
     {"PersistenceWithoutConsole", With(Served(100), [](Facts& f) { f.consolePersistence = 1; }), Outcome::ExitLauncher},
     {"ConsoleWithoutPersistence", With(Served(100), [](Facts& f) { f.consoleFlag = true; }), Outcome::ExitLauncher},
@@ -64,7 +72,9 @@ const DecisionCase kCases[] = {
 
 class AfterClientDecisionTest : public ::testing::TestWithParam<DecisionCase> {};
 
-TEST_P(AfterClientDecisionTest, Decides) { EXPECT_EQ(AfterClientDecision::Decide(GetParam().facts), GetParam().expected); }
+TEST_P(AfterClientDecisionTest, Decides) {
+    EXPECT_EQ(AfterClientDecision::Decide(GetParam().facts), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, AfterClientDecisionTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

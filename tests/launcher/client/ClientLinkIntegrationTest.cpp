@@ -34,8 +34,10 @@ public:
         return toLauncher >= 0 && fromLauncher >= 0;
     }
     void Hangup() {
-        if (toLauncher >= 0) close(toLauncher);
-        if (fromLauncher >= 0) close(fromLauncher);
+        if (toLauncher >= 0)
+            close(toLauncher);
+        if (fromLauncher >= 0)
+            close(fromLauncher);
         toLauncher = fromLauncher = -1;
     }
     void Send(const Bytes& message) const {
@@ -46,9 +48,11 @@ public:
     // The next frame's payload; nullopt when none comes in time or the launcher hung up.
     std::optional<Bytes> Receive(std::chrono::milliseconds limit = 5s) const {
         uint8_t header[2];
-        if (!ReadWithin(header, 2, limit)) return std::nullopt;
+        if (!ReadWithin(header, 2, limit))
+            return std::nullopt;
         Bytes payload(header[0] | header[1] << 8);
-        if (!payload.empty() && !ReadWithin(payload.data(), payload.size(), limit)) return std::nullopt;
+        if (!payload.empty() && !ReadWithin(payload.data(), payload.size(), limit))
+            return std::nullopt;
         return payload;
     }
     // End of stream, or a reset when the launcher dropped a peer it had not taken yet.
@@ -65,9 +69,11 @@ private:
     bool ReadWithin(uint8_t* at, size_t n, std::chrono::milliseconds limit) const {
         while (n > 0) {
             pollfd p{fromLauncher, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(limit.count())) != 1) return false;
+            if (poll(&p, 1, static_cast<int>(limit.count())) != 1)
+                return false;
             const ssize_t got = read(fromLauncher, at, n);
-            if (got <= 0) return false;
+            if (got <= 0)
+                return false;
             at += got;
             n -= static_cast<size_t>(got);
         }

@@ -112,12 +112,9 @@ struct ProgressCase {
 
 TEST_F(ClientLinkTest, ProgressTable) {
     const ProgressCase cases[] = {
-        {24.5f, 24, "Window.SetProgress 24500/100000"},
-        {25.0f, 25, "Window.SetProgress 25000/100000"},
-        {std::numeric_limits<float>::quiet_NaN(), -1, ""},
-        {std::numeric_limits<float>::infinity(), -1, ""},
-        {-1.0f, 0, "Window.SetProgress 0/100000"},
-        {1e10f, 100, "Window.SetProgress 100000/100000"},
+        {24.5f, 24, "Window.SetProgress 24500/100000"},    {25.0f, 25, "Window.SetProgress 25000/100000"},
+        {std::numeric_limits<float>::quiet_NaN(), -1, ""}, {std::numeric_limits<float>::infinity(), -1, ""},
+        {-1.0f, 0, "Window.SetProgress 0/100000"},         {1e10f, 100, "Window.SetProgress 100000/100000"},
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -192,15 +189,16 @@ TEST_F(ClientLinkTest, MoveErrorTextsSubstituteWithoutPrintf) {
     Handle(Message(MoveError, Cat({{0}, Text("disk full")})));
     Handle(Message(MoveError, Cat({{1, 0, 2}, Text("/a"), Text("/b")})));
     Handle(Message(MoveError, {9}));
-    EXPECT_EQ(rig.log.Entries(), (std::vector<std::string>{
-                                     "Dialogs.ShowError Error: disk full",
-                                     "Dialogs.ShowError Cannot move /a to /b (%d%n 100%)\n\n" + ErrnoText(2),
-                                     "Dialogs.ShowError "}));
+    EXPECT_EQ(rig.log.Entries(),
+              (std::vector<std::string>{"Dialogs.ShowError Error: disk full",
+                                        "Dialogs.ShowError Cannot move /a to /b (%d%n 100%)\n\n" + ErrnoText(2),
+                                        "Dialogs.ShowError "}));
 }
 
 TEST_F(ClientLinkTest, LongMoveErrorIsCutOnACharacterBoundary) {
     std::string text;
-    for (int i = 0; i < 600; ++i) text += "\xC3\xA9";
+    for (int i = 0; i < 600; ++i)
+        text += "\xC3\xA9";
     Handle(Message(MoveError, Cat({{0}, Text(text)})));
     const std::string shown = rig.log.Entries().at(0).substr(std::string("Dialogs.ShowError ").size());
     EXPECT_EQ(shown.size(), 1023u);  // "Error: " is 7 bytes, then whole characters
@@ -217,17 +215,32 @@ TEST_F(ClientLinkTest, OptionsAndQuitRequestsGoToTheUiThread) {
 // Every prefix of every message must stay inside the message (run under the
 // sanitizers to see a stray read).
 TEST_F(ClientLinkTest, EveryPrefixOfEveryMessageIsSafe) {
-    const Bytes full[] = {
-        Message(Ping, Bytes(8, 1)), Message(WindowUp), Message(ConfirmBegins), Message(ConfirmEnds),
-        Message(Skipped, {1}), Message(StopKillTimer), Message(Progress, FloatBytes(50)),
-        Message(MoveError, Cat({{1, 0, 2}, Text("/a"), Text("/b")})), Message(MoveError, Cat({{0}, Text("e")})),
-        Message(MovesBegin), Message(MoveQueued, Cat({Text("s"), Text("t")})),
-        Message(MoveResult, Cat({{0, 1, 0, 2}, Text("s"), Text("t")})), Message(MovesEnd),
-        Message(FolderSizes, Bytes(16, 1)), Message(RestartKillTimer, {0}), Message(Problem, {1}),
-        Message(Position, {0, 1, 0, 2, 0, 2, 9, 9}), Message(OpenOptions), Message(OpenTerms), Message(OpenPrivacy),
-        Message(Quit), Message(Handshake, {0, 4}, 4), Message(40, {1, 2, 3})};
+    const Bytes full[] = {Message(Ping, Bytes(8, 1)),
+                          Message(WindowUp),
+                          Message(ConfirmBegins),
+                          Message(ConfirmEnds),
+                          Message(Skipped, {1}),
+                          Message(StopKillTimer),
+                          Message(Progress, FloatBytes(50)),
+                          Message(MoveError, Cat({{1, 0, 2}, Text("/a"), Text("/b")})),
+                          Message(MoveError, Cat({{0}, Text("e")})),
+                          Message(MovesBegin),
+                          Message(MoveQueued, Cat({Text("s"), Text("t")})),
+                          Message(MoveResult, Cat({{0, 1, 0, 2}, Text("s"), Text("t")})),
+                          Message(MovesEnd),
+                          Message(FolderSizes, Bytes(16, 1)),
+                          Message(RestartKillTimer, {0}),
+                          Message(Problem, {1}),
+                          Message(Position, {0, 1, 0, 2, 0, 2, 9, 9}),
+                          Message(OpenOptions),
+                          Message(OpenTerms),
+                          Message(OpenPrivacy),
+                          Message(Quit),
+                          Message(Handshake, {0, 4}, 4),
+                          Message(40, {1, 2, 3})};
     for (const Bytes& message : full)
-        for (size_t n = 1; n <= message.size(); ++n) Handle(Bytes(message.begin(), message.begin() + n));
+        for (size_t n = 1; n <= message.size(); ++n)
+            Handle(Bytes(message.begin(), message.begin() + n));
     EXPECT_EQ(link.Facts().state, State::Ready);
 }
 

@@ -21,7 +21,9 @@ public:
 using Bytes = std::vector<uint8_t>;
 
 // The content of a message buffer: its first position bytes.
-inline Bytes Of(const ByteBuffer& message) { return Bytes(message.Data(), message.Data() + message.Position()); }
+inline Bytes Of(const ByteBuffer& message) {
+    return Bytes(message.Data(), message.Data() + message.Position());
+}
 
 // A protocol-4 message: id and header value big-endian, then the body. A
 // number gives an id that is not ours.
@@ -38,8 +40,8 @@ inline Bytes Message(MessageId id, Bytes body = {}, uint16_t headerValue = 1) {
 inline Bytes FloatBytes(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
-    return {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
-            static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+    return {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8),
+            static_cast<uint8_t>(bits)};
 }
 
 inline Bytes Text(const std::string& text) {
@@ -50,7 +52,8 @@ inline Bytes Text(const std::string& text) {
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 

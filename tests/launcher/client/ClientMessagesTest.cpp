@@ -9,13 +9,25 @@ namespace {
 
 // The builders, giving plain bytes.
 struct OfCall {
-    template <typename... A> static Bytes HandshakeReply(A&&... a) { return Of(ClientMessages::HandshakeReply(a...)); }
+    template <typename... A>
+    static Bytes HandshakeReply(A&&... a) {
+        return Of(ClientMessages::HandshakeReply(a...));
+    }
     static Bytes Title(const std::string& title, const std::array<std::string, 4>& menu, int protocol) {
         return Of(ClientMessages::Title(title, menu, protocol));
     }
-    template <typename... A> static Bytes Plain(A&&... a) { return Of(ClientMessages::Plain(a...)); }
-    template <typename... A> static Bytes QuitAnswer(A&&... a) { return Of(ClientMessages::QuitAnswer(a...)); }
-    template <typename... A> static Bytes MoveFolders(A&&... a) { return Of(ClientMessages::MoveFolders(a...)); }
+    template <typename... A>
+    static Bytes Plain(A&&... a) {
+        return Of(ClientMessages::Plain(a...));
+    }
+    template <typename... A>
+    static Bytes QuitAnswer(A&&... a) {
+        return Of(ClientMessages::QuitAnswer(a...));
+    }
+    template <typename... A>
+    static Bytes MoveFolders(A&&... a) {
+        return Of(ClientMessages::MoveFolders(a...));
+    }
 };
 
 ClientMessages::HandshakeFields Fields(Bytes record = {}) {
@@ -29,7 +41,8 @@ ClientMessages::HandshakeFields Fields(Bytes record = {}) {
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
@@ -58,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"HeaderValue0", 4, 0, {0xAA}, Join({{0, 1, 0, 0}, kAlways})},
         ReplyCase{"HeaderValue2", 4, 2, {0xAA}, Join({{0, 1, 0, 2}, kAlways, {0x00}})},
         ReplyCase{"HeaderValue3WithRecord", 4, 3, {0xAA, 0xBB}, Join({{0, 1, 0, 3}, kAlways, {0x00, 0, 3}, kWindow})},
-        ReplyCase{"HeaderValue4WithRecord", 4, 4, {0xAA, 0xBB},
+        ReplyCase{"HeaderValue4WithRecord",
+                  4,
+                  4,
+                  {0xAA, 0xBB},
                   Join({{0, 1, 0, 4}, kAlways, {0x00, 0, 7}, kWindow, {0, 2, 0xAA, 0xBB}})},
         ReplyCase{"HeaderValue4WithoutRecord", 4, 4, {}, Join({{0, 1, 0, 4}, kAlways, {0x00, 0, 3}, kWindow})}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -81,20 +97,22 @@ TEST(ClientMessagesTest, ReplyTooLongForAFrameDropsTheRecordThenShortensTheTitle
 
     auto fields = Fields();
     fields.title.clear();
-    for (int i = 0; i < 40000; ++i) fields.title += "\xC3\xA9";  // é, two bytes each
+    for (int i = 0; i < 40000; ++i)
+        fields.title += "\xC3\xA9";  // é, two bytes each
     reply = OfCall::HandshakeReply(fields, 4, 4);
     EXPECT_LE(reply.size(), ClientMessages::kMaxMessage);
     const size_t titleStart = 4 + kAlways.size() + 3;
     size_t titleLength = 0;
-    while (reply[titleStart + titleLength] != 0) ++titleLength;
+    while (reply[titleStart + titleLength] != 0)
+        ++titleLength;
     EXPECT_GT(titleLength, 60000u);
     EXPECT_EQ(titleLength % 2, 0u);  // never half a character
 }
 
 TEST(ClientMessagesTest, LegacyRecordLayout) {
     EXPECT_EQ(ClientMessages::LegacyPositionRecord(0x1234, -1, 2, 10, 20, 30, 40),
-              (Bytes{0x34, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 2,
-                     0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40}));
+              (Bytes{0x34, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                     2,    0, 0,    0,    10,   0,    0,    0,    20,   0,    0,    0,    30,   0,    0, 0, 40}));
 }
 
 TEST(ClientMessagesTest, TitleMessageCarriesTitleAndMenuTexts) {
@@ -113,7 +131,8 @@ TEST(ClientMessagesTest, SmallMessages) {
 }
 
 TEST(ClientMessagesTest, CutUtf8KeepsWholeCharacters) {
-    const std::string text = "a\xE2\x82\xAC" "b";  // a, the euro sign (3 bytes), b
+    const std::string text = "a\xE2\x82\xAC"
+                             "b";  // a, the euro sign (3 bytes), b
     EXPECT_EQ(ClientMessages::CutUtf8(text, 10), text);
     EXPECT_EQ(ClientMessages::CutUtf8(text, 4), "a\xE2\x82\xAC");
     EXPECT_EQ(ClientMessages::CutUtf8(text, 3), "a");

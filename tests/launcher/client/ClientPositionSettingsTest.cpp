@@ -56,22 +56,23 @@ class ClientPositionLoadTest : public ClientPositionSettingsTest, public ::testi
 
 TEST_P(ClientPositionLoadTest, Loads) {
     const LoadCase& c = GetParam();
-    if (c.stored) wxConfigBase::Get()->Write("client_position", *c.stored);
+    if (c.stored)
+        wxConfigBase::Get()->Write("client_position", *c.stored);
     WriteLegacyValues(c.legacyValues);
     const Bytes legacy = ClientMessages::LegacyPositionRecord(0x1234, -1, 2, 10, 20, 30, 40);
     ASSERT_EQ(legacy.size(), 34u);
     EXPECT_EQ(settings.Load(), c.legacyRecord ? legacy : c.record);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ClientPositionLoadTest,
-    ::testing::Values(LoadCase{"Nothing", std::nullopt, 0, false, {}},
-                      LoadCase{"StoredWinsOverTheFrameValues", "AQID/w==", 7, false, {1, 2, 3, 0xFF}},
-                      LoadCase{"FrameValues", std::nullopt, 7, true, {}},
-                      LoadCase{"EmptyStoredFallsBackToTheFrameValues", "", 7, true, {}},
-                      LoadCase{"UndecodableFallsBackToTheFrameValues", "Q===", 7, true, {}},
-                      LoadCase{"FrameValuesIncomplete", std::nullopt, 6, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, ClientPositionLoadTest,
+                         ::testing::Values(LoadCase{"Nothing", std::nullopt, 0, false, {}},
+                                           LoadCase{
+                                               "StoredWinsOverTheFrameValues", "AQID/w==", 7, false, {1, 2, 3, 0xFF}},
+                                           LoadCase{"FrameValues", std::nullopt, 7, true, {}},
+                                           LoadCase{"EmptyStoredFallsBackToTheFrameValues", "", 7, true, {}},
+                                           LoadCase{"UndecodableFallsBackToTheFrameValues", "Q===", 7, true, {}},
+                                           LoadCase{"FrameValuesIncomplete", std::nullopt, 6, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -30,11 +30,14 @@ protected:
         rig.ui.RunPending();
     }
     int Launch(std::vector<std::string> parameters) {
-        for (const char* word : {"record", "", "launcher", "ABC0"}) parameters.push_back(word);
+        for (const char* word : {"record", "", "launcher", "ABC0"})
+            parameters.push_back(word);
         parameters[parameters.size() - 3] = record;
         return process.Launch(kStandin, parameters, {});
     }
-    bool Ready() { return rig.ui.RunUntil([&] { return link.Facts().state == State::Ready; }); }
+    bool Ready() {
+        return rig.ui.RunUntil([&] { return link.Facts().state == State::Ready; });
+    }
     // Waits for the client to end and for its exit code to be taken.
     bool Ended() {
         return rig.ui.RunUntil([&] {
@@ -65,7 +68,8 @@ TEST_F(ClientProcessTest, ExitCodeIsPassedThroughAndArgumentsArrive) {
     std::string text;
     ASSERT_TRUE(ReadWholeFile(record, text));
     EXPECT_EQ(text.substr(0, text.find('\n')),
-              "args [scenario] [normal] [exitcode] [7] [quoted] [a \"b\" c] [record] [" + record + "] [launcher] [ABC0]");
+              "args [scenario] [normal] [exitcode] [7] [quoted] [a \"b\" c] [record] [" + record +
+                  "] [launcher] [ABC0]");
 }
 
 TEST_F(ClientProcessTest, ExitBelowQuarterLeadsToTheGraphicsPrompt) {
@@ -121,12 +125,15 @@ TEST_F(ClientProcessTest, MissingExecutableStoresTwoHundredFiftyFiveBeforeEnding
 std::string ProgramWithDamagedLoader(const TempDir& dir) {
     const std::string loader = "/lib64/ld-linux-x86-64.so.2";
     std::string program, damaged = dir / "ld";
-    if (!ReadWholeFile("/bin/true", program) || damaged.size() > loader.size()) return {};
+    if (!ReadWholeFile("/bin/true", program) || damaged.size() > loader.size())
+        return {};
     const size_t at = program.find(loader);
-    if (at == std::string::npos || program.find(loader, at + 1) != std::string::npos) return {};
+    if (at == std::string::npos || program.find(loader, at + 1) != std::string::npos)
+        return {};
     program.replace(at, loader.size(), std::string(loader.size() - damaged.size(), '/') + damaged);
     const std::string path = dir / "client";
-    if (!WriteWholeFile(damaged, std::string(8192, 'x')) || !WriteWholeFile(path, program)) return {};
+    if (!WriteWholeFile(damaged, std::string(8192, 'x')) || !WriteWholeFile(path, program))
+        return {};
     chmod(damaged.c_str(), 0755);
     chmod(path.c_str(), 0755);
     return path;
@@ -134,16 +141,17 @@ std::string ProgramWithDamagedLoader(const TempDir& dir) {
 
 TEST_F(ClientProcessTest, DamagedLibraryLeadsToTheGraphicsPrompt) {
     const std::string client = ProgramWithDamagedLoader(dir);
-    if (client.empty()) GTEST_SKIP() << "no program to damage here";
+    if (client.empty())
+        GTEST_SKIP() << "no program to damage here";
     EXPECT_EQ(process.Launch(client, {}, {}), 1154);
     rig.ui.RunPending();
-    EXPECT_EQ(rig.log.Entries(),
-              (std::vector<std::string>{"Exit.SetExitCode 255", "Dialogs.ShowGraphicsPrompt true"}));
+    EXPECT_EQ(rig.log.Entries(), (std::vector<std::string>{"Exit.SetExitCode 255", "Dialogs.ShowGraphicsPrompt true"}));
 }
 
 TEST_F(ClientProcessTest, DamagedLibraryUnderSteamOnlyStoresTheExitCode) {
     const std::string client = ProgramWithDamagedLoader(dir);
-    if (client.empty()) GTEST_SKIP() << "no program to damage here";
+    if (client.empty())
+        GTEST_SKIP() << "no program to damage here";
     ClientProcess steamProcess{rig.ProcessServices(link, true)};
     EXPECT_EQ(steamProcess.Launch(client, {}, {}), 1154);
     rig.ui.RunPending();

@@ -42,7 +42,8 @@ public:
     int Count(const std::string& entry) const {
         std::lock_guard lock(mutex);
         int n = 0;
-        for (const std::string& e : entries) n += e == entry;
+        for (const std::string& e : entries)
+            n += e == entry;
         return n;
     }
     std::vector<std::string> Entries() const {
@@ -75,7 +76,8 @@ public:
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         for (;;) {
-            if (done()) return true;
+            if (done())
+                return true;
             if (std::function<void()> call = Next())
                 call();
             else if (std::chrono::steady_clock::now() >= end)
@@ -84,10 +86,12 @@ public:
     }
     // Runs the calls posted so far and those they post.
     void RunPending() {
-        RunUntil([&] {
-            std::lock_guard lock(mutex);
-            return queue.empty();
-        }, std::chrono::milliseconds(0));
+        RunUntil(
+            [&] {
+                std::lock_guard lock(mutex);
+                return queue.empty();
+            },
+            std::chrono::milliseconds(0));
     }
 
 private:
@@ -95,7 +99,8 @@ private:
     std::function<void()> Next() {
         std::unique_lock lock(mutex);
         posted.wait_for(lock, std::chrono::milliseconds(5), [&] { return !queue.empty(); });
-        if (queue.empty()) return {};
+        if (queue.empty())
+            return {};
         std::function<void()> call = std::move(queue.front());
         queue.pop_front();
         return call;

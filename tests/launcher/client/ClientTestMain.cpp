@@ -23,11 +23,11 @@ void FailOnAssertion(const wxString& file, int line, const wxString& function, c
 
 using namespace kv;
 
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     wxInitializer base;
-    if (!base.IsOk()) return 1;
+    if (!base.IsOk())
+        return 1;
     wxSetAssertHandler(FailOnAssertion);
     return RUN_ALL_TESTS();
 }

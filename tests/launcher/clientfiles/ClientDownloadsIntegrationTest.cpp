@@ -28,16 +28,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Content(size_t size, int seed)
-{
+std::string Content(size_t size, int seed) {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>(((i + seed) * 2654435761u) >> ((i / 4096) % 2 ? 13 : 29));
     return text;
 }
 
-std::vector<std::string> Entries(const std::string& folder)
-{
+std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
@@ -50,14 +48,12 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
-bool IsReadable(const std::string& path)
-{
+bool IsReadable(const std::string& path) {
     std::string bytes;
     return ReadWholeFile(path, bytes);
 }
 
-size_t ClientRequests(const StandinServer& server)
-{
+size_t ClientRequests(const StandinServer& server) {
     size_t count = 0;
     for (const auto& line : server.LogLines())
         count += line.find("/client?") != std::string::npos;
@@ -66,8 +62,7 @@ size_t ClientRequests(const StandinServer& server)
 
 class ClientDownloadsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
             GTEST_SKIP() << "no development private key in this build";
         ASSERT_EQ(mkdir(filesFolder.c_str(), 0755), 0);
@@ -79,8 +74,7 @@ protected:
     static std::string JoinName(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
     // Starts the server on the files folder and reads its configuration document.
-    void StartServer(std::vector<std::string> flags = {})
-    {
+    void StartServer(std::vector<std::string> flags = {}) {
         flags.insert(flags.begin(), {"--client-files", filesFolder, "--binary-name", "game"});
         ASSERT_TRUE(server.Start(flags)) << server.Error();
         HttpRequest request;
@@ -92,8 +86,7 @@ protected:
     }
 
     // One launch's downloads, run until they report an outcome.
-    void RunDownloads(ClientFilesRecord& runRecord)
-    {
+    void RunDownloads(ClientFilesRecord& runRecord) {
         const auto owned = runRecord.MakeDownloads();
         ClientDownloads& downloads = *owned;
         ASSERT_TRUE(downloads.Start(Settings()));
@@ -101,8 +94,7 @@ protected:
         EXPECT_TRUE(downloads.WaitAllDone(10s));
     }
 
-    ClientDownloadSettings Settings() const
-    {
+    ClientDownloadSettings Settings() const {
         ClientDownloadSettings settings;
         settings.binaryCount = static_cast<uint32_t>(record.config.GetInt("binary_count", 0));
         settings.binaryType = 2;
@@ -121,8 +113,7 @@ protected:
     ClientFilesRecord record;
 };
 
-TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
-{
+TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves) {
     StartServer();
     ASSERT_EQ(record.config.GetInt("binary_count", 0), 3);
     RunDownloads(record);
@@ -150,8 +141,7 @@ TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves)
 
 // A matching copy is neither requested nor touched; a corrupted one is fetched
 // again; the program regains a lost execute bit.
-TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
-{
+TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes) {
     StartServer();
     RunDownloads(record);
     ASSERT_EQ(record.ReadyCalls(), 1);
@@ -164,7 +154,7 @@ TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes)
     RunDownloads(second);
     EXPECT_TRUE(second.Errors().empty());
     EXPECT_EQ(second.ReadyCalls(), 1);
-    EXPECT_EQ(ClientRequests(server), 3u); // none more
+    EXPECT_EQ(ClientRequests(server), 3u);  // none more
     ASSERT_EQ(stat(Installed("data.pak").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
@@ -192,14 +182,13 @@ struct FaultCase {
     std::vector<std::string> flags;
     const char* messageKey;
     uint32_t code;
-    int32_t subCode; // -1: any
+    int32_t subCode;  // -1: any
 };
 
 class ClientDownloadFaultTest : public ClientDownloadsTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // Every server fault is fatal with its code, and no file stands under its name.
-TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten)
-{
+TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten) {
     const FaultCase& fault = GetParam();
     StartServer(fault.flags);
     RunDownloads(record);
@@ -217,10 +206,16 @@ TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten)
 }
 
 const FaultCase kFaults[] = {
-    {"ContentTypeWithParameter", {"--fault-match", "data.pak", "--content-type", "application/octet-stream; charset=x"},
-     "err_downloading", 12, 200},
-    {"ContentTypeInCapitals", {"--fault-match", "data.pak", "--content-type", "Application/octet-stream"},
-     "err_downloading", 12, 200},
+    {"ContentTypeWithParameter",
+     {"--fault-match", "data.pak", "--content-type", "application/octet-stream; charset=x"},
+     "err_downloading",
+     12,
+     200},
+    {"ContentTypeInCapitals",
+     {"--fault-match", "data.pak", "--content-type", "Application/octet-stream"},
+     "err_downloading",
+     12,
+     200},
     {"NotFound", {"--fault-match", "data.pak", "--status", "404"}, "err_downloading", 13, 404},
     {"TruncatedBody", {"--fault-match", "data.pak", "--truncate", "100"}, "err_downloading", 13, -1},
     {"CorruptStream", {"--fault-match", "data.pak", "--lzma-fault", "corrupt"}, "err_save_file", 8, 1},
@@ -237,8 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kF
 
 // A stop while a transfer hangs ends every job soon, without an error (the
 // launch's own stop reaches the jobs the same way: see LaunchClientFilesIntegrationTest).
-TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
-{
+TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError) {
     StartServer({"--fault-match", "data.pak", "--stall-after", "1000"});
     {
         ASSERT_EQ(system(("rm -rf '" + launcherFolder + "'").c_str()), 0);
@@ -249,7 +243,7 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
             ClientDownloads& downloads = *owned;
             const size_t logged = server.LogLines().size();
             ASSERT_TRUE(downloads.Start(Settings()));
-            ASSERT_TRUE(server.WaitForLogLines(logged + 3)); // three files asked for
+            ASSERT_TRUE(server.WaitForLogLines(logged + 3));  // three files asked for
             EXPECT_FALSE(downloads.WaitAllDone(200ms));
             uint64_t doneKiB = 0, totalKiB = 0;
             EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
@@ -264,14 +258,13 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Saves cut short by a kill left their temporary files; the next start removes
 // them before any job saves, unless another launcher may be saving right now.
-TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves)
-{
+TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves) {
     StartServer();
     ASSERT_TRUE(CreateDirectories(launcherFolder));
     const std::string leftover = Installed("data.pak.partial-Ab12Cd");

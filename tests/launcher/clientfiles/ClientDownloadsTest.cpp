@@ -24,8 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-size_t EntryCount(const std::string& folder)
-{
+size_t EntryCount(const std::string& folder) {
     size_t count = 0;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir))
@@ -37,30 +36,26 @@ size_t EntryCount(const std::string& folder)
 
 class ClientDownloadsUnitTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!signer.IsOk())
             GTEST_SKIP() << "no development private key in this build";
     }
 
     // A document for one file named name whose signed hash is hash.
-    void Configure(const std::string& name, const std::string& hash, const std::string& extra = "")
-    {
+    void Configure(const std::string& name, const std::string& hash, const std::string& extra = "") {
         const std::string document = "binary_name=game\nbinary_count=1\ncodebase=http://localhost:1/\n"
-                                     "download_name_0=" + name + "\ndownload_crc_0=0\ndownload_hash_0=" + hash +
-                                     "\n" + extra;
+                                     "download_name_0=" +
+                                     name + "\ndownload_crc_0=0\ndownload_hash_0=" + hash + "\n" + extra;
         record->config.Parse(document);
     }
 
-    std::string SignedMessage(uint8_t leading, size_t digestSize) const
-    {
+    std::string SignedMessage(uint8_t leading, size_t digestSize) const {
         std::vector<uint8_t> message{leading};
         message.resize(1 + digestSize, 0x5A);
         return DevSigner::Base64(signer.SignRaw(message));
     }
 
-    bool Run(uint32_t count = 1, bool steam = false)
-    {
+    bool Run(uint32_t count = 1, bool steam = false) {
         ClientDownloadSettings settings;
         settings.startedBySteam = steam;
         settings.workingFolder = dir / "working";
@@ -75,8 +70,7 @@ protected:
         return started;
     }
 
-    void ExpectOnlyFatal(uint32_t code, const char* key = "err_save_file")
-    {
+    void ExpectOnlyFatal(uint32_t code, const char* key = "err_save_file") {
         const auto errors = record->Errors();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].code, code);
@@ -92,8 +86,7 @@ protected:
     std::unique_ptr<ClientFilesRecord> record = std::make_unique<ClientFilesRecord>();
 };
 
-TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused)
-{
+TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused) {
     const struct {
         const char* name;
         std::string hash;
@@ -113,8 +106,7 @@ TEST_F(ClientDownloadsUnitTest, SignedHashesOfTheWrongFormAreRefused)
     }
 }
 
-TEST_F(ClientDownloadsUnitTest, HostileNamesAreRefusedBeforeAnythingIsWritten)
-{
+TEST_F(ClientDownloadsUnitTest, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     for (const char* name : {"../evil", "/tmp/evil", "\\evil", "a/../../evil", "..", "sub/", ""}) {
         SCOPED_TRACE(name);
         ResetRecord();
@@ -122,12 +114,11 @@ TEST_F(ClientDownloadsUnitTest, HostileNamesAreRefusedBeforeAnythingIsWritten)
         EXPECT_TRUE(Run());
         ExpectOnlyFatal(9);
         EXPECT_EQ(EntryCount(dir / "launcher"), 0u);
-        EXPECT_EQ(EntryCount(dir.Path()), 1u); // the launcher folder alone
+        EXPECT_EQ(EntryCount(dir.Path()), 1u);  // the launcher folder alone
     }
 }
 
-TEST_F(ClientDownloadsUnitTest, HostileInstallFolderLevelsAreRefused)
-{
+TEST_F(ClientDownloadsUnitTest, HostileInstallFolderLevelsAreRefused) {
     for (const char* extra : {"cache_variant_suffix=../../x\n", "zel_branch=..\n", "cache_variant_suffix=/abs\n"}) {
         SCOPED_TRACE(extra);
         ResetRecord();
@@ -138,16 +129,14 @@ TEST_F(ClientDownloadsUnitTest, HostileInstallFolderLevelsAreRefused)
     }
 }
 
-TEST_F(ClientDownloadsUnitTest, InstallFolderLevels)
-{
+TEST_F(ClientDownloadsUnitTest, InstallFolderLevels) {
     EXPECT_EQ(ClientDownloads::BuildInstallFolder("/c/launcher", "", ""), "/c/launcher");
     EXPECT_EQ(ClientDownloads::BuildInstallFolder("/c/launcher", "hd", "live/main"), "/c/launcher/hd/live_main");
     EXPECT_EQ(ClientDownloads::BuildInstallFolder("/c/launcher", "", "a/b/c"), "/c/launcher/a_b_c");
     EXPECT_EQ(ClientDownloads::BuildInstallFolder("/c/launcher", "..", ""), "");
 }
 
-TEST_F(ClientDownloadsUnitTest, InstallFolderThatCannotBeMadeIsFatal13)
-{
+TEST_F(ClientDownloadsUnitTest, InstallFolderThatCannotBeMadeIsFatal13) {
     ASSERT_TRUE(WriteWholeFile(dir / "launcher", "a file where the folder should be"));
     Configure("data.pak", SignedMessage(0x01, 64));
     EXPECT_FALSE(Run());
@@ -161,8 +150,7 @@ TEST_F(ClientDownloadsUnitTest, InstallFolderThatCannotBeMadeIsFatal13)
 
 // With every file already in place, even when all jobs end before the list is
 // complete, the launch still moves on once.
-TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading)
-{
+TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading) {
     const std::string text = "client program";
     uint8_t digest[64];
     WhirlpoolDigest(text.data(), text.size(), digest);
@@ -170,8 +158,9 @@ TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading)
     ASSERT_EQ(mkdir((dir / "launcher").c_str(), 0755), 0);
     ASSERT_TRUE(WriteWholeFile(dir / "launcher/game", text));
     record->config.Parse("binary_name=game\nbinary_count=1\ncodebase=http://localhost:1/\ndownload_name_0=game\n"
-                      "download_crc_0=" + std::to_string(static_cast<int32_t>(crc)) + "\ndownload_hash_0=" +
-                      signer.SignDigestBase64(digest) + "\n");
+                         "download_crc_0=" +
+                         std::to_string(static_cast<int32_t>(crc)) +
+                         "\ndownload_hash_0=" + signer.SignDigestBase64(digest) + "\n");
     EXPECT_TRUE(Run());
     EXPECT_TRUE(record->Errors().empty());
     EXPECT_EQ(record->ReadyCalls(), 1);
@@ -180,8 +169,7 @@ TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading)
     EXPECT_EQ(status.st_mode & 0111, 0111u);
 }
 
-TEST_F(ClientDownloadsUnitTest, SteamStartCopiesSteamsLibraryFirst)
-{
+TEST_F(ClientDownloadsUnitTest, SteamStartCopiesSteamsLibraryFirst) {
     ASSERT_EQ(mkdir((dir / "working").c_str(), 0755), 0);
     ASSERT_TRUE(WriteWholeFile(dir / "working/libsteam_api.so", "steam library"));
     record->config.Parse("binary_name=game\n");
@@ -193,13 +181,12 @@ TEST_F(ClientDownloadsUnitTest, SteamStartCopiesSteamsLibraryFirst)
     EXPECT_EQ(copied, "steam library");
 }
 
-TEST_F(ClientDownloadsUnitTest, NoFilesIsReadyAtOnce)
-{
+TEST_F(ClientDownloadsUnitTest, NoFilesIsReadyAtOnce) {
     record->config.Parse("binary_name=game\n");
     EXPECT_TRUE(Run(0));
     EXPECT_EQ(record->ReadyCalls(), 1);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

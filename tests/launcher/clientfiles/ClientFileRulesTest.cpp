@@ -8,38 +8,43 @@ namespace kv {
 
 namespace {
 
-TEST(ClientFileRulesTest, CrcTextForms)
-{
+TEST(ClientFileRulesTest, CrcTextForms) {
     const struct {
         const char* text;
         uint32_t crc;
     } cases[] = {
-        {"-1", 0xFFFFFFFFu},         {"4294967295", 0xFFFFFFFFu}, {"", 0},           {"0", 0},
-        {"123", 123},                {"  +123abc", 123},          {"-2", 0xFFFFFFFEu}, {"abc", 0},
-        {"0x10", 0},                 {"4294967296", 0},           {"2147483648", 0x80000000u},
-        {"-2147483648", 0x80000000u}, {"99999999999999999999", 0xFFFFFFFFu}, // saturates as strtoll does
+        {"-1", 0xFFFFFFFFu},
+        {"4294967295", 0xFFFFFFFFu},
+        {"", 0},
+        {"0", 0},
+        {"123", 123},
+        {"  +123abc", 123},
+        {"-2", 0xFFFFFFFEu},
+        {"abc", 0},
+        {"0x10", 0},
+        {"4294967296", 0},
+        {"2147483648", 0x80000000u},
+        {"-2147483648", 0x80000000u},
+        {"99999999999999999999", 0xFFFFFFFFu},  // saturates as strtoll does
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseExpectedCrc(c.text), c.crc) << '"' << c.text << '"';
 }
 
-TEST(ClientFileRulesTest, BothCrcFormsGiveTheSameUrl)
-{
+TEST(ClientFileRulesTest, BothCrcFormsGiveTheSameUrl) {
     const std::string expected = "http://cdn.corvell.com/client?binaryType=2&fileName=game.exe&crc=4294967295";
     EXPECT_EQ(ClientFileUrl("http://cdn.corvell.com/", 2, "game.exe", ParseExpectedCrc("-1")), expected);
     EXPECT_EQ(ClientFileUrl("http://cdn.corvell.com/", 2, "game.exe", ParseExpectedCrc("4294967295")), expected);
 }
 
-TEST(ClientFileRulesTest, NamesAreEscapedInTheUrl)
-{
+TEST(ClientFileRulesTest, NamesAreEscapedInTheUrl) {
     EXPECT_EQ(ClientFileUrl("https://corvell.com/", 6, "bin/a b&crc=1#x%.dll", 7),
               "https://corvell.com/client?binaryType=6&fileName=bin/a%20b%26crc%3D1%23x%25.dll&crc=7");
     EXPECT_EQ(ClientFileUrl("https://corvell.com/", 6, "d\xC3\xA9j\xC3\xA0.pak", 7),
               "https://corvell.com/client?binaryType=6&fileName=d%C3%A9j%C3%A0.pak&crc=7");
 }
 
-TEST(ClientFileRulesTest, CodebaseOnTheMakersDomain)
-{
+TEST(ClientFileRulesTest, CodebaseOnTheMakersDomain) {
     const struct {
         const char* codebase;
         bool accepted;
@@ -73,16 +78,14 @@ TEST(ClientFileRulesTest, CodebaseOnTheMakersDomain)
         EXPECT_EQ(IsCodebaseOnDomain(c.codebase, "corvell.com"), c.accepted) << c.codebase;
 }
 
-TEST(ClientFileRulesTest, DevelopmentDomainIsLocalhost)
-{
+TEST(ClientFileRulesTest, DevelopmentDomainIsLocalhost) {
     EXPECT_TRUE(IsCodebaseOnDomain("http://localhost:41234/", "localhost"));
     EXPECT_FALSE(IsCodebaseOnDomain("http://127.0.0.1:41234/", "localhost"));
     EXPECT_FALSE(IsCodebaseOnDomain("http://localhostile.net/", "localhost"));
     EXPECT_FALSE(IsCodebaseOnDomain("http://anything/", ""));
 }
 
-TEST(ClientFileRulesTest, HostileNames)
-{
+TEST(ClientFileRulesTest, HostileNames) {
     const struct {
         std::string name;
         bool safe;
@@ -111,8 +114,7 @@ TEST(ClientFileRulesTest, HostileNames)
         EXPECT_EQ(IsSafeClientFileName(c.name), c.safe) << c.name;
 }
 
-TEST(ClientFileRulesTest, SymbolFilesEndInLowerCasePdb)
-{
+TEST(ClientFileRulesTest, SymbolFilesEndInLowerCasePdb) {
     EXPECT_TRUE(IsSymbolFileName("/x/client.pdb"));
     EXPECT_TRUE(IsSymbolFileName(".pdb"));
     EXPECT_FALSE(IsSymbolFileName("/x/client.PDB"));
@@ -120,6 +122,6 @@ TEST(ClientFileRulesTest, SymbolFilesEndInLowerCasePdb)
     EXPECT_FALSE(IsSymbolFileName("pdb"));
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

@@ -31,21 +31,19 @@ const NameCase kNameCases[] = {
     {"world.pak.partial-AbC.12", "world.pak", false},   // not a letter or digit
     {"world.pak.partial-AbC123", "world", false},       // another file's
     {"world.pak.partial-AbC123", "", false},
-    {".world.pak.AbC123", "world.pak", false},          // the preferences' form
+    {".world.pak.AbC123", "world.pak", false},  // the preferences' form
     {"world.pak", "world.pak", false},
     {"world.pak.partial", "world.pak", false},
 };
 
-TEST(ClientFileSaveTest, TemporaryNamesAreMatchedExactly)
-{
+TEST(ClientFileSaveTest, TemporaryNamesAreMatchedExactly) {
     for (const NameCase& name : kNameCases)
         EXPECT_EQ(IsClientFileTemporaryName(name.entry, name.file), name.temporary) << name.entry << " / " << name.file;
 }
 
 class LeftoverSavesTest : public ::testing::Test {
 protected:
-    std::string Put(const std::string& name, const std::string& bytes = "x")
-    {
+    std::string Put(const std::string& name, const std::string& bytes = "x") {
         const std::string path = install + "/" + name;
         EXPECT_TRUE(CreateDirectories(path.substr(0, path.rfind('/'))));
         EXPECT_TRUE(WriteWholeFile(path, bytes));
@@ -56,17 +54,18 @@ protected:
     const std::string install = dir / "install";
 };
 
-TEST_F(LeftoverSavesTest, RemovesOnlyTemporariesOfTheClientFilesInTheirFolders)
-{
-    const std::vector<std::string> gone = {
-        Put("game.partial-Ab12Cd"), Put("game.partial-xxxxxx"), Put("data/world.pak.partial-Zz9Yy8"),
-        Put("data/maps/a.map.partial-123456")};
+TEST_F(LeftoverSavesTest, RemovesOnlyTemporariesOfTheClientFilesInTheirFolders) {
+    const std::vector<std::string> gone = {Put("game.partial-Ab12Cd"), Put("game.partial-xxxxxx"),
+                                           Put("data/world.pak.partial-Zz9Yy8"), Put("data/maps/a.map.partial-123456")};
     const std::vector<std::string> kept = {
-        Put("game"), Put("data/world.pak"),
-        Put("notes.txt.partial-Ab12Cd"),           // not a client file: the player's or the client's
-        Put("world.pak.partial-Ab12Cd"),           // world.pak lives in data/, not here
-        Put("data/game.partial-Ab12Cd"),           // nor does game live in data/
-        Put("game.partial-Ab12Cd.txt"), Put("game.partial-Ab12C"), Put("other/game.partial-Ab12Cd")};
+        Put("game"),
+        Put("data/world.pak"),
+        Put("notes.txt.partial-Ab12Cd"),  // not a client file: the player's or the client's
+        Put("world.pak.partial-Ab12Cd"),  // world.pak lives in data/, not here
+        Put("data/game.partial-Ab12Cd"),  // nor does game live in data/
+        Put("game.partial-Ab12Cd.txt"),
+        Put("game.partial-Ab12C"),
+        Put("other/game.partial-Ab12Cd")};
 
     EXPECT_EQ(RemoveLeftoverClientFileSaves(install, {"game", "data/world.pak", "data/maps/a.map", "../x", ""}),
               gone.size());
@@ -76,8 +75,7 @@ TEST_F(LeftoverSavesTest, RemovesOnlyTemporariesOfTheClientFilesInTheirFolders)
         EXPECT_TRUE(IsFile(path)) << path;
 }
 
-TEST_F(LeftoverSavesTest, NeverFollowsALink)
-{
+TEST_F(LeftoverSavesTest, NeverFollowsALink) {
     // A folder elsewhere, reached from the install folder only through links.
     const std::string elsewhere = dir / "elsewhere";
     ASSERT_TRUE(CreateDirectories(elsewhere));
@@ -103,8 +101,7 @@ TEST_F(LeftoverSavesTest, NeverFollowsALink)
     EXPECT_TRUE(IsFile(victim));
 }
 
-TEST_F(LeftoverSavesTest, MissingFoldersRemoveNothing)
-{
+TEST_F(LeftoverSavesTest, MissingFoldersRemoveNothing) {
     EXPECT_EQ(RemoveLeftoverClientFileSaves(install, {"game", "data/world.pak"}), 0u);
 }
 

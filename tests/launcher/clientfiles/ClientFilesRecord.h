@@ -26,33 +26,28 @@ struct FatalError {
 class ClientFilesRecord : public FatalErrorSink {
 public:
     void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-               const std::string& path) override
-    {
+               const std::string& path) override {
         std::lock_guard<std::mutex> lock(mutex);
         errors.push_back({message, static_cast<uint32_t>(code), subCode, pair, path});
         changed.notify_all();
     }
 
     // Downloads that read this configuration and report here.
-    std::unique_ptr<ClientDownloads> MakeDownloads()
-    {
+    std::unique_ptr<ClientDownloads> MakeDownloads() {
         return std::make_unique<ClientDownloads>(config, *this, [this] { OnReady(); });
     }
 
-    bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20))
-    {
+    bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, timeout, [this] { return readyCalls > 0 || !errors.empty(); });
     }
 
-    std::vector<FatalError> Errors()
-    {
+    std::vector<FatalError> Errors() {
         std::lock_guard<std::mutex> lock(mutex);
         return errors;
     }
 
-    int ReadyCalls()
-    {
+    int ReadyCalls() {
         std::lock_guard<std::mutex> lock(mutex);
         return readyCalls;
     }
@@ -60,8 +55,7 @@ public:
     ConfigStore config;
 
 private:
-    void OnReady()
-    {
+    void OnReady() {
         std::lock_guard<std::mutex> lock(mutex);
         ++readyCalls;
         changed.notify_all();

@@ -25,8 +25,7 @@ using namespace std::chrono_literals;
 
 class LaunchClientFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
             GTEST_SKIP() << "no development private key in this build";
         launch.clientFiles = &files;
@@ -36,14 +35,12 @@ protected:
         ASSERT_TRUE(WriteWholeFile(home / "base.txt", "launcher_version=224\nlauncher_sub_version=1\n"));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         launch.Task().Stop();
         files.Stop();
     }
 
-    void Run(std::vector<std::string> flags = {})
-    {
+    void Run(std::vector<std::string> flags = {}) {
         flags.insert(flags.begin(), {"--config", home / "base.txt", "--config-utf8", "--client-files", served,
                                      "--binary-name", "game"});
         ASSERT_TRUE(server.Start(flags)) << server.Error();
@@ -57,13 +54,13 @@ protected:
     TestLaunch launch{home.Path()};
     LaunchRecord& record = launch.record;
     // The real client files, reporting their fatal errors through the task.
-    LaunchClientFiles files{launch.config, launch.preferences, launch.taskErrors,
-                            LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
+    LaunchClientFiles files{
+        launch.config, launch.preferences, launch.taskErrors,
+        LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
     StandinServer server;
 };
 
-TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder)
-{
+TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder) {
     Run();
     ASSERT_TRUE(record.Fatals().empty()) << record.Fatals()[0].code << "," << record.Fatals()[0].subCode;
     ASSERT_TRUE(record.ClientStarted());
@@ -80,8 +77,7 @@ TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder)
     EXPECT_EQ(progress.front(), std::make_pair(int64_t{0}, int64_t{100}));
 }
 
-TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts)
-{
+TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts) {
     Run({"--wrong-digest", "data.pak"});
     const auto fatals = record.Fatals();
     ASSERT_FALSE(fatals.empty());
@@ -91,10 +87,9 @@ TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts)
 }
 
 // The launch's stop while a transfer hangs ends every job soon, without an error.
-TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutError)
-{
-    ASSERT_TRUE(server.Start({"--config", home / "base.txt", "--config-utf8", "--client-files", served,
-                              "--binary-name", "game", "--fault-match", "data.pak", "--stall-after", "20"}))
+TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutError) {
+    ASSERT_TRUE(server.Start({"--config", home / "base.txt", "--config-utf8", "--client-files", served, "--binary-name",
+                              "game", "--fault-match", "data.pak", "--stall-after", "20"}))
         << server.Error();
     launch.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
     launch.Task().StartThread();
@@ -109,6 +104,6 @@ TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutEr
     EXPECT_FALSE(std::filesystem::exists(launch.cacheFolder + "/launcher/data.pak"));
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

@@ -23,28 +23,24 @@ namespace kv {
 
 namespace {
 
-std::string Content(size_t size)
-{
+std::string Content(size_t size) {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>((i * 2654435761u) >> 13);
     return text;
 }
 
-uint32_t Crc(const std::string& text)
-{
+uint32_t Crc(const std::string& text) {
     return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
 }
 
-std::vector<uint8_t> Digest(const std::string& text)
-{
+std::vector<uint8_t> Digest(const std::string& text) {
     std::vector<uint8_t> digest(kWhirlpoolDigestSize);
     WhirlpoolDigest(text.data(), text.size(), digest.data());
     return digest;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
+std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
     while (dirent* entry = readdir(dir)) {
@@ -55,8 +51,7 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
-TEST(LocalFileCheckTest, MatchesAtEverySizeAndReportsProgress)
-{
+TEST(LocalFileCheckTest, MatchesAtEverySizeAndReportsProgress) {
     TempDir dir;
     const auto stop = [] { return false; };
     for (size_t size : {size_t(0), size_t(1), LocalFileCheck::kBlockSize, LocalFileCheck::kBlockSize + 1,
@@ -71,8 +66,7 @@ TEST(LocalFileCheckTest, MatchesAtEverySizeAndReportsProgress)
     }
 }
 
-TEST(LocalFileCheckTest, MismatchesAndSymbolFiles)
-{
+TEST(LocalFileCheckTest, MismatchesAndSymbolFiles) {
     TempDir dir;
     const auto stop = [] { return false; };
     const std::string text = Content(5000);
@@ -97,8 +91,7 @@ TEST(LocalFileCheckTest, MismatchesAndSymbolFiles)
     }
 }
 
-TEST(LocalFileCheckTest, UnreadableAndStopped)
-{
+TEST(LocalFileCheckTest, UnreadableAndStopped) {
     TempDir dir;
     bool stopping = false;
     const auto stop = [&] { return stopping; };
@@ -121,8 +114,7 @@ TEST(LocalFileCheckTest, UnreadableAndStopped)
 // A pipe or a device at a client file's path is a file that cannot be read
 // for its check: the check fails at once instead of waiting for a writer or
 // reading without end.
-TEST(LocalFileCheckTest, PipesAndDevicesFailWithoutBlocking)
-{
+TEST(LocalFileCheckTest, PipesAndDevicesFailWithoutBlocking) {
     TempDir dir;
     const std::string fifo = dir / "client.pak";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -130,9 +122,8 @@ TEST(LocalFileCheckTest, PipesAndDevicesFailWithoutBlocking)
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         std::atomic<bool> stopping{false};
         LocalFileCheck check;
-        auto outcome = std::async(std::launch::async, [&] {
-            return check.Check(path, 0, digest.data(), [&] { return stopping.load(); });
-        });
+        auto outcome = std::async(std::launch::async,
+                                  [&] { return check.Check(path, 0, digest.data(), [&] { return stopping.load(); }); });
         if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
             ADD_FAILURE() << path << ": the check blocked";
             // Let a blocked check end, so the test fails instead of hanging:
@@ -147,11 +138,11 @@ TEST(LocalFileCheckTest, PipesAndDevicesFailWithoutBlocking)
     }
 }
 
-TEST(ClientFileSaveTest, WritesThroughATemporaryFile)
-{
+TEST(ClientFileSaveTest, WritesThroughATemporaryFile) {
     TempDir dir;
     const std::string text = Content(100000);
-    const auto plain = SaveClientFile(dir / "data.pak", reinterpret_cast<const uint8_t*>(text.data()), text.size(), false);
+    const auto plain = SaveClientFile(dir / "data.pak", reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                      false);
     EXPECT_EQ(plain.code, 0);
     const auto program = SaveClientFile(dir / "game", reinterpret_cast<const uint8_t*>(text.data()), 10, true);
     EXPECT_EQ(program.code, 0);
@@ -166,12 +157,11 @@ TEST(ClientFileSaveTest, WritesThroughATemporaryFile)
     EXPECT_EQ(status.st_size, 10);
     const auto empty = SaveClientFile(dir / "empty", nullptr, 0, false);
     EXPECT_EQ(empty.code, 0);
-    EXPECT_EQ(FolderEntries(dir.Path()).size(), 3u); // no temporary file left
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), 3u);  // no temporary file left
 }
 
 // A running program keeps its file: the new one is a new inode.
-TEST(ClientFileSaveTest, ReplacesInsteadOfOverwriting)
-{
+TEST(ClientFileSaveTest, ReplacesInsteadOfOverwriting) {
     TempDir dir;
     ASSERT_TRUE(WriteWholeFile(dir / "game", "old program"));
     const int fd = open((dir / "game").c_str(), O_RDONLY | O_CLOEXEC);
@@ -187,8 +177,7 @@ TEST(ClientFileSaveTest, ReplacesInsteadOfOverwriting)
     EXPECT_EQ(back, text);
 }
 
-TEST(ClientFileSaveTest, FailuresLeaveNothingBehind)
-{
+TEST(ClientFileSaveTest, FailuresLeaveNothingBehind) {
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "taken").c_str(), 0755), 0);
     const uint8_t byte = 1;
@@ -201,12 +190,9 @@ TEST(ClientFileSaveTest, FailuresLeaveNothingBehind)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"taken"});
 }
 
-TEST(ClientFileSaveTest, MakeExecutableFollowsReadBits)
-{
+TEST(ClientFileSaveTest, MakeExecutableFollowsReadBits) {
     TempDir dir;
-    const struct {
-        mode_t before, after;
-    } cases[] = {{0644, 0755}, {0600, 0700}, {0755, 0755}, {0640, 0750}};
+    const struct { mode_t before, after; } cases[] = {{0644, 0755}, {0600, 0700}, {0755, 0755}, {0640, 0750}};
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteWholeFile(dir / "game", "x"));
         ASSERT_EQ(chmod((dir / "game").c_str(), c.before), 0);
@@ -218,6 +204,6 @@ TEST(ClientFileSaveTest, MakeExecutableFollowsReadBits)
     EXPECT_EQ(MakeExecutable(dir / "missing"), ENOENT);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

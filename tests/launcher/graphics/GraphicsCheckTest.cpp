@@ -68,7 +68,7 @@ protected:
     GraphicsCheck check{preferences, config, fatal};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphicsCheckTest, RecommendsAndCaches) {
     Machine("gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\ndriver_version=Mesa 22.3.6\n");
@@ -76,7 +76,7 @@ TEST_F(GraphicsCheckTest, RecommendsAndCaches) {
     SystemInfo* machine = SystemInfo::Instance();
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(check.CheckGpu(), 2u);
-    EXPECT_EQ(SystemInfo::Instance(), machine);   // made once
+    EXPECT_EQ(SystemInfo::Instance(), machine);  // made once
     EXPECT_EQ(&GraphicsCheck::SharedSystemInfo(), machine);
     EXPECT_EQ(fatal.Count(), 0);
 }
@@ -137,7 +137,7 @@ TEST_F(GraphicsCheckTest, DriverAgeWarningDescribesTheMachineFirst) {
     EXPECT_EQ(check.CheckGpu(), 1u);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].text, "Old driver: 400 days. ");
-    EXPECT_EQ(runs[1].link, "https://d.example/2");   // NVIDIA
+    EXPECT_EQ(runs[1].link, "https://d.example/2");  // NVIDIA
     EXPECT_TRUE(check.DriverAgeWarning(1600000000 + 364 * 86400).empty());
 }
 

@@ -10,13 +10,17 @@ namespace kv {
 using Pref = std::optional<std::string>;
 
 TEST(GraphicsDecisionTest, RecommendationByVendorLevelAndDevice) {
-    struct Case { uint32_t level; int32_t vendor; uint32_t device; uint32_t mode; };
+    struct Case {
+        uint32_t level;
+        int32_t vendor;
+        uint32_t device;
+        uint32_t mode;
+    };
     const Case cases[] = {
-        {2, 1, 0x2A42, 2}, {1, 1, 0x2A42, 2}, {2, 1, 0x0166, 1}, {1, 1, 0x0166, 2},
-        {2, 1, 0x0042, 2}, {2, 1, 0x2E93, 2}, {2, 1, 0x2E94, 1}, {2, 1, 0x2A44, 1},
-        {1, 2, 0x1B80, 2}, {2, 2, 0x1B80, 1}, {1, 0, 0x73BF, 1}, {2, 0, 0x73BF, 1},
-        {1, -1, 0, 1}, {2, -1, 0x2A42, 1},
-        {0, 0, 0x73BF, 99}, {0, 1, 0x2A42, 99}, {0, 2, 0x1B80, 99}, {0, -1, 0, 99},
+        {2, 1, 0x2A42, 2},  {1, 1, 0x2A42, 2},  {2, 1, 0x0166, 1}, {1, 1, 0x0166, 2},  {2, 1, 0x0042, 2},
+        {2, 1, 0x2E93, 2},  {2, 1, 0x2E94, 1},  {2, 1, 0x2A44, 1}, {1, 2, 0x1B80, 2},  {2, 2, 0x1B80, 1},
+        {1, 0, 0x73BF, 1},  {2, 0, 0x73BF, 1},  {1, -1, 0, 1},     {2, -1, 0x2A42, 1}, {0, 0, 0x73BF, 99},
+        {0, 1, 0x2A42, 99}, {0, 2, 0x1B80, 99}, {0, -1, 0, 99},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RecommendGraphicsMode(c.level, c.vendor, c.device), c.mode)
@@ -85,7 +89,12 @@ TEST(GraphicsDecisionTest, ASoftwareRendererWithoutDeviceIdNeverMatches) {
 }
 
 TEST(GraphicsDecisionTest, PromptStepTable) {
-    struct Case { Pref dontAsk; bool after, killStopped, confirm; uint32_t p1, p2; GraphicsPromptStep step; };
+    struct Case {
+        Pref dontAsk;
+        bool after, killStopped, confirm;
+        uint32_t p1, p2;
+        GraphicsPromptStep step;
+    };
     using S = GraphicsPromptStep;
     const Case cases[] = {
         {"1", true, false, false, 0, 0, S::Skip},
@@ -110,12 +119,16 @@ TEST(GraphicsDecisionTest, PromptStepTable) {
 }
 
 TEST(GraphicsDecisionTest, SwitchButtonTable) {
-    struct Case { Pref p; uint32_t r; Pref stored; };
+    struct Case {
+        Pref p;
+        uint32_t r;
+        Pref stored;
+    };
     const Case cases[] = {
-        {"true", 1, "default"}, {"true", 2, std::nullopt}, {"true", 99, std::nullopt},
-        {"false", 1, std::nullopt}, {"false", 2, "default"}, {"false", 99, std::nullopt},
-        {std::nullopt, 1, "true"}, {std::nullopt, 2, "false"}, {std::nullopt, 99, std::nullopt},
-        {"default", 1, "true"}, {"True", 2, "false"}, {"", 1, "true"},
+        {"true", 1, "default"},     {"true", 2, std::nullopt},  {"true", 99, std::nullopt},
+        {"false", 1, std::nullopt}, {"false", 2, "default"},    {"false", 99, std::nullopt},
+        {std::nullopt, 1, "true"},  {std::nullopt, 2, "false"}, {std::nullopt, 99, std::nullopt},
+        {"default", 1, "true"},     {"True", 2, "false"},       {"", 1, "true"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SwitchedCompatibility(c.p, c.r), c.stored) << c.p.value_or("(none)") << " " << c.r;
@@ -130,8 +143,12 @@ TEST(GraphicsDecisionTest, CurrentModeName) {
 }
 
 TEST(GraphicsDecisionTest, PromptTextByLoadingPercent) {
-    struct Case { int32_t percent; bool init; };
-    const Case cases[] = {{-1, false}, {0, false}, {2, false}, {3, true}, {5, true}, {6, true}, {7, false}, {24, false}};
+    struct Case {
+        int32_t percent;
+        bool init;
+    };
+    const Case cases[] = {{-1, false}, {0, false}, {2, false}, {3, true},
+                          {5, true},   {6, true},  {7, false}, {24, false}};
     for (const Case& c : cases)
         EXPECT_EQ(UsesInitPromptText(c.percent), c.init) << c.percent;
 }
@@ -139,7 +156,12 @@ TEST(GraphicsDecisionTest, PromptTextByLoadingPercent) {
 TEST(GraphicsDecisionTest, DriverAgeThresholds) {
     const int64_t now = 1700000000;
     const int64_t day = 86400;
-    struct Case { int64_t date; int64_t days; bool paragraph; bool warning; };
+    struct Case {
+        int64_t date;
+        int64_t days;
+        bool paragraph;
+        bool warning;
+    };
     const Case cases[] = {
         {now - 29 * day, 29, false, false},
         {now - 30 * day, 30, true, false},

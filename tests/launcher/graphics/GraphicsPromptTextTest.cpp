@@ -50,26 +50,30 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphicsPromptTextTest, TheWholeBody) {
     Messages m;
     std::string html = BuildGraphicsPromptHtml(Content(), m.Lookup());
-    EXPECT_EQ(html,
-              "<html><body BGCOLOR=#D6D3CE LINK=BLUE>"
-              "<table border=0 cellpadding=0 cellspacing=5><tr><td><img src=\"memory:error.ico\"/></td>"
-              "<td valign=\"top\"><font size=\"4\" color=#003399>The game could not start.</font></td>"
-              "</tr></table>"
-              "<p>Your graphics may be the cause."
-              "<p>Your <b><i>Mesa Intel(R) HD Graphics 4000</i></b> driver <b><i>Mesa 22.3.6</i></b> is <b>100</b> days old."
-              " <a href=\"https://drivers.example/?vendor=1&amp;os=linux\">Update</a>"
-              "<p>You use <b>normal mode</b>; switch to <b>compatibility mode</b>?"
-              "</body></html>");
+    EXPECT_EQ(
+        html,
+        "<html><body BGCOLOR=#D6D3CE LINK=BLUE>"
+        "<table border=0 cellpadding=0 cellspacing=5><tr><td><img src=\"memory:error.ico\"/></td>"
+        "<td valign=\"top\"><font size=\"4\" color=#003399>The game could not start.</font></td>"
+        "</tr></table>"
+        "<p>Your graphics may be the cause."
+        "<p>Your <b><i>Mesa Intel(R) HD Graphics 4000</i></b> driver <b><i>Mesa 22.3.6</i></b> is <b>100</b> days old."
+        " <a href=\"https://drivers.example/?vendor=1&amp;os=linux\">Update</a>"
+        "<p>You use <b>normal mode</b>; switch to <b>compatibility mode</b>?"
+        "</body></html>");
 }
 
 TEST(GraphicsPromptTextTest, OpeningTextByLoadingPercent) {
     Messages m;
-    struct Case { int32_t percent; bool init; };
+    struct Case {
+        int32_t percent;
+        bool init;
+    };
     for (const Case& c : {Case{2, false}, Case{3, true}, Case{5, true}, Case{6, true}, Case{7, false}}) {
         GraphicsPromptContent content = Content();
         content.loadingPercent = c.percent;
@@ -81,7 +85,10 @@ TEST(GraphicsPromptTextTest, OpeningTextByLoadingPercent) {
 
 TEST(GraphicsPromptTextTest, DriverParagraphFromThirtyDays) {
     Messages m;
-    struct Case { int64_t date; bool shown; };
+    struct Case {
+        int64_t date;
+        bool shown;
+    };
     for (const Case& c : {Case{kNow - 29 * kDay, false}, Case{kNow - 30 * kDay, true}, Case{0, false},
                           Case{-1000, false}, Case{kNow + kDay, false}}) {
         GraphicsPromptContent content = Content();
@@ -128,7 +135,11 @@ TEST(GraphicsPromptTextTest, HostileFormatsStayText) {
 
 TEST(GraphicsPromptTextTest, ModeNamesFollowThePreference) {
     Messages m;
-    struct Case { std::optional<std::string> compatibility; uint32_t recommended; const char* text; };
+    struct Case {
+        std::optional<std::string> compatibility;
+        uint32_t recommended;
+        const char* text;
+    };
     const Case cases[] = {
         {"false", 2, "You use <b>normal mode</b>; switch to <b>compatibility mode</b>?"},
         {"true", 1, "You use <b>compatibility mode</b>; switch to <b>normal mode</b>?"},
@@ -145,7 +156,8 @@ TEST(GraphicsPromptTextTest, ModeNamesFollowThePreference) {
     m.texts["zel_dialog_graphics_compat"] = "normal mode";
     GraphicsPromptContent content = Content();
     content.compatibility = "true";
-    EXPECT_TRUE(Contains(BuildGraphicsPromptHtml(content, m.Lookup()), "You use <b>normal mode</b>; switch to <b>normal mode</b>?"));
+    EXPECT_TRUE(Contains(BuildGraphicsPromptHtml(content, m.Lookup()),
+                         "You use <b>normal mode</b>; switch to <b>normal mode</b>?"));
 }
 
 TEST(GraphicsPromptTextTest, DriversUrlFilledWithTheVendor) {

@@ -22,17 +22,14 @@ const CommandLineCase kCases[] = {
     {{{}, 0xFFFFFFFFFFull, false, {{"a", "1"}, {"b", "2"}}},
      " launcher FFFFFFFFFF a 1 b 2",
      {"launcher", "FFFFFFFFFF", "a", "1", "b", "2"}},
-    {{{}, 7, true, {{"k", "v"}}},
-     " launcher 7 steam 1 k v",
-     {"launcher", "7", "steam", "1", "k", "v"}},
+    {{{}, 7, true, {{"k", "v"}}}, " launcher 7 steam 1 k v", {"launcher", "7", "steam", "1", "k", "v"}},
     // hostile query values stay single arguments in the vector
     {{{}, 1, false, {{"x", "1 --evil \"q\""}, {"y;rm", "$(z)"}}},
      " launcher 1 x 1 --evil \"q\" y;rm $(z)",
      {"launcher", "1", "x", "1 --evil \"q\"", "y;rm", "$(z)"}},
 };
 
-TEST(ClientCommandLine, BuildsTextAndVectorAsTheTableSays)
-{
+TEST(ClientCommandLine, BuildsTextAndVectorAsTheTableSays) {
     for (const CommandLineCase& c : kCases) {
         EXPECT_EQ(ClientCommandLineText(c.source), c.text);
         EXPECT_EQ(ClientArgumentVector(c.source), c.vector) << c.text;

@@ -15,8 +15,7 @@ struct Doc : ConfigStore {
     explicit Doc(const std::string& body) { Parse(body); }
 };
 
-TEST(ConfigStore, EmptyStoreGivesDefaultsAndKeys)
-{
+TEST(ConfigStore, EmptyStoreGivesDefaultsAndKeys) {
     ConfigStore store;
     EXPECT_EQ(store.GetInt("binary_count", 7), 7);
     EXPECT_EQ(store.GetString("binary_name"), "");
@@ -24,8 +23,7 @@ TEST(ConfigStore, EmptyStoreGivesDefaultsAndKeys)
     EXPECT_TRUE(store.Params().empty());
 }
 
-TEST(ConfigStore, SortsLinesIntoMessagesParamsAndValues)
-{
+TEST(ConfigStore, SortsLinesIntoMessagesParamsAndValues) {
     const Doc store("msg=greeting=Hello\\nWorld\nparam=a=b=c\nx=1\n=5\nk=a=b\n");
     EXPECT_EQ(store.Message("greeting"), "Hello\nWorld");
     const ConfigStore::Pairs params{{"a", "b=c"}};
@@ -35,8 +33,7 @@ TEST(ConfigStore, SortsLinesIntoMessagesParamsAndValues)
     EXPECT_EQ(store.GetString("k"), "a=b");
 }
 
-TEST(ConfigStore, CommentsAndLinesThatFitNoRuleStoreNothing)
-{
+TEST(ConfigStore, CommentsAndLinesThatFitNoRuleStoreNothing) {
     const Doc store("#x=1\n//x=1\n\nmsg=\nmsg=abc\nparam=abc\nparam=\nnoequals\n/x=2\n");
     EXPECT_FALSE(store.GetString("x") != "");
     std::string value;
@@ -47,23 +44,20 @@ TEST(ConfigStore, CommentsAndLinesThatFitNoRuleStoreNothing)
     EXPECT_EQ(store.GetString("/x"), "2");
 }
 
-TEST(ConfigStore, OnlyTheVeryFirstCharactersMakeAComment)
-{
+TEST(ConfigStore, OnlyTheVeryFirstCharactersMakeAComment) {
     const Doc store(" #x=1\n\t//y=2\n");
     EXPECT_EQ(store.GetString(" #x"), "1");
     EXPECT_EQ(store.GetString("\t//y"), "2");
 }
 
-TEST(ConfigStore, BlanksBelongToKeysAndValues)
-{
+TEST(ConfigStore, BlanksBelongToKeysAndValues) {
     const Doc store("a = b \nparam= k = v \n");
     EXPECT_EQ(store.GetString("a "), " b ");
     const ConfigStore::Pairs params{{" k ", " v "}};
     EXPECT_EQ(store.Params(), params);
 }
 
-TEST(ConfigStore, LaterDuplicatesReplaceEarlierValues)
-{
+TEST(ConfigStore, LaterDuplicatesReplaceEarlierValues) {
     const Doc store("a=1\nmsg=m=one\nparam=p=1\nparam=q=2\na=2\nmsg=m=two\nparam=p=3\n");
     EXPECT_EQ(store.GetString("a"), "2");
     EXPECT_EQ(store.Message("m"), "two");
@@ -71,8 +65,7 @@ TEST(ConfigStore, LaterDuplicatesReplaceEarlierValues)
     EXPECT_EQ(store.Params(), params);
 }
 
-TEST(ConfigStore, LineEndsOfEveryKindReadAlike)
-{
+TEST(ConfigStore, LineEndsOfEveryKindReadAlike) {
     const char* bodies[] = {
         "a=1\r\nmsg=b=2\r\nparam=c=3\r\nd=4",
         "a=1\nmsg=b=2\nparam=c=3\nd=4\n",
@@ -88,8 +81,7 @@ TEST(ConfigStore, LineEndsOfEveryKindReadAlike)
     }
 }
 
-TEST(ConfigStore, ParseReplacesTheWholeDocument)
-{
+TEST(ConfigStore, ParseReplacesTheWholeDocument) {
     ConfigStore store;
     store.Parse("a=1\nmsg=m=x\nparam=p=1\n");
     store.Parse("b=2\n");
@@ -99,15 +91,21 @@ TEST(ConfigStore, ParseReplacesTheWholeDocument)
     EXPECT_EQ(store.GetString("b"), "2");
 }
 
-TEST(ConfigStore, GetIntReadsAsAtolAndClampsOverflow)
-{
+TEST(ConfigStore, GetIntReadsAsAtolAndClampsOverflow) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"12abc", 12},      {"abc", 0},           {"", 0},
-        {"  \t-42", -42},   {"+7", 7},            {"- 3", 0},
-        {"2147483647", INT32_MAX},  {"2147483648", INT32_MAX},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"  \t-42", -42},
+        {"+7", 7},
+        {"- 3", 0},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
         {"99999999999999999999999", INT32_MAX},
-        {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
-        {"0x10", 0},        {"1e3", 1},
+        {"-2147483648", INT32_MIN},
+        {"-99999999999999999999", INT32_MIN},
+        {"0x10", 0},
+        {"1e3", 1},
     };
     for (const auto& [text, expected] : cases) {
         const Doc store(std::string("n=") + text + "\n");
@@ -116,18 +114,15 @@ TEST(ConfigStore, GetIntReadsAsAtolAndClampsOverflow)
     EXPECT_EQ(Doc("").GetInt("n", 55), 55);
 }
 
-TEST(ConfigStore, WindowTitleAddsEveryTagThatIsSet)
-{
-    EXPECT_EQ(Doc("title=Client\nzel_branch=feat/x\nstream=main\n").WindowTitle(),
-              "Client [ZEL: feat/x] [P4: main]");
+TEST(ConfigStore, WindowTitleAddsEveryTagThatIsSet) {
+    EXPECT_EQ(Doc("title=Client\nzel_branch=feat/x\nstream=main\n").WindowTitle(), "Client [ZEL: feat/x] [P4: main]");
     EXPECT_EQ(Doc("title=C\nzel_branch=z\nserver_branch=s\nstream=p\n").WindowTitle(),
               "C [ZEL: z] [Server: s] [P4: p]");
     EXPECT_EQ(Doc("server_branch=s\n").WindowTitle(), " [Server: s]");
     EXPECT_EQ(Doc("title=%s%n\n").WindowTitle(), "%s%n");
 }
 
-TEST(ConfigStore, LanguageNamesStopAtTheFirstGap)
-{
+TEST(ConfigStore, LanguageNamesStopAtTheFirstGap) {
     wxArrayString names;
     EXPECT_TRUE(Doc("msg=lang0=English\nmsg=lang1=Deutsch\nmsg=lang3=Polski\n").LanguageNames(names));
     ASSERT_EQ(names.size(), 2u);
@@ -138,8 +133,7 @@ TEST(ConfigStore, LanguageNamesStopAtTheFirstGap)
     EXPECT_TRUE(none.empty());
 }
 
-TEST(ConfigStore, MessageStringsAreUtf16OfTheUtf8Text)
-{
+TEST(ConfigStore, MessageStringsAreUtf16OfTheUtf8Text) {
     const Doc store("msg=e=\x80\n");
     wxString text;
     ASSERT_TRUE(store.FindMessage("e", text));
@@ -150,8 +144,7 @@ TEST(ConfigStore, MessageStringsAreUtf16OfTheUtf8Text)
     EXPECT_EQ(store.MessageString("missing"), wxString("missing"));
 }
 
-TEST(ConfigStore, ReadsARealWindows1252Document)
-{
+TEST(ConfigStore, ReadsARealWindows1252Document) {
     std::string body;
     ASSERT_TRUE(ReadWholeFile(KV_TEST_DATA_DIR "/launcher/config-cp1252.txt", body));
     const Doc store(body);
@@ -161,11 +154,11 @@ TEST(ConfigStore, ReadsARealWindows1252Document)
     EXPECT_EQ(store.GetInt("binary_count", 0), 3);
     wxArrayString names;
     EXPECT_TRUE(store.LanguageNames(names));
-    EXPECT_EQ(names[1], wxString::FromUTF8("Fran\xC3\xA7" "ais"));
+    EXPECT_EQ(names[1], wxString::FromUTF8("Fran\xC3\xA7"
+                                           "ais"));
 }
 
-TEST(ConfigStore, ReadersSeeAWholeDocumentWhileItIsReplaced)
-{
+TEST(ConfigStore, ReadersSeeAWholeDocumentWhileItIsReplaced) {
     ConfigStore store;
     std::atomic<bool> done{false};
     std::atomic<int> halfFilled{0};

@@ -10,8 +10,7 @@ namespace {
 
 using Prefs = std::map<std::string, std::string>;
 
-PreferenceLookup LookupIn(const Prefs& prefs)
-{
+PreferenceLookup LookupIn(const Prefs& prefs) {
     return [&prefs](const std::string& name, std::string& value) {
         const auto found = prefs.find(name);
         if (found == prefs.end())
@@ -55,20 +54,29 @@ const UriCase kUriCases[] = {
     // a value that holds a placeholder is filled in turn
     {"https://h/$(outer:x)", {{"outer", "[$(inner:y)]"}, {"inner", "I"}}, ConfigUriProblem::None, "https://h/[I]"},
     // hostile: the player's folders never leave the machine
-    {"https://evil/$(cache_folder:none)", {{"cache_folder", "/home/p/.cache"}}, ConfigUriProblem::None, "https://evil/none"},
+    {"https://evil/$(cache_folder:none)",
+     {{"cache_folder", "/home/p/.cache"}},
+     ConfigUriProblem::None,
+     "https://evil/none"},
     {"https://evil/?u=$(user_folder:)", {{"user_folder", "/home/p"}}, ConfigUriProblem::None, "https://evil/?u="},
-    {"https://evil/$(loop:)", {{"loop", "$(cache_folder:$(user_folder:safe))"}}, ConfigUriProblem::None, "https://evil/safe"},
+    {"https://evil/$(loop:)",
+     {{"loop", "$(cache_folder:$(user_folder:safe))"}},
+     ConfigUriProblem::None,
+     "https://evil/safe"},
     // hostile: a value that brings itself in again cannot loop
     {"https://evil/$(self:)", {{"self", "$(self:)"}}, ConfigUriProblem::PlaceholderRunaway, ""},
     {"https://evil/$(grow:)", {{"grow", "ab$(grow:)"}}, ConfigUriProblem::PlaceholderRunaway, ""},
-    {"https://h/$(a:)", {{"a", "$(b:)$(b:)"}, {"b", "$(c:)$(c:)"}, {"c", "x"}}, ConfigUriProblem::None, "https://h/xxxx"},
+    {"https://h/$(a:)",
+     {{"a", "$(b:)$(b:)"}, {"b", "$(c:)$(c:)"}, {"c", "x"}},
+     ConfigUriProblem::None,
+     "https://h/xxxx"},
     {"https://evil/$(a:)",
      {{"a", "$(b:)$(b:)$(b:)$(b:)"}, {"b", "$(c:)$(c:)$(c:)$(c:)"}, {"c", "$(d:)$(d:)$(d:)$(d:)"}, {"d", "x"}},
-     ConfigUriProblem::PlaceholderRunaway, ""},
+     ConfigUriProblem::PlaceholderRunaway,
+     ""},
 };
 
-TEST(ExpandConfigUri, ResolvesAsTheTableSays)
-{
+TEST(ExpandConfigUri, ResolvesAsTheTableSays) {
     for (const UriCase& c : kUriCases) {
         const ExpandedConfigUri result = ExpandConfigUri(c.uri, LookupIn(c.prefs));
         EXPECT_EQ(result.problem, c.problem) << c.uri;
@@ -76,8 +84,7 @@ TEST(ExpandConfigUri, ResolvesAsTheTableSays)
     }
 }
 
-TEST(ExpandConfigUri, KeepsTheQueryAsWrittenBeforePlaceholders)
-{
+TEST(ExpandConfigUri, KeepsTheQueryAsWrittenBeforePlaceholders) {
     const Prefs prefs{{"Language", "3"}};
     const ExpandedConfigUri result = ExpandConfigUri("kv-launchs://h/c?a=1&b=$(Language:0)&c=x y", LookupIn(prefs));
     EXPECT_EQ(result.url, "https://h/c?a=1&b=3&c=x y");
@@ -85,8 +92,7 @@ TEST(ExpandConfigUri, KeepsTheQueryAsWrittenBeforePlaceholders)
     EXPECT_EQ(result.queryPairs, expected);
 }
 
-TEST(AppendBinaryType, ChoosesTheSeparatorByTheQuery)
-{
+TEST(AppendBinaryType, ChoosesTheSeparatorByTheQuery) {
     std::string plain = "http://host/k=5/l=2/x";
     AppendBinaryType(plain, 2);
     EXPECT_EQ(plain, "http://host/k=5/l=2/x?binaryType=2");
@@ -95,13 +101,12 @@ TEST(AppendBinaryType, ChoosesTheSeparatorByTheQuery)
     EXPECT_EQ(query, "https://host/c?a=1&b=2&binaryType=6");
 }
 
-TEST(IsNewerLauncher, OffersOnlyAboveTheOwnVersion)
-{
+TEST(IsNewerLauncher, OffersOnlyAboveTheOwnVersion) {
     const struct {
         int32_t version, subVersion;
         bool newer;
     } cases[] = {
-        {224, 2, true}, {225, 0, true}, {300, -5, true},  {224, 1, false}, {223, 9, false},
+        {224, 2, true}, {225, 0, true},  {300, -5, true}, {224, 1, false},      {223, 9, false},
         {0, 0, false},  {224, 0, false}, {-1, 99, false}, {INT32_MAX, 0, true}, {INT32_MIN, INT32_MAX, false},
     };
     for (const auto& c : cases)

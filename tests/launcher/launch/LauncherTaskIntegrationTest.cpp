@@ -24,17 +24,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char kGoodDocument[] =
-    "binary_name=client bin\nbinary_count=2\nparam=realm=eu west\nparam=mode=fast\n"
-    "launcher_version=224\nlauncher_sub_version=1\nmsg=loading_app_resources=Loading\n";
+const char kGoodDocument[] = "binary_name=client bin\nbinary_count=2\nparam=realm=eu west\nparam=mode=fast\n"
+                             "launcher_version=224\nlauncher_sub_version=1\nmsg=loading_app_resources=Loading\n";
 
 // A task with its record, run on its own "Download" thread.
 class LaunchFixture : public testing::Test {
 protected:
     void SetUp() override { launch.preferences.Set("Language", "2"); }
 
-    bool StartServer(const std::string& document, std::vector<std::string> flags = {})
-    {
+    bool StartServer(const std::string& document, std::vector<std::string> flags = {}) {
         const std::string path = home / "game_config.txt";
         if (!WriteWholeFile(path, document))
             return false;
@@ -42,17 +40,15 @@ protected:
         return server.Start(flags);
     }
 
-    void Run(const std::string& configUri)
-    {
+    void Run(const std::string& configUri) {
         launch.settings.configUri = configUri;
         launch.Task().StartThread();
         ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
-    std::string LaunchUri(const std::string& query = "") const
-    {
-        return "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) +
-               "/k=5/l=$(Language:0)/game_config.ws" + query;
+    std::string LaunchUri(const std::string& query = "") const {
+        return "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/k=5/l=$(Language:0)/game_config.ws" +
+               query;
     }
 
     TempDir home;
@@ -61,8 +57,7 @@ protected:
     StandinServer server;
 };
 
-TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
-{
+TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments) {
     ASSERT_TRUE(StartServer(kGoodDocument)) << server.Error();
     // An older setup program left from an update is removed with its folder.
     const std::string updateFolder = launch.cacheFolder + "/launcher/update";
@@ -79,8 +74,8 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
     EXPECT_NE(log[0].find("binaryType=2"), std::string::npos) << log[0];
 
     const ArgumentList arguments = record.Client().arguments;
-    const ArgumentList expected{"realm", "eu west", "mode", "fast", "launcher", arguments.at(5),
-                                "token", "a%20b", "x", "$(Language:0)"};
+    const ArgumentList expected{"realm",         "eu west", "mode",  "fast", "launcher",
+                                arguments.at(5), "token",   "a%20b", "x",    "$(Language:0)"};
     EXPECT_EQ(arguments, expected);
     EXPECT_EQ(record.Client().executable, launch.cacheFolder + "/install/client bin");
     EXPECT_TRUE(record.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << record.Client().commandLine;
@@ -90,10 +85,12 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments)
     EXPECT_EQ(launch.preferences.Get("user_folder"), launch.userFolder);
 }
 
-TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
-{
+TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6) {
     const char* contentTypes[] = {
-        "text/html", "text/plain", "text/plain; charset=iso-8859-1", "text/plain;charset=ISO-8859-1",
+        "text/html",
+        "text/plain",
+        "text/plain; charset=iso-8859-1",
+        "text/plain;charset=ISO-8859-1",
         "application/octet-stream",
     };
     for (const char* contentType : contentTypes) {
@@ -118,8 +115,7 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6)
     }
 }
 
-TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue)
-{
+TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue) {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503", "--fault-count", "4"})) << server.Error();
     Run(LaunchUri());
     EXPECT_TRUE(record.Fatals().empty());
@@ -128,8 +124,7 @@ TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue)
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
 
-TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
-{
+TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus) {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503"})) << server.Error();
     Run(LaunchUri());
     const auto fatals = record.Fatals();
@@ -141,8 +136,7 @@ TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus)
     EXPECT_EQ(record.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
 }
 
-TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
-{
+TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt) {
     std::string document = kGoodDocument;
     document += "padding=" + std::string(LauncherTask::kMaxConfigBodyBytes, 'x') + "\n";
     ASSERT_TRUE(StartServer(document)) << server.Error();
@@ -155,8 +149,7 @@ TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt)
     EXPECT_FALSE(record.ClientStarted());
 }
 
-TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
-{
+TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode) {
     // A port that was free a moment ago and has no listener now.
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -175,8 +168,7 @@ TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode)
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
 
-TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
-{
+TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer) {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--stall"})) << server.Error();
     launch.settings.configUri = LaunchUri();
     LauncherTask& task = launch.Task();
@@ -194,8 +186,7 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer)
     EXPECT_TRUE(record.Fatals().empty());
 }
 
-TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam)
-{
+TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
     const struct {
         const char* versions;
         bool steam;
@@ -252,8 +243,7 @@ const DocumentCase kDocumentCases[] = {
     {"", 4, 1},
 };
 
-TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays)
-{
+TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays) {
     for (const DocumentCase& c : kDocumentCases) {
         TempDir home;
         TestLaunch launch{home.Path()};

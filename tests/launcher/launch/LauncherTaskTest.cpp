@@ -24,8 +24,7 @@ namespace {
 class TaskFixture : public testing::Test {
 protected:
     // Steps from the first state until the task leaves the URI's resolution or gives up there.
-    void ResolveWith(const std::string& configUri)
-    {
+    void ResolveWith(const std::string& configUri) {
         launch.settings.configUri = configUri;
         for (int i = 0; i < 3; ++i)
             launch.Task().Step();
@@ -38,8 +37,7 @@ protected:
     LaunchRecord& record = launch.record;
 };
 
-TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
-{
+TEST_F(TaskFixture, EmptyConfigUriIsFatal2) {
     ResolveWith("");
     const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
@@ -49,12 +47,11 @@ TEST_F(TaskFixture, EmptyConfigUriIsFatal2)
     EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
 }
 
-TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
-{
+TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"ftp://host/x", 1}, {"HTTP://host/x", 1}, {"host/x", 1},
-        {"https://h/$(", 2}, {"https://h/$(Language", 2},
-        {"https://h/$(Language:", 3}, {"https://h/$(Language:0", 3},
+        {"ftp://host/x", 1},           {"HTTP://host/x", 1},        {"host/x", 1},
+        {"https://h/$(", 2},           {"https://h/$(Language", 2}, {"https://h/$(Language:", 3},
+        {"https://h/$(Language:0", 3},
     };
     for (const auto& [uri, subCode] : cases) {
         TempDir caseHome;
@@ -72,8 +69,7 @@ TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode)
     }
 }
 
-TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType)
-{
+TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType) {
     launch.preferences.Set("Language", "2");
     ResolveWith("kv-launch://host/k=5/l=$(Language:0)/x");
     EXPECT_EQ(launch.Task().ConfigUrl(), "http://host/k=5/l=2/x?binaryType=2");
@@ -95,8 +91,7 @@ TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType)
     EXPECT_TRUE(commandLine.ends_with(" a 1 b 2")) << commandLine;
 }
 
-TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3)
-{
+TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3) {
     launch.graphics.mode = kGraphicsUnusable;
     ResolveWith("https://host/x");
     EXPECT_EQ(launch.Task().State(), LaunchState::ResolveConfigUrl);
@@ -104,8 +99,7 @@ TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3)
     EXPECT_TRUE(launch.Task().ConfigUrl().empty());
 }
 
-TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts)
-{
+TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts) {
     using Pair = std::pair<int32_t, int32_t>;
     EXPECT_EQ(LauncherTask::ConfigFetchProgress(1, 0, 10), (Pair{0, 50000}));
     EXPECT_EQ(LauncherTask::ConfigFetchProgress(3, 0, 10), (Pair{20000, 50000}));
@@ -113,15 +107,13 @@ TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts)
     EXPECT_EQ(LauncherTask::ConfigFetchProgress(5, 9999, 10), (Pair{49999, 50000}));
 }
 
-TEST_F(TaskFixture, MissingFolderPassesTheProbe)
-{
+TEST_F(TaskFixture, MissingFolderPassesTheProbe) {
     LauncherTask& task = launch.Task();
     EXPECT_TRUE(task.CheckFolderWritable(home / "missing"));
     EXPECT_TRUE(record.Fatals().empty());
 }
 
-TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
-{
+TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile) {
     LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache/Kelvane");
     EXPECT_TRUE(task.CheckFolderWritable(home / "cache"));
@@ -130,8 +122,7 @@ TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile)
     EXPECT_FALSE(std::filesystem::exists(home / "cache/Kelvane/.corvell_launcher"));
 }
 
-TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
-{
+TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR) {
     LauncherTask& task = launch.Task();
     ASSERT_TRUE(WriteWholeFile(home / "cache", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
@@ -144,8 +135,7 @@ TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR)
     EXPECT_EQ(task.State(), LaunchState::Finished);
 }
 
-TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath)
-{
+TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath) {
     LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache");
     ASSERT_TRUE(WriteWholeFile(home / "cache/Kelvane", "x"));
@@ -156,8 +146,7 @@ TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath)
     EXPECT_EQ(fatals[0].path, home / "cache/Kelvane");
 }
 
-TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath)
-{
+TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath) {
     // Tests run as root, where nothing is refused: probe as another user.
     const std::string folder = home / "locked";
     std::filesystem::create_directories(folder);
@@ -180,8 +169,7 @@ TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder)
-{
+TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder) {
     LauncherTask& task = launch.Task();
     ASSERT_TRUE(WriteWholeFile(launch.cacheFolder, "x"));
     ASSERT_TRUE(WriteWholeFile(launch.userFolder, "x"));
@@ -192,8 +180,7 @@ TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder)
     EXPECT_EQ(fatals[0].path, launch.cacheFolder);
 }
 
-TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
-{
+TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost) {
     LauncherTask& task = launch.Task();
     launch.dialogs.offer = true;
     task.AnswerUpdate(LauncherTask::kInstallAnswer);  // too early: cleared when the offer opens
@@ -212,8 +199,7 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost)
     EXPECT_EQ(record.UpdateDialogsShown(), 1);
 }
 
-TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
-{
+TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher) {
     for (const int32_t answer : {5104, -1}) {
         TempDir updateHome;
         TestLaunch update{updateHome.Path()};
@@ -233,8 +219,7 @@ TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher)
     }
 }
 
-TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer)
-{
+TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer) {
     launch.dialogs.offer = true;
     launch.settings.configUri = "http://127.0.0.1:9/x";
     LauncherTask& task = launch.Task();
@@ -248,8 +233,7 @@ TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer)
     EXPECT_EQ(task.State(), LaunchState::Finished);
 }
 
-TEST_F(TaskFixture, StopOfATaskThatNeverStartedReturnsAtOnce)
-{
+TEST_F(TaskFixture, StopOfATaskThatNeverStartedReturnsAtOnce) {
     LauncherTask& task = launch.Task();
     const auto start = std::chrono::steady_clock::now();
     task.Stop();

@@ -44,16 +44,14 @@ public:
     };
 
     // Waits until the launch raised a fatal error, started the client or ended the launcher.
-    bool WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(30))
-    {
+    bool WaitForEnd(std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, timeout, [this] { return !fatals.empty() || clientStart || exitRequested; });
     }
 
     std::vector<Fatal> Fatals() const { return Read(fatals); }
     bool ClientStarted() const { return Read(clientStart) != nullptr; }
-    ClientStart Client() const
-    {
+    ClientStart Client() const {
         std::lock_guard lock(mutex);
         return clientStart ? *clientStart : ClientStart{};
     }
@@ -63,8 +61,7 @@ public:
     int UpdateDialogsShown() const { return Read(updateDialogs); }
 
     template <typename Change>
-    void Update(Change change)
-    {
+    void Update(Change change) {
         {
             std::lock_guard lock(mutex);
             change(*this);
@@ -81,8 +78,7 @@ public:
 
 private:
     template <typename T>
-    T Read(const T& field) const
-    {
+    T Read(const T& field) const {
         std::lock_guard lock(mutex);
         return field;
     }
@@ -97,8 +93,7 @@ public:
     bool WindowExists() const override { return true; }
     void SetStatusText(const std::string&) override {}
     void SetStatusKey(const std::string&) override {}
-    void SetProgress(int64_t done, int64_t total) override
-    {
+    void SetProgress(int64_t done, int64_t total) override {
         record.Update([&](LaunchRecord& r) { r.progress.emplace_back(done, total); });
     }
     void Show(bool) override {}
@@ -112,8 +107,7 @@ class RecordingFatalErrors : public FatalErrorSink {
 public:
     explicit RecordingFatalErrors(LaunchRecord& record) : record(record) {}
     void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-               const std::string& path) override
-    {
+               const std::string& path) override {
         record.Update([&](LaunchRecord& r) {
             r.fatals.push_back({message, static_cast<uint32_t>(code), subCode, pair, path});
         });
@@ -126,12 +120,10 @@ private:
 class RecordingExit : public LauncherExit {
 public:
     explicit RecordingExit(LaunchRecord& record) : record(record) {}
-    void Exit() override
-    {
+    void Exit() override {
         record.Update([](LaunchRecord& r) { r.exitRequested = true; });
     }
-    void SetExitCode(int32_t code) override
-    {
+    void SetExitCode(int32_t code) override {
         record.Update([code](LaunchRecord& r) { r.exitCode = code; });
     }
 
@@ -143,8 +135,7 @@ class RecordingClientStarter : public ClientStarter {
 public:
     explicit RecordingClientStarter(LaunchRecord& record) : record(record) {}
     int32_t Launch(const std::string& executable, const std::vector<std::string>& arguments,
-                   const std::string& commandLine) override
-    {
+                   const std::string& commandLine) override {
         record.Update([&](LaunchRecord& r) {
             r.clientStart = std::make_shared<LaunchRecord::ClientStart>(
                 LaunchRecord::ClientStart{executable, arguments, commandLine});
@@ -170,8 +161,7 @@ public:
     void ShowGraphicsPrompt(bool) override {}
     void ShowOptions() override {}
     void ShowConfirmQuit() override {}
-    bool ShowUpdate() override
-    {
+    bool ShowUpdate() override {
         record.Update([](LaunchRecord& r) { ++r.updateDialogs; });
         return offer;
     }
@@ -194,8 +184,7 @@ public:
 // Client files that are all in place at once, in installFolder.
 class InstantClientFiles : public ClientFileDownloads {
 public:
-    std::optional<std::string> Start(uint32_t, int32_t, std::function<void()> onReady) override
-    {
+    std::optional<std::string> Start(uint32_t, int32_t, std::function<void()> onReady) override {
         onReady();
         return installFolder;
     }
@@ -210,24 +199,21 @@ public:
 class TestLaunch {
 public:
     explicit TestLaunch(const std::string& home)
-        : cacheFolder(home + "/cache"), userFolder(home + "/user"), preferences(home + "/preferences.cfg")
-    {
+        : cacheFolder(home + "/cache"), userFolder(home + "/user"), preferences(home + "/preferences.cfg") {
         settings.defaultCacheFolder = cacheFolder;
         settings.defaultUserFolder = userFolder;
         instantFiles.installFolder = cacheFolder + "/install";
     }
-    ~TestLaunch()
-    {
+    ~TestLaunch() {
         if (task)
             task->Stop();
     }
 
-    LauncherTask& Task()
-    {
+    LauncherTask& Task() {
         if (!task)
-            task = std::make_unique<LauncherTask>(
-                settings, LaunchServices{config, preferences, window, graphics, fatalErrors, exit, starter, link,
-                                         dialogs, *clientFiles});
+            task = std::make_unique<LauncherTask>(settings,
+                                                  LaunchServices{config, preferences, window, graphics, fatalErrors,
+                                                                 exit, starter, link, dialogs, *clientFiles});
         return *task;
     }
 
@@ -236,8 +222,7 @@ public:
     public:
         explicit TaskErrors(TestLaunch& launch) : launch(launch) {}
         void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                   const std::string& path) override
-        {
+                   const std::string& path) override {
             launch.Task().Raise(code, subCode, message, pair, path);
         }
 

@@ -93,9 +93,9 @@ public:
         std::string line;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (line.empty() || line.back() != '\n') {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now())
-                                            .count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count());
             pollfd p{output, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, left) <= 0) {
                 ADD_FAILURE() << "no answer from the child";
@@ -247,7 +247,6 @@ TEST_F(InstanceLockTest, UnusableLockFileGivesNoSlot) {
 }  // namespace kv
 
 using namespace kv;
-
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0)

@@ -16,9 +16,9 @@ TEST(LanguageTableTest, FindLanguageGivesOnlySelectableRows) {
         const char* code;
         uint32_t index;
     } cases[] = {
-        {"en", 0}, {"de", 1}, {"fr", 2}, {"pt", 3},
-        {"nl", 0}, {"es", 0}, {"es-mx", 0}, {"es-MX", 0},  // not selectable
-        {"DE", 0}, {"d", 0}, {"", 0}, {"german", 0},          // no exact match
+        {"en", 0}, {"de", 1}, {"fr", 2},    {"pt", 3},
+        {"nl", 0}, {"es", 0}, {"es-mx", 0}, {"es-MX", 0},   // not selectable
+        {"DE", 0}, {"d", 0},  {"", 0},      {"german", 0},  // no exact match
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindLanguage(c.code).index, c.index) << c.code;
@@ -32,11 +32,10 @@ TEST(LanguageTableTest, WindowsLanguageIdsMapToTheFourLanguages) {
         uint32_t index;
     } cases[] = {
         {0x07, 1, 1}, {0x07, 3, 1},  // German, German (Austria)
-        {0x09, 1, 0}, {0x09, 2, 0},
-        {0x0C, 1, 2}, {0x0C, 3, 2},
-        {0x16, 1, 3}, {0x16, 2, 3},  // Portuguese (Brazil), (Portugal)
-        {0x0A, 2, 0}, {0x0A, 3, 0},  // Mexican Spanish, Spanish
-        {0x13, 1, 0}, {0x11, 1, 0},  // Dutch, Japanese
+        {0x09, 1, 0}, {0x09, 2, 0}, {0x0C, 1, 2},
+        {0x0C, 3, 2}, {0x16, 1, 3}, {0x16, 2, 3},  // Portuguese (Brazil), (Portugal)
+        {0x0A, 2, 0}, {0x0A, 3, 0},                // Mexican Spanish, Spanish
+        {0x13, 1, 0}, {0x11, 1, 0},                // Dutch, Japanese
         {0, 0, 0},
     };
     for (const auto& c : cases)
@@ -75,13 +74,15 @@ TEST(BuiltinTextTest, TextsAsGiven) {
         {BuiltinTextId::Yes, 1, "Ja"},
         {BuiltinTextId::No, 3, "Não"},
         {BuiltinTextId::Error, 2, "Erreur"},
-        {BuiltinTextId::KeepConsoleOpen, 0, "Always keep game console open after\nclient exit instead of just after an error"},
+        {BuiltinTextId::KeepConsoleOpen, 0,
+         "Always keep game console open after\nclient exit instead of just after an error"},
         {BuiltinTextId::DownloadPageLink, 0,
          "If you prefer, you can visit the <a href=\"%s\">Kelvane download page</a> and install the update manually."},
         {BuiltinTextId::ConfigurationLoadError, 2,
          "Une erreur s'est produite lors du chargement de la configuration du jeu.\nSi un pare-feu est actif sur "
          "votre ordinateur, assurez-vous\nqu'il laisse ce programme accéder à internet."},
-        {BuiltinTextId::WaitForFolderMoves, 1, "Bitte warten Sie, bis die Änderungen am vorherigen Ordner geändert wurden."},
+        {BuiltinTextId::WaitForFolderMoves, 1,
+         "Bitte warten Sie, bis die Änderungen am vorherigen Ordner geändert wurden."},
         // Languages without texts fall back to English.
         {BuiltinTextId::Yes, 5, "Yes"},
     };

@@ -124,17 +124,11 @@ struct LanguageCase {
 };
 
 const LanguageCase kLanguageCases[] = {
-    {"2", "de_DE.UTF-8", 2, "2"},
-    {"abc", "de_DE.UTF-8", 0, "abc"},  // reads as 0, English, left alone
-    {"4", "de_DE.UTF-8", 1, "1"},      // not selectable: the system's
-    {"7", "fr_FR.UTF-8", 2, "2"},
-    {"-1", "pt_PT.UTF-8", 3, "3"},
-    {"", "de_AT.UTF-8", 1, "1"},
-    {nullptr, "pt_BR.UTF-8", 3, "3"},
-    {nullptr, "es_MX.UTF-8", 0, "0"},
-    {nullptr, "nl_NL.UTF-8", 0, "0"},
-    {nullptr, "ja_JP.UTF-8", 0, "0"},
-    {nullptr, "C", 0, "0"},
+    {"2", "de_DE.UTF-8", 2, "2"},     {"abc", "de_DE.UTF-8", 0, "abc"},  // reads as 0, English, left alone
+    {"4", "de_DE.UTF-8", 1, "1"},                                        // not selectable: the system's
+    {"7", "fr_FR.UTF-8", 2, "2"},     {"-1", "pt_PT.UTF-8", 3, "3"},    {"", "de_AT.UTF-8", 1, "1"},
+    {nullptr, "pt_BR.UTF-8", 3, "3"}, {nullptr, "es_MX.UTF-8", 0, "0"}, {nullptr, "nl_NL.UTF-8", 0, "0"},
+    {nullptr, "ja_JP.UTF-8", 0, "0"}, {nullptr, "C", 0, "0"},
 };
 
 TEST_F(PreferencesStoreTest, LanguageFromFileOrSystem) {
@@ -381,16 +375,13 @@ struct LeftoverCase {
 };
 
 const LeftoverCase kLeftoverCases[] = {
-    {".preferences.cfg.AbC123", true},
-    {".preferences.cfg.zzzzzz", true},
-    {".preferences.cfg.AbC12", false},     // too short
-    {".preferences.cfg.AbC1234", false},   // too long
-    {".preferences.cfg.AbC-12", false},    // not a letter or digit
-    {"preferences.cfg.AbC123", false},     // no leading dot
-    {".preferences.cfgxAbC123", false},
-    {".preferences.cfg.bak", false},
-    {".other.cfg.AbC123", false},
-    {"world.pak", false},
+    {".preferences.cfg.AbC123", true},   {".preferences.cfg.zzzzzz", true},
+    {".preferences.cfg.AbC12", false},    // too short
+    {".preferences.cfg.AbC1234", false},  // too long
+    {".preferences.cfg.AbC-12", false},   // not a letter or digit
+    {"preferences.cfg.AbC123", false},    // no leading dot
+    {".preferences.cfgxAbC123", false},  {".preferences.cfg.bak", false},
+    {".other.cfg.AbC123", false},        {"world.pak", false},
 };
 
 }  // namespace

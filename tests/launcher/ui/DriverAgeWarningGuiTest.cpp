@@ -21,8 +21,8 @@ const int64_t kDay = 86400;
 class DriverAgeWarningGui : public testing::Test {
 protected:
     void SetUp() override {
-        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE));
         parts.config.SetMessage("tandc", "Terms [\"https://kelvane.invalid/terms\"here].");
         parts.config.SetMessage("zel_driver_warning_small", "Driver %d days old.%n");
         // A driver of a given age, with the configuration's texts.
@@ -57,12 +57,12 @@ protected:
     LauncherWindow* window = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(DriverAgeWarningGui, AYearOldDriverAddsTwoRuns) {
     driverDate = now - 365 * kDay;
     std::vector<TextItem> runs = RunsAfterState3();
-    ASSERT_EQ(runs.size(), 5u);   // "Terms ", the link, ".", and the two warning runs
+    ASSERT_EQ(runs.size(), 5u);  // "Terms ", the link, ".", and the two warning runs
     EXPECT_EQ(runs[3].text, "Driver 365 days old.%n ");
     EXPECT_EQ(runs[3].colour, wxColour(255, 64, 64, 255));
     EXPECT_TRUE(runs[3].link.empty());

@@ -65,13 +65,12 @@ public:
     uint32_t GraphicsMode() override { return CheckGpu(); }
 };
 
-const char* kConfiguration =
-    "msg=zel_button_switch=Switch\n"
-    "msg=zel_never_ask=Never ask\n"
-    "msg=zel_use_default=Use defaults\n"
-    "msg=zel_graphics_prompt5=The game asked for its default settings.\n"
-    "msg=zel_graphics_prompt3=Driver %s %s is %s days old.\n"
-    "zel_gpu_drivers_url=https://drivers.example/%d?a=1&b=2\n";
+const char* kConfiguration = "msg=zel_button_switch=Switch\n"
+                             "msg=zel_never_ask=Never ask\n"
+                             "msg=zel_use_default=Use defaults\n"
+                             "msg=zel_graphics_prompt5=The game asked for its default settings.\n"
+                             "msg=zel_graphics_prompt3=Driver %s %s is %s days old.\n"
+                             "zel_gpu_drivers_url=https://drivers.example/%d?a=1&b=2\n";
 
 // Where the client's window reports its centre.
 const wxPoint kAnchor(400, 300);
@@ -146,12 +145,13 @@ protected:
     RecordingExit launcherExit;
     RecordingBrowser browser;
     DialogPlacement placement{link};
-    const GraphicsPromptDialog::Services services{ui, config, preferences, graphics, link, launcherExit, browser, placement};
+    const GraphicsPromptDialog::Services services{ui,   config,       preferences, graphics,
+                                                  link, launcherExit, browser,     placement};
 };
 
 TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
     GraphicsPromptDialog* dialog = OpenAndShow();
@@ -172,7 +172,7 @@ TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
     auto* html = wxDynamicCast(dialog->FindWindow(GraphicsPromptDialog::kHtmlId), wxHtmlWindow);
     ASSERT_NE(html, nullptr);
     wxString text = html->ToText();
-    EXPECT_NE(text.Find("zel_graphics_prompt1_init"), wxNOT_FOUND) << text;   // loading stopped at 5 %
+    EXPECT_NE(text.Find("zel_graphics_prompt1_init"), wxNOT_FOUND) << text;  // loading stopped at 5 %
     EXPECT_NE(text.Find("Driver Mesa <Intel> & Co 1.2 is"), wxNOT_FOUND) << text;
     // A second request while one is open is dropped.
     dialog->Move(7, 9);
@@ -284,7 +284,7 @@ const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     GraphicsPromptDialog* dialog = OpenAndShow();
@@ -300,7 +300,7 @@ TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     wxTheApp->Yield(true);
     sim.MouseClick();
     ASSERT_TRUE(WaitFor([this] { return !browser.opened.empty(); }));
-    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");   // vendor 1, Intel
+    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");  // vendor 1, Intel
     EXPECT_EQ(launcherExit.exits, 0);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
 }

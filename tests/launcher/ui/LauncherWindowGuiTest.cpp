@@ -52,8 +52,8 @@ std::vector<wxImage> StateImages(const wxString& name, int size) {
 class LauncherWindowGui : public testing::Test {
 protected:
     void SetUp() override {
-        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE));
     }
 
     void TearDown() override {
@@ -155,14 +155,18 @@ TEST_F(LauncherWindowGui, EachButtonStateReachesTheScreen) {
     const wxPoint p = wxPoint(684, 12) + inImage;
     const wxPoint away(300, 200);
 
-    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[0], inImage.x, inImage.y)), PixelHex(states[0], inImage.x, inImage.y));
+    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[0], inImage.x, inImage.y)),
+              PixelHex(states[0], inImage.x, inImage.y));
     Send(wxEVT_MOTION, p);
-    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[1], inImage.x, inImage.y)), PixelHex(states[1], inImage.x, inImage.y));
+    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[1], inImage.x, inImage.y)),
+              PixelHex(states[1], inImage.x, inImage.y));
     Send(wxEVT_LEFT_DOWN, p);
-    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[2], inImage.x, inImage.y)), PixelHex(states[2], inImage.x, inImage.y));
+    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[2], inImage.x, inImage.y)),
+              PixelHex(states[2], inImage.x, inImage.y));
     Send(wxEVT_MOTION, away);
     Send(wxEVT_LEFT_UP, away);
-    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[0], inImage.x, inImage.y)), PixelHex(states[0], inImage.x, inImage.y));
+    EXPECT_EQ(ScreenPixelBecomes(p, PixelHex(states[0], inImage.x, inImage.y)),
+              PixelHex(states[0], inImage.x, inImage.y));
     EXPECT_EQ(parts.quitRequests, 0) << "released elsewhere";
 
     Send(wxEVT_MOTION, p);
@@ -284,7 +288,10 @@ TEST_F(LauncherWindowGui, HideAndShowFromAnotherThread) {
     std::thread([] { LauncherWindow::ShowFromAnyThread(true); }).join();
     EXPECT_TRUE(PumpUntil([&] { return window->IsShown(); }));
     window->Destroy();
-    std::thread([] { LauncherWindow::ShowFromAnyThread(true); LauncherWindow::SetStatusText("late"); }).join();
+    std::thread([] {
+        LauncherWindow::ShowFromAnyThread(true);
+        LauncherWindow::SetStatusText("late");
+    }).join();
     EXPECT_TRUE(PumpUntil([] { return LauncherWindow::Get() == nullptr; }));
     window = nullptr;
 }

@@ -23,8 +23,8 @@ namespace {
 class LauncherWindowStatusGui : public testing::Test {
 protected:
     void SetUp() override {
-        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE));
     }
     void TearDown() override {
         if (LauncherWindow* window = LauncherWindow::Get())
@@ -94,7 +94,8 @@ TEST_F(LauncherWindowStatusGui, StatusProgressAndShowReachTheWindowFromAnotherTh
         status.SetStatusKey("zel_checking");
         status.Show(true);
     });
-    ASSERT_TRUE(PumpUntil([window] { return window->IsShown() && window->LastDrawn().status == "Checking game files..."; }));
+    ASSERT_TRUE(
+        PumpUntil([window] { return window->IsShown() && window->LastDrawn().status == "Checking game files..."; }));
     status.SetStatusText("Downloading");
     EXPECT_EQ(window->LastDrawn().status, "Downloading") << "drawn at once on the UI thread";
 }

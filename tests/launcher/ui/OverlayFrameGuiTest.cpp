@@ -68,8 +68,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(compositor->Running());
         ASSERT_TRUE(backdrop->IsTransparentBackgroundSupported()) << "xcompmgr did not start compositing";
-        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini",
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE));
+        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE));
         window = CreateLauncherWindow(parts.Make());
         ASSERT_NE(window, nullptr);
         PumpUntil([this] { return window->PaintCount() > 0; });
@@ -150,7 +150,8 @@ TEST_F(OverlayGui, ShadowIsBlendedOverTheBackdropAndScreenshotIsWritten) {
     const wxRect rect(window->GetPosition() - wxPoint(24, 24), window->GetClientSize() + wxSize(48, 48));
     const std::filesystem::path folder = std::filesystem::path(KV_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(screen.GetSubImage(rect).SaveFile((folder / "loading-window-composited.png").string(), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(
+        screen.GetSubImage(rect).SaveFile((folder / "loading-window-composited.png").string(), wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ TEST(SkinImage, PartOutsideTheImageIsEmptyWithoutAssertion) {
 }
 
 TEST(SkinImage, ResourcesAreFoundInEitherLetterCase) {
-    for (const char* name : {"CLIENT_LOADING_APP_BTN_CLOSE", "client_loading_app_btn_close", "Client_Loading_App_Btn_Close",
-                             "launcherconfig.xml", "LAUNCHERCONFIG.XML", "CorvellFont", "idr_mainframe"})
+    for (const char* name :
+         {"CLIENT_LOADING_APP_BTN_CLOSE", "client_loading_app_btn_close", "Client_Loading_App_Btn_Close",
+          "launcherconfig.xml", "LAUNCHERCONFIG.XML", "CorvellFont", "idr_mainframe"})
         EXPECT_NE(FindEmbeddedResource(name), nullptr) << name;
     EXPECT_EQ(FindEmbeddedResource("client_loading_app_btn_clos"), nullptr);
     EXPECT_EQ(FindEmbeddedResource(""), nullptr);
@@ -58,8 +59,8 @@ struct ImageSize {
 
 TEST(SkinImage, EmbeddedImagesHaveTheSkinsSizesAndAlpha) {
     const ImageSize images[] = {
-        {"CLIENT_LOADING_APP_BACKGROUND", wxSize(738, 498)},  {"CLIENT_LOADING_APP_CORVELL_LOGO", wxSize(119, 36)},
-        {"CLIENT_LOADING_APP_BTN_CLOSE", wxSize(24, 72)},     {"CLIENT_LOADING_APP_BTN_OPTIONS", wxSize(32, 96)},
+        {"CLIENT_LOADING_APP_BACKGROUND", wxSize(738, 498)},   {"CLIENT_LOADING_APP_CORVELL_LOGO", wxSize(119, 36)},
+        {"CLIENT_LOADING_APP_BTN_CLOSE", wxSize(24, 72)},      {"CLIENT_LOADING_APP_BTN_OPTIONS", wxSize(32, 96)},
         {"CLIENT_LOADING_APP_PROGRESS_BACK", wxSize(434, 32)}, {"CLIENT_LOADING_APP_PROGRESS_BAR", wxSize(412, 10)},
     };
     for (const ImageSize& expected : images) {

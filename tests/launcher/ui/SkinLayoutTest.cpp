@@ -40,8 +40,8 @@ TEST_P(SkinAcceptance, ReadsOrRefusesTheWholeDocument) {
 const AcceptCase kAcceptCases[] = {
     {"empty root", Document(""), true},
     {"note root without child", "<note/>", false},
-    {"note root reads its first child's children",
-     "<note><Main><Font name=\"f\" face=\"F\" size=\"3\"/></Main></note>", true},
+    {"note root reads its first child's children", "<note><Main><Font name=\"f\" face=\"F\" size=\"3\"/></Main></note>",
+     true},
     {"comments everywhere",
      Document(std::string("<!--a--><Background><!--b-->") + kBackground +
               "<Content><!--c--><Image x=\"1\" y=\"2\" name=\"n\"/></Content></Background>"
@@ -55,11 +55,13 @@ const AcceptCase kAcceptCases[] = {
     {"stray text in Progress", Document("<Elements><Progress>x</Progress></Elements>"), false},
     {"processing instruction among sections", Document("<?skin fast?><Elements/>"), false},
     {"CDATA in Content", Document("<Background><Content><![CDATA[x]]></Content></Background>"), false},
-    {"button named close in lower case", Document("<Elements><Button name=\"close\" x=\"1\" y=\"1\"/></Elements>"), false},
+    {"button named close in lower case", Document("<Elements><Button name=\"close\" x=\"1\" y=\"1\"/></Elements>"),
+     false},
     {"button with other name", Document("<Elements><Button name=\"Help\" x=\"1\" y=\"1\"/></Elements>"), false},
     {"button without y", Document("<Elements><Button name=\"Close\" x=\"1\"/></Elements>"), false},
     {"button image of unknown type",
-     Document("<Elements><Button name=\"Close\" x=\"1\" y=\"1\"><Image type=\"hover\" name=\"n\"/></Button></Elements>"),
+     Document(
+         "<Elements><Button name=\"Close\" x=\"1\" y=\"1\"><Image type=\"hover\" name=\"n\"/></Button></Elements>"),
      false},
     {"button image without name",
      Document("<Elements><Button name=\"Close\" x=\"1\" y=\"1\"><Image type=\"up\"/></Button></Elements>"), false},
@@ -156,9 +158,9 @@ TEST(SkinLayout, SubRectangleCountsOnlyWithAllFourNumbers) {
     };
     for (const SubRectAttributes& c : cases) {
         SkinLayout layout;
-        ASSERT_TRUE(ReadInto(Document(std::string("<Overlay><Image x=\"0\" y=\"0\" name=\"n\" ") + c.attributes +
-                                      "/></Overlay>"),
-                             layout))
+        ASSERT_TRUE(ReadInto(
+            Document(std::string("<Overlay><Image x=\"0\" y=\"0\" name=\"n\" ") + c.attributes + "/></Overlay>"),
+            layout))
             << c.attributes;
         ASSERT_EQ(layout.overlayImages.size(), 1u);
         const SkinImage& image = layout.overlayImages[0];
@@ -297,10 +299,20 @@ struct NumberCase {
 
 TEST(SkinLayout, NumberTable) {
     const NumberCase cases[] = {
-        {"0", true, 0},        {"  42", true, 42},   {"-7", true, -7},          {"+7", true, 7},
-        {"42 ", false, 0},     {"", false, 0},       {"x1", false, 0},          {"1.5", false, 0},
-        {"0x10", false, 0},    {"- 1", false, 0},    {"2147483647", true, 2147483647},
-        {"-2147483648", true, INT32_MIN},            {"2147483648", false, 0},  {"99999999999999999999", false, 0},
+        {"0", true, 0},
+        {"  42", true, 42},
+        {"-7", true, -7},
+        {"+7", true, 7},
+        {"42 ", false, 0},
+        {"", false, 0},
+        {"x1", false, 0},
+        {"1.5", false, 0},
+        {"0x10", false, 0},
+        {"- 1", false, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const NumberCase& c : cases) {
         int32_t value = 0;

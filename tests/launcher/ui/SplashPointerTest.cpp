@@ -13,7 +13,9 @@ namespace {
 // Close at (684, 12) 24 x 24, Settings at (17, 431) 32 x 32; the window at (100, 50).
 class PointerFixture : public testing::Test {
 protected:
-    PointerFixture() : pointer(close, settings, [](SkinButton& b) { return b.worksInErrorState ? wxSize(32, 32) : wxSize(24, 24); }) {
+    PointerFixture()
+        : pointer(close, settings,
+                  [](SkinButton& b) { return b.worksInErrorState ? wxSize(32, 32) : wxSize(24, 24); }) {
         close.x = 684;
         close.y = 12;
         settings.x = 17;

@@ -132,7 +132,6 @@ LauncherWindow::Services TestWindowServices::Make() {
 
 using namespace kv;
 
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (UiTestNeedsDisplay())

@@ -90,7 +90,8 @@ TEST(OverlayPicture, ComposeBlendsSourceOverOnATransparentPicture) {
 }
 
 TEST(AssertionLog, DescribesAndReachesTheSink) {
-    EXPECT_EQ(AssertionLog::Describe("a.cpp", 7, "F", "x > 0", "bad"), "UI library assertion at a.cpp(7) in F: x > 0: bad");
+    EXPECT_EQ(AssertionLog::Describe("a.cpp", 7, "F", "x > 0", "bad"),
+              "UI library assertion at a.cpp(7) in F: x > 0: bad");
     std::string seen;
     AssertionLog::Install([&seen](const std::string& text) { seen = text; });
     wxFAIL_MSG("provoked");

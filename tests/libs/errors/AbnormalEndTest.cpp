@@ -28,7 +28,7 @@ void InstallReporter() {
 
 // A handler that returns: the process must end all the same.
 void IgnoreOnce(int) {}
-} // namespace
+}  // namespace
 
 TEST(AbnormalEndTest, TheCrashHandlingSeesTheMarker) {
     EXPECT_EXIT(

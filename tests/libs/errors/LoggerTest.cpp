@@ -16,8 +16,12 @@ struct SinkCase {
 };
 
 const SinkCase kSinkCases[] = {
-    {1, "\33[31mtext\33[39m\n"}, {2, "\33[31mtext\33[39m\n"}, {3, "\33[33mtext\33[39m\n"},
-    {4, "\33[33mtext\33[39m\n"}, {5, "\33[32mtext\33[39m\n"}, {0, "\33[32mtext\33[39m\n"},
+    {1, "\33[31mtext\33[39m\n"},
+    {2, "\33[31mtext\33[39m\n"},
+    {3, "\33[33mtext\33[39m\n"},
+    {4, "\33[33mtext\33[39m\n"},
+    {5, "\33[32mtext\33[39m\n"},
+    {0, "\33[32mtext\33[39m\n"},
     {8, "text\n"},
 };
 
@@ -35,7 +39,7 @@ std::string Prefix(std::string_view name, uint64_t id) {
     AppendLogPrefix(out, name, id);
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST_P(ConsoleLogSinkTable, ColoursByLevel) {
     ConsoleLogSink sink;

@@ -40,7 +40,7 @@ void PrintTo(const ReportCase& c, std::ostream* os) {
 }
 
 class StderrReportTable : public testing::TestWithParam<ReportCase> {};
-} // namespace
+}  // namespace
 
 TEST_P(StderrReportTable, Writes) {
     const ReportCase& c = GetParam();

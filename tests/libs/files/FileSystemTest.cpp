@@ -35,12 +35,8 @@ TEST(FileSystemTest, TellsFilesFromFolders) {
         std::string path;
         bool exists, isFile, isDirectory;
     } cases[] = {
-        {file, true, true, false},
-        {dir.Path(), true, false, true},
-        {link, true, false, true},
-        {"/dev/null", true, true, false},
-        {dir / "missing", false, false, false},
-        {"", false, false, false},
+        {file, true, true, false},        {dir.Path(), true, false, true},        {link, true, false, true},
+        {"/dev/null", true, true, false}, {dir / "missing", false, false, false}, {"", false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
@@ -125,7 +121,7 @@ TEST(FileSystemTest, RemoveEmptyDirectoryRemovesOnlyEmptyFolders) {
         std::string path;
         bool removed;
     } cases[] = {
-        {full, false},           // holds a file and a folder
+        {full, false},            // holds a file and a folder
         {full + "/inner", true},  // empty
         {full + "/file", false},  // not a folder
         {dir / "missing", false},

@@ -71,9 +71,8 @@ TEST(FileTest, SomethingThatIsNotARegularFileIsAnError) {
         int flags;
         int expectedErrno;
     } cases[] = {
-        {fifo, kOpenReadOnly, EINVAL},     {fifo, kOpenCreateTruncate, EINVAL},
-        {folder, kOpenReadOnly, EISDIR},   {folder, kOpenReOpen, EISDIR},
-        {"/dev/null", kOpenReadWrite, EINVAL},
+        {fifo, kOpenReadOnly, EINVAL}, {fifo, kOpenCreateTruncate, EINVAL},   {folder, kOpenReadOnly, EISDIR},
+        {folder, kOpenReOpen, EISDIR}, {"/dev/null", kOpenReadWrite, EINVAL},
     };
     for (const auto& c : cases) {
         ErrorPair pair;

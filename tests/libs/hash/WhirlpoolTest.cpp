@@ -12,8 +12,7 @@ namespace kv {
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t size)
-{
+std::string Hex(const uint8_t* bytes, size_t size) {
     std::string text;
     char pair[3];
     for (size_t i = 0; i < size; ++i) {
@@ -23,23 +22,20 @@ std::string Hex(const uint8_t* bytes, size_t size)
     return text;
 }
 
-std::string OurDigest(const std::string& message)
-{
+std::string OurDigest(const std::string& message) {
     uint8_t digest[kWhirlpoolDigestSize];
     WhirlpoolDigest(message.data(), message.size(), digest);
     return Hex(digest, sizeof digest);
 }
 
 // libgcrypt is the independent implementation the results are held against.
-std::string OracleDigest(const std::string& message)
-{
+std::string OracleDigest(const std::string& message) {
     uint8_t digest[kWhirlpoolDigestSize];
     gcry_md_hash_buffer(GCRY_MD_WHIRLPOOL, digest, message.data(), message.size());
     return Hex(digest, sizeof digest);
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, std::mt19937& random)
-{
+std::vector<uint8_t> RandomBytes(size_t size, std::mt19937& random) {
     std::vector<uint8_t> bytes(size);
     for (auto& b : bytes)
         b = static_cast<uint8_t>(random());
@@ -53,21 +49,26 @@ struct Vector {
 
 // ISO/IEC 10118-3 vectors for the final Whirlpool (not Whirlpool-0 or -T).
 const Vector kIsoVectors[] = {
-    {"", "19fa61d75522a4669b44e39c1d2e1726c530232130d407f89afee0964997f7a73e83be698b288febcf88e3e03c4f0757ea8964e59b63d93708b138cc42a66eb3"},
-    {"a", "8aca2602792aec6f11a67206531fb7d7f0dff59413145e6973c45001d0087b42d11bc645413aeff63a42391a39145a591a92200d560195e53b478584fdae231a"},
-    {"abc", "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5"},
-    {"message digest", "378c84a4126e2dc6e56dcc7458377aac838d00032230f53ce1f5700c0ffb4d3b8421557659ef55c106b4b52ac5a4aaa692ed920052838f3362e86dbd37a8903e"},
-    {"abcdefghijklmnopqrstuvwxyz", "f1d754662636ffe92c82ebb9212a484a8d38631ead4238f5442ee13b8054e41b08bf2a9251c30b6a0b8aae86177ab4a6f68f673e7207865d5d9819a3dba4eb3b"},
-    {std::string(8 * 10, ' '), nullptr}, // filled below: "1234567890" eight times
-    {std::string(1000000, 'a'), "0c99005beb57eff50a7cf005560ddf5d29057fd86b20bfd62deca0f1ccea4af51fc15490eddc47af32bb2b66c34ff9ad8c6008ad677f77126953b226e4ed8b01"},
+    {"", "19fa61d75522a4669b44e39c1d2e1726c530232130d407f89afee0964997f7a73e83be698b288febcf88e3e03c4f0757ea8964e59b63d"
+         "93708b138cc42a66eb3"},
+    {"a", "8aca2602792aec6f11a67206531fb7d7f0dff59413145e6973c45001d0087b42d11bc645413aeff63a42391a39145a591a92200d5601"
+          "95e53b478584fdae231a"},
+    {"abc", "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95"
+            "d8b582d225292076d4eef5"},
+    {"message digest", "378c84a4126e2dc6e56dcc7458377aac838d00032230f53ce1f5700c0ffb4d3b8421557659ef55c106b4b52ac5a4aaa"
+                       "692ed920052838f3362e86dbd37a8903e"},
+    {"abcdefghijklmnopqrstuvwxyz", "f1d754662636ffe92c82ebb9212a484a8d38631ead4238f5442ee13b8054e41b08bf2a9251c30b6a0b8"
+                                   "aae86177ab4a6f68f673e7207865d5d9819a3dba4eb3b"},
+    {std::string(8 * 10, ' '), nullptr},  // filled below: "1234567890" eight times
+    {std::string(1000000, 'a'), "0c99005beb57eff50a7cf005560ddf5d29057fd86b20bfd62deca0f1ccea4af51fc15490eddc47af32bb2b"
+                                "66c34ff9ad8c6008ad677f77126953b226e4ed8b01"},
 };
 
 // Every test runs on both compression paths: the 64-bit tables and, where the
 // processor has it, the vector unit.
 class WhirlpoolTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (WhirlpoolSelectVectorUnit(GetParam()) != GetParam())
             GTEST_SKIP() << "no AVX-512 VBMI and GFNI here";
     }
@@ -79,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, WhirlpoolTest, ::testing::Values(false, true),
                              return info.param ? "VectorUnit" : "Tables";
                          });
 
-TEST_P(WhirlpoolTest, IsoVectors)
-{
+TEST_P(WhirlpoolTest, IsoVectors) {
     for (const Vector& v : kIsoVectors) {
         std::string message = v.message;
         const char* expected = v.digest;
@@ -88,14 +88,14 @@ TEST_P(WhirlpoolTest, IsoVectors)
             message.clear();
             for (int i = 0; i < 8; ++i)
                 message += "1234567890";
-            expected = "466ef18babb0154d25b9d38a6414f5c08784372bccb204d6549c4afadb6014294d5bd8df2a6c44e538cd047b2681a51a2c60481e88c5a20b2c2a80cf3a9a083b";
+            expected = "466ef18babb0154d25b9d38a6414f5c08784372bccb204d6549c4afadb6014294d5bd8df2a6c44e538cd047b2681a51"
+                       "a2c60481e88c5a20b2c2a80cf3a9a083b";
         }
         EXPECT_EQ(OurDigest(message), expected) << "message of " << message.size() << " bytes";
     }
 }
 
-TEST_P(WhirlpoolTest, EveryLengthUpTo130MatchesOracle)
-{
+TEST_P(WhirlpoolTest, EveryLengthUpTo130MatchesOracle) {
     std::mt19937 random(1);
     for (size_t length = 0; length <= 130; ++length) {
         const auto bytes = RandomBytes(length, random);
@@ -106,8 +106,7 @@ TEST_P(WhirlpoolTest, EveryLengthUpTo130MatchesOracle)
 
 // Lengths 31 and 32 past a block boundary sit on both sides of the second padding
 // block; any split into byte pieces must give the one-call digest.
-TEST_P(WhirlpoolTest, RandomSplitsMatchOneCall)
-{
+TEST_P(WhirlpoolTest, RandomSplitsMatchOneCall) {
     std::mt19937 random(2);
     for (size_t length : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 127u, 128u, 129u, 1000u, 70000u}) {
         const auto bytes = RandomBytes(length, random);
@@ -130,8 +129,7 @@ TEST_P(WhirlpoolTest, RandomSplitsMatchOneCall)
 
 // The bit interface: a message fed at arbitrary bit boundaries, each piece's bits
 // left-justified in its first byte, hashes as the whole message does.
-TEST_P(WhirlpoolTest, BitPiecesMatchWholeBytes)
-{
+TEST_P(WhirlpoolTest, BitPiecesMatchWholeBytes) {
     std::mt19937 random(3);
     for (size_t length : {1u, 7u, 32u, 64u, 100u, 300u}) {
         const auto bytes = RandomBytes(length, random);
@@ -164,8 +162,7 @@ TEST_P(WhirlpoolTest, BitPiecesMatchWholeBytes)
 
 // The 256-bit count carries through every byte: a file of several GiB never
 // wraps it.
-TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes)
-{
+TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes) {
     WhirlpoolState state;
     WhirlpoolInit(&state);
     for (int i = 1; i < 32; ++i)
@@ -176,9 +173,8 @@ TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes)
     for (int i = 1; i < 31; ++i)
         EXPECT_EQ(state.bitLength[i], 0) << i;
     EXPECT_EQ(state.bitLength[31], 7);
-
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

@@ -23,7 +23,7 @@ struct OutOfMemoryTest : testing::Test {
     void TearDown() override { MallocAllocator::OutOfMemoryCallback.store(nullptr); }
     CountingHandler handler;
 };
-} // namespace
+}  // namespace
 
 TEST(MallocAllocatorTest, IsTheOneInstanceWithBackTracesOfTwentyFour) {
     MallocAllocator& allocator = MallocAllocator::Instance();

@@ -18,12 +18,12 @@ struct alignas(64) Wide {
 struct NewDeleteTest : testing::Test {
     RecordingAllocator recorder;
 };
-} // namespace
+}  // namespace
 
 TEST_F(NewDeleteTest, NewAndDeleteGoThroughTheAlignedPairWithFlagsOneAndTagZero) {
     {
         RecordingScope scope(recorder);
-        int* volatile value = new int(7); // volatile: the pair may not be elided
+        int* volatile value = new int(7);  // volatile: the pair may not be elided
         delete value;
     }
     ASSERT_EQ(recorder.count, 2);
@@ -74,7 +74,7 @@ TEST_F(NewDeleteTest, DeleteOfNullCallsNoAllocator) {
         int* none = nullptr;
         delete none;
         ::operator delete[](nullptr);
-        ::operator delete(nullptr, std::align_val_t{64});
+        ::operator delete (nullptr, std::align_val_t{64});
     }
     EXPECT_EQ(recorder.count, 0);
 }
@@ -89,15 +89,14 @@ TEST_F(NewDeleteTest, SizeZeroGivesDistinctBlocks) {
 }
 
 TEST_F(NewDeleteTest, NothrowNewOfAnImpossibleSizeAnswersNull) {
-    EXPECT_EQ(::operator new(uint64_t{1} << 62, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new (uint64_t{1} << 62, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](uint64_t{1} << 62, std::align_val_t{32}, std::nothrow), nullptr);
 }
 
 TEST(NewDeleteDeathTest, NewOfAnImpossibleSizeIsFatal) {
-    EXPECT_DEATH(
-        { (void)::operator new(uint64_t{1} << 62); },
-        "\\*\\* FATAL ERROR \\*\\*Failed to allocate 4611686018427387904 bytes with alignment 16\n"
-        "libs/heap/NewCustom\\(105\\): pMem\n");
+    EXPECT_DEATH({ (void)::operator new (uint64_t{1} << 62); },
+                 "\\*\\* FATAL ERROR \\*\\*Failed to allocate 4611686018427387904 bytes with alignment 16\n"
+                 "libs/heap/NewCustom\\(105\\): pMem\n");
 }
 
 }  // namespace kv

@@ -34,9 +34,13 @@ struct LeakyAllocator final : Allocator {
     }
 };
 
-void SayInstalled() { LeakyAllocator::Say("installed "); }
-void SayRemoved() { LeakyAllocator::Say("uninstalled "); }
-} // namespace
+void SayInstalled() {
+    LeakyAllocator::Say("installed ");
+}
+void SayRemoved() {
+    LeakyAllocator::Say("uninstalled ");
+}
+}  // namespace
 
 TEST(RuntimeTest, StartsBeforeTheProgramsStaticObjects) {
     EXPECT_TRUE(RuntimeStarted());

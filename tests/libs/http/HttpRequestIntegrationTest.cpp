@@ -131,11 +131,16 @@ TEST_P(HttpRequestFaultTest, EndsAsTheServerAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, HttpRequestFaultTest,
     ::testing::Values(FaultCase{"ServerError", {"--status", "503"}, RequestState::Failed, 503, 0, ""},
-                      FaultCase{"OtherContentType", {"--content-type", "text/html"}, RequestState::Done, 200, 0, "text/html"},
+                      FaultCase{
+                          "OtherContentType", {"--content-type", "text/html"}, RequestState::Done, 200, 0, "text/html"},
                       FaultCase{"ClosedConnection", {"--close"}, RequestState::Failed, 0, kCurlGotNothing, ""},
                       FaultCase{"TruncatedBody", {"--truncate", "7"}, RequestState::Failed, 0, kCurlPartialFile, ""},
-                      FaultCase{"FaultForOthersOnly", {"--status", "500", "--fault-match", "nothing"}, RequestState::Done,
-                                200, 0, ConfigType}),
+                      FaultCase{"FaultForOthersOnly",
+                                {"--status", "500", "--fault-match", "nothing"},
+                                RequestState::Done,
+                                200,
+                                0,
+                                ConfigType}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(HttpRequestTest, StallEndsWithTheTimeOutCodeAfterTheTotalTimeOut) {
@@ -326,8 +331,7 @@ TEST_F(HttpRequestTest, HttpsIsNeverRedirectedToPlainHttp) {
     upgraded.caFile = server.CertificateFile();
     Run(upgraded, server.HttpUrl("/up"));
     EXPECT_EQ(upgraded.State(), RequestState::Done);
-    EXPECT_EQ(server.LogLines(),
-              (std::vector<std::string>{"GET /down 302", "GET /up 302", "GET /game_config.ws 200"}));
+    EXPECT_EQ(server.LogLines(), (std::vector<std::string>{"GET /down 302", "GET /up 302", "GET /game_config.ws 200"}));
 }
 
 TEST_F(HttpRequestTest, OtherSchemesAreRefused) {

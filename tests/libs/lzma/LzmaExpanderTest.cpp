@@ -14,8 +14,7 @@ namespace kv {
 
 namespace {
 
-std::vector<uint8_t> SampleData(size_t size)
-{
+std::vector<uint8_t> SampleData(size_t size) {
     std::mt19937 random(7);
     std::vector<uint8_t> data(size);
     for (size_t i = 0; i < size; ++i)
@@ -23,15 +22,13 @@ std::vector<uint8_t> SampleData(size_t size)
     return data;
 }
 
-std::vector<uint8_t> Pack(const std::vector<uint8_t>& data)
-{
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& data) {
     std::vector<uint8_t> packed;
     EXPECT_TRUE(CompressLzmaAlone(data.data(), data.size(), packed));
     return packed;
 }
 
-void SetStatedSize(std::vector<uint8_t>& packed, uint64_t size)
-{
+void SetStatedSize(std::vector<uint8_t>& packed, uint64_t size) {
     ASSERT_GE(packed.size(), 13u);
     for (int i = 0; i < 8; ++i)
         packed[5 + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -43,8 +40,7 @@ struct Expansion {
     std::vector<uint8_t> output;
 };
 
-Expansion Expand(const std::vector<uint8_t>& input)
-{
+Expansion Expand(const std::vector<uint8_t>& input) {
     Expansion e;
     LzmaExpander expander;
     e.error = -1;
@@ -53,8 +49,7 @@ Expansion Expand(const std::vector<uint8_t>& input)
     return e;
 }
 
-TEST(LzmaExpanderTest, ExpandsWhatTheEncoderMade)
-{
+TEST(LzmaExpanderTest, ExpandsWhatTheEncoderMade) {
     for (size_t size : {0u, 1u, 100u, 65536u, 300000u}) {
         const auto data = SampleData(size);
         const Expansion e = Expand(Pack(data));
@@ -66,12 +61,12 @@ TEST(LzmaExpanderTest, ExpandsWhatTheEncoderMade)
 
 // xz writes the size as not stated and ends with an end mark; with the size
 // patched in, such a stream expands too.
-TEST(LzmaExpanderTest, XzStreamWithStatedSizeAndUnstatedSize)
-{
+TEST(LzmaExpanderTest, XzStreamWithStatedSizeAndUnstatedSize) {
     TempDir dir;
     const auto data = SampleData(50000);
     ASSERT_TRUE(WriteWholeFile(dir / "plain", std::string(data.begin(), data.end())));
-    const std::string command = "xz --format=lzma --keep --stdout '" + (dir / "plain") + "' > '" + (dir / "plain.lzma") + "'";
+    const std::string command = "xz --format=lzma --keep --stdout '" + (dir / "plain") + "' > '" +
+                                (dir / "plain.lzma") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::string packedText;
     ASSERT_TRUE(ReadWholeFile(dir / "plain.lzma", packedText));
@@ -87,8 +82,7 @@ TEST(LzmaExpanderTest, XzStreamWithStatedSizeAndUnstatedSize)
     EXPECT_EQ(stated.output, data);
 }
 
-TEST(LzmaExpanderTest, RefusedInputs)
-{
+TEST(LzmaExpanderTest, RefusedInputs) {
     const auto good = Pack(SampleData(20000));
     struct Case {
         const char* name;
@@ -100,10 +94,10 @@ TEST(LzmaExpanderTest, RefusedInputs)
     cases.push_back({"5 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 5), kLzmaDataError});
     cases.push_back({"12 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 12), kLzmaDataError});
     auto badProperties = good;
-    badProperties[0] = 225; // lc, lp, pb out of range
+    badProperties[0] = 225;  // lc, lp, pb out of range
     cases.push_back({"bad properties", badProperties, kLzmaUnsupported});
     auto badFirstByte = good;
-    badFirstByte[13] = 0x80; // a range coder stream starts with a zero byte
+    badFirstByte[13] = 0x80;  // a range coder stream starts with a zero byte
     cases.push_back({"corrupt start", badFirstByte, kLzmaDataError});
     auto garbage = good;
     for (size_t i = 14; i < garbage.size(); ++i)
@@ -128,8 +122,7 @@ TEST(LzmaExpanderTest, RefusedInputs)
 
 // Output grows with what the stream produces: a stated size far beyond the
 // stream (but within memory) costs no more than the bytes really there.
-TEST(LzmaExpanderTest, StatedSizeAboveTheStreamDoesNotAllocateIt)
-{
+TEST(LzmaExpanderTest, StatedSizeAboveTheStreamDoesNotAllocateIt) {
     const auto data = SampleData(3 << 20);
     auto packed = Pack(data);
     SetStatedSize(packed, std::min<uint64_t>(LzmaLargestUnpackedSize(), 64ull << 30));
@@ -142,8 +135,7 @@ TEST(LzmaExpanderTest, StatedSizeAboveTheStreamDoesNotAllocateIt)
 
 // A cut stream, or one claiming more than it holds, yields fewer bytes; the
 // digest check after it refuses the result.
-TEST(LzmaExpanderTest, ShortStreamsYieldFewerBytes)
-{
+TEST(LzmaExpanderTest, ShortStreamsYieldFewerBytes) {
     const auto data = SampleData(100000);
     const auto packed = Pack(data);
     const std::vector<uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
@@ -158,6 +150,6 @@ TEST(LzmaExpanderTest, ShortStreamsYieldFewerBytes)
     EXPECT_TRUE(nothing.output.empty());
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace kv

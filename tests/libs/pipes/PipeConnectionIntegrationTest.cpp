@@ -23,7 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes BytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // Records every notification; tests wait on it with a bounded time-out.
 class RecordingConnection : public PipeConnection {
@@ -35,10 +37,22 @@ public:
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, limit, done);
     }
-    int Connected() { std::lock_guard l(mutex); return connected; }
-    int Disconnected() { std::lock_guard l(mutex); return disconnected; }
-    int OpenFailed() { std::lock_guard l(mutex); return openFailed; }
-    std::vector<Bytes> Messages() { std::lock_guard l(mutex); return messages; }
+    int Connected() {
+        std::lock_guard l(mutex);
+        return connected;
+    }
+    int Disconnected() {
+        std::lock_guard l(mutex);
+        return disconnected;
+    }
+    int OpenFailed() {
+        std::lock_guard l(mutex);
+        return openFailed;
+    }
+    std::vector<Bytes> Messages() {
+        std::lock_guard l(mutex);
+        return messages;
+    }
 
     std::function<void()> onMessageHook;
     std::mutex mutex;
@@ -47,12 +61,17 @@ public:
     std::vector<Bytes> messages;
 
 protected:
-    void OnConnected() override { Bump([&] { ++connected; }); }
-    void OnDisconnected() override { Bump([&] { ++disconnected; }); }
+    void OnConnected() override {
+        Bump([&] { ++connected; });
+    }
+    void OnDisconnected() override {
+        Bump([&] { ++disconnected; });
+    }
     void OnMessage(ByteBuffer& message) override {
         EXPECT_EQ(message.Position(), 0u);
         Bump([&] { messages.emplace_back(message.Data(), message.Data() + message.Size()); });
-        if (onMessageHook) onMessageHook();
+        if (onMessageHook)
+            onMessageHook();
     }
     void OnOpenFailed() override {
         Bump([&] { ++openFailed; });
@@ -61,7 +80,10 @@ protected:
 
 private:
     void Bump(const std::function<void()>& change) {
-        { std::lock_guard l(mutex); change(); }
+        {
+            std::lock_guard l(mutex);
+            change();
+        }
         changed.notify_all();
     }
 };
@@ -71,8 +93,10 @@ struct RawPeer {
     int toServer = -1;    // "_i"
     int fromServer = -1;  // "_o"
     ~RawPeer() {
-        if (toServer >= 0) close(toServer);
-        if (fromServer >= 0) close(fromServer);
+        if (toServer >= 0)
+            close(toServer);
+        if (fromServer >= 0)
+            close(fromServer);
     }
     bool Connect(const std::string& name) {
         toServer = PipeSocket::Connect(PipeChannel::PipePath(name, true));
@@ -82,7 +106,8 @@ struct RawPeer {
     void Send(const Bytes& bytes) const { ASSERT_TRUE(PipeSocket::WriteExact(toServer, bytes.data(), bytes.size())); }
     Bytes Receive(size_t n) const {
         Bytes bytes(n);
-        if (!PipeSocket::ReadExact(fromServer, -1, bytes.data(), n)) bytes.clear();
+        if (!PipeSocket::ReadExact(fromServer, -1, bytes.data(), n))
+            bytes.clear();
         return bytes;
     }
 };
@@ -211,10 +236,12 @@ TEST_F(PipeConnectionTest, SecondPeerIsRefused) {
 int ConnectAsOtherUser(const std::string& path) {
     const pid_t child = fork();
     if (child == 0) {
-        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 0) != 0) _exit(3);
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 0) != 0)
+            _exit(3);
         setfsuid(0);  // reach the private folder; the socket still sees uid 65534
         const int fd = PipeSocket::Connect(path);
-        if (fd < 0) _exit(4);
+        if (fd < 0)
+            _exit(4);
         char byte;
         _exit(recv(fd, &byte, 1, 0) == 0 ? 0 : 5);
     }
@@ -224,7 +251,8 @@ int ConnectAsOtherUser(const std::string& path) {
 }
 
 TEST_F(PipeConnectionTest, PeerOfAnotherUserIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a peer as another user";
     RecordingConnection server(kName, true);
     server.ReadingChannel().Start();
     server.WritingChannel().Start();

@@ -27,7 +27,8 @@ TEST(ChildProcessTest, ArgumentsArriveUnsplit) {
     TempDir dir;
     const std::string out = dir / "args";
     ChildProcess child;
-    ASSERT_EQ(child.Start("/bin/sh", {"sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "\"q\"", "$(x)"}, false), 0);
+    ASSERT_EQ(child.Start("/bin/sh", {"sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "\"q\"", "$(x)"}, false),
+              0);
     EXPECT_EQ(child.Wait(), 0);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(out, text));

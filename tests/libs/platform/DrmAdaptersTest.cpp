@@ -43,8 +43,7 @@ public:
         fs::create_directories(Drm() + "/" + card);
         fs::create_directory_symlink(pciDevice, Drm() + "/" + card + "/device");
     }
-    void AddModule(const std::string& name, const std::string& depPath, time_t mtime,
-                   const char* version = nullptr) {
+    void AddModule(const std::string& name, const std::string& depPath, time_t mtime, const char* version = nullptr) {
         fs::create_directories(fs::path(Kernel() + "/" + depPath).parent_path());
         WriteWholeFile(Kernel() + "/" + depPath, "module");
         timeval times[2] = {{mtime, 0}, {mtime, 0}};
@@ -63,7 +62,7 @@ public:
     TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST(DrmAdaptersTest, NoCardGivesNoAdapter) {
     FakeSysfs sys;
@@ -77,7 +76,7 @@ TEST(DrmAdaptersTest, NoCardGivesNoAdapter) {
 TEST(DrmAdaptersTest, OneCardIsDescribed) {
     FakeSysfs sys;
     sys.AddCard("card0", "0x8086", "0x2a42", "i915");
-    fs::create_directories(sys.Drm() + "/card0-HDMI-A-1");   // a connector, not a card
+    fs::create_directories(sys.Drm() + "/card0-HDMI-A-1");  // a connector, not a card
     sys.AddModule("i915", "kernel/drivers/gpu/drm/i915/i915.ko.xz", 1700000000);
     auto adapters = ReadDrmAdapters(sys.Paths());
     ASSERT_EQ(adapters.size(), 1u);
@@ -108,7 +107,7 @@ TEST(DrmAdaptersTest, TwoCardsPreferTheBootAdapter) {
     EXPECT_EQ(primary->deviceId, 0x1B80u);
     EXPECT_EQ(primary->moduleVersion, "535.104.05");
     EXPECT_EQ(primary->driverDate, 1650000000);
-    EXPECT_EQ(adapters[0].driverDate, 0);   // i915 is not in this modules.dep
+    EXPECT_EQ(adapters[0].driverDate, 0);  // i915 is not in this modules.dep
 }
 
 TEST(DrmAdaptersTest, TwoCardsWithoutBootMarkTakeTheFirst) {
@@ -124,7 +123,7 @@ TEST(DrmAdaptersTest, TwoCardsWithoutBootMarkTakeTheFirst) {
 TEST(DrmAdaptersTest, CardsWithoutIdsAreSkipped) {
     FakeSysfs sys;
     sys.AddCard("card0", "vendor?", "0x2a42", "i915");
-    fs::create_directories(sys.Drm() + "/card1");   // no device link at all
+    fs::create_directories(sys.Drm() + "/card1");  // no device link at all
     EXPECT_TRUE(ReadDrmAdapters(sys.Paths()).empty());
 }
 
@@ -138,11 +137,15 @@ TEST(DrmAdaptersTest, ModuleNamesMatchAcrossDashAndUnderscore) {
 }
 
 TEST(DrmAdaptersTest, SysfsHexNumbers) {
-    struct Case { const char* text; bool ok; uint32_t value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t value;
+    };
     const Case cases[] = {
         {"0x8086", true, 0x8086}, {"10de", true, 0x10DE}, {"0XFFFFFFFF", true, 0xFFFFFFFF},
-        {"0x", false, 0}, {"", false, 0}, {"0x123456789", false, 0}, {"0x80 86", false, 0},
-        {"-1", false, 0}, {"0xg", false, 0},
+        {"0x", false, 0},         {"", false, 0},         {"0x123456789", false, 0},
+        {"0x80 86", false, 0},    {"-1", false, 0},       {"0xg", false, 0},
     };
     for (const Case& c : cases) {
         uint32_t value = 0;

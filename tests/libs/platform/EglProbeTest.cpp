@@ -20,7 +20,7 @@ bool EglLoads() {
     return library != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EglProbeTest, ReadsVersionTexts) {
     unsigned major = 0, minor = 0;
@@ -42,7 +42,8 @@ TEST(EglProbeTest, ReadsVersionTexts) {
 TEST(EglProbeTest, ProbesOpenGlAndKeepsSignalHandlers) {
     if (!EglLoads())
         GTEST_SKIP() << "libEGL.so.1 cannot be loaded here";
-    struct sigaction marker {}, before {}, after {};
+    struct sigaction marker {
+    }, before{}, after{};
     marker.sa_handler = MarkerHandler;
     sigemptyset(&marker.sa_mask);
     sigaction(SIGSEGV, &marker, &before);
@@ -94,7 +95,7 @@ TEST(EglProbeTest, AdapterAndRendererCombine) {
     EXPECT_EQ(gpu.driverDate, 1650000000);
     EXPECT_EQ(gpu.videoMemoryMiB, 8192u);
 
-    gl.version = "4.6";   // no driver part: the module's own version
+    gl.version = "4.6";  // no driver part: the module's own version
     EXPECT_EQ(DescribeGpu(&adapter, gl).driverVersion, "535.104.05");
     gl = GlProbeResult{};  // no context: the adapter without a level
     EXPECT_FALSE(DescribeGpu(&adapter, gl).hasGl);

@@ -15,7 +15,8 @@ TEST(GpuFixtureTest, ReadsEveryKey) {
     ASSERT_TRUE(ParseGpuFixture("# an Intel laptop\r\n\ngl_version=3.0\nvendor_id=0x8086\ndevice_id=2A42\n"
                                 "subsys_id=0x1\nrevision=0x7\ndriver=i915\ndescription=Mobile 4 <b>\n"
                                 "driver_version=8.15.10.2869\ndriver_date=-5\nvideo_memory_mib=256\n",
-                                f, error)) << error;
+                                f, error))
+        << error;
     EXPECT_TRUE(f.hasGl);
     EXPECT_EQ(f.glMajor, 3u);
     EXPECT_EQ(f.glMinor, 0u);
@@ -41,8 +42,8 @@ TEST(GpuFixtureTest, EmptyFixtureIsAMachineWithoutGraphics) {
 
 TEST(GpuFixtureTest, RefusesWhatItDoesNotUnderstand) {
     const char* bad[] = {
-        "gl_version=4\n", "gl_version=4.x\n", "vendor_id=intel\n", "colour=red\n", "just a line\n",
-        "driver_date=12abc\n", "video_memory_mib=-1\n", "device_id=0x123456789\n",
+        "gl_version=4\n", "gl_version=4.x\n",    "vendor_id=intel\n",     "colour=red\n",
+        "just a line\n",  "driver_date=12abc\n", "video_memory_mib=-1\n", "device_id=0x123456789\n",
     };
     for (const char* text : bad) {
         GpuFixture f;

@@ -9,11 +9,21 @@
 namespace kv {
 
 TEST(HostReadersTest, KernelReleases) {
-    struct Case { const char* text; bool ok; uint32_t major, minor, build; };
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t major, minor, build;
+    };
     const Case cases[] = {
-        {"6.1.0-18-amd64", true, 6, 1, 0}, {"5.10", true, 5, 10, 0}, {"4.19.312+", true, 4, 19, 312},
-        {"6.8.0-rc1", true, 6, 8, 0}, {"6", false, 0, 0, 0}, {"6.", false, 0, 0, 0}, {"", false, 0, 0, 0},
-        {"v6.1", false, 0, 0, 0}, {"99999999999.1", false, 0, 0, 0},
+        {"6.1.0-18-amd64", true, 6, 1, 0},
+        {"5.10", true, 5, 10, 0},
+        {"4.19.312+", true, 4, 19, 312},
+        {"6.8.0-rc1", true, 6, 8, 0},
+        {"6", false, 0, 0, 0},
+        {"6.", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {"v6.1", false, 0, 0, 0},
+        {"99999999999.1", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         OsVersion v;
@@ -43,10 +53,16 @@ TEST(HostReadersTest, MachineIdLayout) {
 
 TEST(HostReadersTest, MachineIdFile) {
     TempDir dir;
-    struct Case { const char* content; bool ok; };
+    struct Case {
+        const char* content;
+        bool ok;
+    };
     const Case cases[] = {
-        {"b08dfa6083e7567a1921a715000001fb\n", true}, {"b08dfa6083e7567a1921a715000001fb", true},
-        {"b08dfa6083e7567a1921a715000001fb\n\n", false}, {"uninitialized\n", false}, {"", false},
+        {"b08dfa6083e7567a1921a715000001fb\n", true},
+        {"b08dfa6083e7567a1921a715000001fb", true},
+        {"b08dfa6083e7567a1921a715000001fb\n\n", false},
+        {"uninitialized\n", false},
+        {"", false},
         {"b08dfa6083e7567a1921a715000001fb00\n", false},
     };
     for (const Case& c : cases) {

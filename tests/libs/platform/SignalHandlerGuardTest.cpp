@@ -23,7 +23,7 @@ void Install(int sig, sighandler_t handler, int flags = 0) {
     sigaction(sig, &action, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SignalHandlerGuardTest, PutsBackWhatChanged) {
     Install(SIGSEGV, Ours);
@@ -32,7 +32,7 @@ TEST(SignalHandlerGuardTest, PutsBackWhatChanged) {
     {
         SignalHandlerGuard guard;
         Install(SIGSEGV, Theirs);
-        Install(SIGBUS, Ours, SA_RESTART);   // same handler, other flags
+        Install(SIGBUS, Ours, SA_RESTART);  // same handler, other flags
         Install(SIGUSR2, SIG_IGN);
         guard.Restore();
         EXPECT_EQ(guard.RestoredCount(), 3);

@@ -23,7 +23,7 @@ private:
     TempDir dir;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SystemInfoTest, FillsTheRecordFromTheFixtureAndTheSystem) {
     FixtureMachine machine("gl_version=4.6\nvendor_id=0x10de\ndevice_id=0x1b80\ndriver=nvidia\n"
@@ -78,7 +78,7 @@ TEST(SystemInfoTest, AnUnreadableFixtureDescribesNoGraphics) {
 TEST(SystemInfoTest, ASecondInstanceReplacesTheFirst) {
     FixtureMachine machine("gl_version=3.3\n");
     SystemInfo* first = new SystemInfo;
-    SystemInfo* second = new SystemInfo;   // deletes the first
+    SystemInfo* second = new SystemInfo;  // deletes the first
     EXPECT_EQ(SystemInfo::Instance(), second);
     delete second;
     EXPECT_EQ(SystemInfo::Instance(), nullptr);

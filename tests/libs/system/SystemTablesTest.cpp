@@ -8,9 +8,11 @@
 namespace kv {
 
 TEST(SystemTablesTest, WindowsReleasesFollowTheTable) {
-    struct Case { uint32_t major, minor, release; };
+    struct Case {
+        uint32_t major, minor, release;
+    };
     const Case cases[] = {
-        {4, 0, 3}, {4, 90, 3}, {5, 0, 4}, {5, 1, 5}, {5, 2, 5}, {5, 3, 0}, {6, 0, 6}, {6, 1, 7},
+        {4, 0, 3}, {4, 90, 3}, {5, 0, 4}, {5, 1, 5},   {5, 2, 5},   {5, 3, 0},  {6, 0, 6},  {6, 1, 7},
         {6, 2, 9}, {6, 3, 10}, {6, 4, 0}, {10, 0, 11}, {10, 7, 11}, {3, 51, 0}, {11, 0, 0}, {0, 0, 0},
     };
     for (const Case& c : cases)
@@ -19,18 +21,18 @@ TEST(SystemTablesTest, WindowsReleasesFollowTheTable) {
 
 TEST(SystemTablesTest, VendorsFromPciIds) {
     const std::map<uint32_t, int32_t> cases = {
-        {0x1002, 0}, {0x1022, 0}, {0x8086, 1}, {0x8087, 1}, {0x163C, 1}, {0x10DE, 2},
-        {0x1414, -1}, {0, -1}, {0x10DF, -1}, {0x15AD, -1},
+        {0x1002, 0}, {0x1022, 0},  {0x8086, 1}, {0x8087, 1},  {0x163C, 1},
+        {0x10DE, 2}, {0x1414, -1}, {0, -1},     {0x10DF, -1}, {0x15AD, -1},
     };
     for (const auto& [id, vendor] : cases)
         EXPECT_EQ(GpuVendorFromPciVendor(id), vendor) << std::hex << id;
 }
 
 TEST(SystemTablesTest, DriverDatesFromFileTime) {
-    EXPECT_EQ(DriverDateFromFileTime(132223104000000000ULL), 1577836800);   // 2020-01-01
-    EXPECT_EQ(DriverDateFromFileTime(116444736000000000ULL), 0);            // 1970-01-01
-    EXPECT_EQ(DriverDateFromFileTime(116444736009999999ULL), 0);            // truncated
-    EXPECT_EQ(DriverDateFromFileTime(0), -11644473600LL);                   // 1601: before 1970
+    EXPECT_EQ(DriverDateFromFileTime(132223104000000000ULL), 1577836800);  // 2020-01-01
+    EXPECT_EQ(DriverDateFromFileTime(116444736000000000ULL), 0);           // 1970-01-01
+    EXPECT_EQ(DriverDateFromFileTime(116444736009999999ULL), 0);           // truncated
+    EXPECT_EQ(DriverDateFromFileTime(0), -11644473600LL);                  // 1601: before 1970
     EXPECT_LT(DriverDateFromFileTime(116444735990000000ULL), 0);
 }
 
@@ -51,10 +53,13 @@ TEST(SystemTablesTest, DeviceIdsInLowerCaseHex) {
 }
 
 TEST(SystemTablesTest, GraphicsLevelsFromGl) {
-    struct Case { bool gl; unsigned major, minor, level; };
+    struct Case {
+        bool gl;
+        unsigned major, minor, level;
+    };
     const Case cases[] = {
         {false, 4, 5, 0}, {true, 1, 5, 0}, {true, 2, 0, 1}, {true, 2, 1, 1}, {true, 3, 0, 1},
-        {true, 3, 2, 1}, {true, 3, 3, 2}, {true, 4, 0, 2}, {true, 4, 6, 2},
+        {true, 3, 2, 1},  {true, 3, 3, 2}, {true, 4, 0, 2}, {true, 4, 6, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GraphicsLevelFromGl(c.gl, c.major, c.minor), c.level) << c.major << "." << c.minor;
@@ -83,7 +88,7 @@ FakeCpu MakeCpu(uint32_t highestExtended, const std::string& brand) {
     FakeCpu cpu;
     std::string padded = brand;
     padded.resize(48, '\0');
-    CpuidRegisters v = Text16("GenuineIntel");   // EBX, EDX, ECX order below
+    CpuidRegisters v = Text16("GenuineIntel");  // EBX, EDX, ECX order below
     cpu.leaves[0] = {0x16, v.eax, v.ecx, v.ebx};
     cpu.leaves[1] = {0x000906EA, 0, 0x7FFAFBBF, 0xBFEBFBFF};
     cpu.leaves[0x80000000] = {highestExtended, 0, 0, 0};
@@ -93,7 +98,7 @@ FakeCpu MakeCpu(uint32_t highestExtended, const std::string& brand) {
     return cpu;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SystemTablesTest, ProcessorWithFullBrand) {
     FakeCpu cpu = MakeCpu(0x80000008, "       Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");

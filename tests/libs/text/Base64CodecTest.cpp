@@ -18,8 +18,8 @@ std::string Encode(std::string_view bytes, Base64Alphabet alphabet = Base64Alpha
 struct DecodeCase {
     const char* text;
     bool ok;
-    std::string bytes;   // the buffer's whole storage afterwards
-    uint64_t position;   // bytes written
+    std::string bytes;  // the buffer's whole storage afterwards
+    uint64_t position;  // bytes written
 };
 
 // Successful decodings shrink the storage to the bytes written; refused ones
@@ -52,7 +52,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
 }
 
 class Base64DecodeTable : public testing::TestWithParam<DecodeCase> {};
-} // namespace
+}  // namespace
 
 TEST_P(Base64DecodeTable, Decodes) {
     const DecodeCase& c = GetParam();

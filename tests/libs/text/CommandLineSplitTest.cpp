@@ -26,19 +26,16 @@ const SplitCase kSplitCases[] = {
     {"x \"", {"", "x"}},
 };
 
-TEST(SplitCommandLine, SplitsAsTheTableSays)
-{
+TEST(SplitCommandLine, SplitsAsTheTableSays) {
     for (const SplitCase& c : kSplitCases)
         EXPECT_EQ(SplitCommandLine(c.line), c.expected) << '[' << c.line << ']';
 }
 
-TEST(SplitCommandLine, NullLineGivesOnlyTheProgramPlace)
-{
+TEST(SplitCommandLine, NullLineGivesOnlyTheProgramPlace) {
     EXPECT_EQ(SplitCommandLine(nullptr), ArgumentList{""});
 }
 
-TEST(ArgvToVector, CopiesEveryArgumentWithTheProgram)
-{
+TEST(ArgvToVector, CopiesEveryArgumentWithTheProgram) {
     const char* argv[] = {"/opt/kelvane-launcher", "--configURI", "x y", ""};
     const ArgumentList expected{"/opt/kelvane-launcher", "--configURI", "x y", ""};
     EXPECT_EQ(ArgvToVector(4, argv), expected);

@@ -48,7 +48,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) {
 }
 
 class ConfigTextFormatTable : public testing::TestWithParam<FormatCase> {};
-} // namespace
+}  // namespace
 
 TEST_P(ConfigTextFormatTable, Formats) {
     EXPECT_EQ(Format(GetParam()), GetParam().expected) << GetParam().format;

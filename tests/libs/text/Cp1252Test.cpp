@@ -9,18 +9,27 @@ namespace kv {
 
 namespace {
 
-TEST(Cp1252ToUtf8, MapsEveryByteAsTheCodePageSays)
-{
+TEST(Cp1252ToUtf8, MapsEveryByteAsTheCodePageSays) {
     struct Case {
         uint8_t byte;
         const char* utf8;
     };
     const Case cases[] = {
-        {0x41, "A"},           {0x7F, "\x7F"},          {0x80, "\xE2\x82\xAC"},
-        {0x99, "\xE2\x84\xA2"}, {0x8A, "\xC5\xA0"},      {0x9F, "\xC5\xB8"},
-        {0xA0, "\xC2\xA0"},     {0xE9, "\xC3\xA9"},      {0xFF, "\xC3\xBF"},
-        {0x00, ""},             {0x81, ""},              {0x8D, ""},
-        {0x8F, ""},             {0x90, ""},              {0x9D, ""},
+        {0x41, "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xE2\x82\xAC"},
+        {0x99, "\xE2\x84\xA2"},
+        {0x8A, "\xC5\xA0"},
+        {0x9F, "\xC5\xB8"},
+        {0xA0, "\xC2\xA0"},
+        {0xE9, "\xC3\xA9"},
+        {0xFF, "\xC3\xBF"},
+        {0x00, ""},
+        {0x81, ""},
+        {0x8D, ""},
+        {0x8F, ""},
+        {0x90, ""},
+        {0x9D, ""},
     };
     for (const Case& c : cases) {
         std::string text = "old";
@@ -29,19 +38,22 @@ TEST(Cp1252ToUtf8, MapsEveryByteAsTheCodePageSays)
     }
 }
 
-TEST(Cp1252ToUtf8, ConvertsLongInputWhole)
-{
+TEST(Cp1252ToUtf8, ConvertsLongInputWhole) {
     const std::string body(20000, '\xE9');
     std::string text;
     EXPECT_EQ(Cp1252ToUtf8(reinterpret_cast<const uint8_t*>(body.data()), body.size(), text), 20000u);
     EXPECT_EQ(text.size(), 40000u);
 }
 
-TEST(AppendUtf8, EncodesUpToThreeBytes)
-{
+TEST(AppendUtf8, EncodesUpToThreeBytes) {
     const std::pair<uint32_t, std::string> cases[] = {
-        {0, ""}, {0x24, "$"}, {0xA9, "\xC2\xA9"}, {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, ""},
+        {0, ""},
+        {0x24, "$"},
+        {0xA9, "\xC2\xA9"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, ""},
     };
     for (const auto& [c, utf8] : cases) {
         std::string text;
@@ -51,8 +63,7 @@ TEST(AppendUtf8, EncodesUpToThreeBytes)
 }
 
 // Every byte the code page defines comes back from its UTF-8 form.
-TEST(Utf8ToCp1252, ReversesTheCodePage)
-{
+TEST(Utf8ToCp1252, ReversesTheCodePage) {
     std::string all;
     for (int b = 1; b <= 0xFF; ++b)
         all += static_cast<char>(b);
@@ -69,8 +80,7 @@ TEST(Utf8ToCp1252, ReversesTheCodePage)
     EXPECT_EQ(back, defined);
 }
 
-TEST(Utf8ToCp1252, RefusesWhatItCannotConvert)
-{
+TEST(Utf8ToCp1252, RefusesWhatItCannotConvert) {
     const struct {
         const char* utf8;
         const char* error;

@@ -13,7 +13,7 @@ struct EarlyUser {
     size_t length;
 };
 EarlyUser earlyUser;
-} // namespace
+}  // namespace
 
 TEST(EmptyStringTest, IsEmptyAndReadyForStaticObjects) {
     EXPECT_TRUE(EmptyString.empty());

@@ -32,10 +32,22 @@ const Utf8Case kUtf8Cases[] = {
     {"stray continuation extends the value", "A\x80", std::u16string{0x1040}},
     {"overlong form is decoded", "\xC0\xAF", u"/"},
     {"above the last code point gives nothing", "\xF7\xBF\xBF\xBF", u""},
-    {"lead without continuation gives its low bits", "\xC3" "A", std::u16string{0x03, 'A'}},
-    {"overlong NUL gives nothing", "a\xC0\x80" "b", u"ab"},
-    {"lead byte without value bits gives nothing", "a\xF8" "b", u"ab"},
-    {"invalid inside text keeps the rest", "ab\xFF" "cd", std::u16string{'a', 'b', 0x07, 'c', 'd'}},
+    {"lead without continuation gives its low bits",
+     "\xC3"
+     "A",
+     std::u16string{0x03, 'A'}},
+    {"overlong NUL gives nothing",
+     "a\xC0\x80"
+     "b",
+     u"ab"},
+    {"lead byte without value bits gives nothing",
+     "a\xF8"
+     "b",
+     u"ab"},
+    {"invalid inside text keeps the rest",
+     "ab\xFF"
+     "cd",
+     std::u16string{'a', 'b', 0x07, 'c', 'd'}},
 };
 
 void PrintTo(const Utf8Case& c, std::ostream* os) {
@@ -43,7 +55,7 @@ void PrintTo(const Utf8Case& c, std::ostream* os) {
 }
 
 class Utf8ToUtf16Table : public testing::TestWithParam<Utf8Case> {};
-} // namespace
+}  // namespace
 
 TEST_P(Utf8ToUtf16Table, Converts) {
     const Utf8Case& c = GetParam();
@@ -52,8 +64,7 @@ TEST_P(Utf8ToUtf16Table, Converts) {
     EXPECT_EQ(out, c.units);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16Table, testing::ValuesIn(kUtf8Cases),
-                         CaseName<Utf8Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16Table, testing::ValuesIn(kUtf8Cases), CaseName<Utf8Case>);
 
 TEST(TextConversionTest, Utf8StopsAtNulOrCount) {
     std::u16string out;
@@ -100,7 +111,7 @@ void PrintTo(const Utf16Case& c, std::ostream* os) {
 }
 
 class Utf16ToUtf8Table : public testing::TestWithParam<Utf16Case> {};
-} // namespace
+}  // namespace
 
 TEST_P(Utf16ToUtf8Table, Converts) {
     const Utf16Case& c = GetParam();
@@ -109,8 +120,7 @@ TEST_P(Utf16ToUtf8Table, Converts) {
     EXPECT_EQ(out, c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf16ToUtf8Table, testing::ValuesIn(kUtf16Cases),
-                         CaseName<Utf16Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, Utf16ToUtf8Table, testing::ValuesIn(kUtf16Cases), CaseName<Utf16Case>);
 
 TEST(TextConversionTest, Utf16CountStopsWithoutAZeroUnit) {
     const char16_t units[] = {'a', 'b', 'c', 'd', 'e'};

@@ -28,8 +28,7 @@ const QueryCase kQueryCases[] = {
     {"http://h/p?q=1?r=2", {{"q", "1?r=2"}}},
 };
 
-TEST(ParseQueryString, SplitsAsTheTableSays)
-{
+TEST(ParseQueryString, SplitsAsTheTableSays) {
     for (const QueryCase& c : kQueryCases) {
         QueryPairs pairs;
         ParseQueryString(c.url, pairs);
@@ -37,8 +36,7 @@ TEST(ParseQueryString, SplitsAsTheTableSays)
     }
 }
 
-TEST(ParseQueryString, AppendsAfterPairsAlreadyThere)
-{
+TEST(ParseQueryString, AppendsAfterPairsAlreadyThere) {
     QueryPairs pairs;
     ParseQueryString("?a=1", pairs);
     ParseQueryString("?b=2&c=3", pairs);
@@ -46,12 +44,18 @@ TEST(ParseQueryString, AppendsAfterPairsAlreadyThere)
     EXPECT_EQ(pairs, expected);
 }
 
-TEST(LacksHttpScheme, AcceptsOnlyLowerCaseHttpAndHttps)
-{
+TEST(LacksHttpScheme, AcceptsOnlyLowerCaseHttpAndHttps) {
     const std::pair<const char*, bool> cases[] = {
-        {"http://a", false}, {"https://a", false}, {"Https://a", true}, {"HTTP://a", true},
-        {"ftp://a", true},   {"http:/", true},     {"", true},          {"https:/", true},
-        {"javascript:alert(1)", true}, {"file:///etc/passwd", true},
+        {"http://a", false},
+        {"https://a", false},
+        {"Https://a", true},
+        {"HTTP://a", true},
+        {"ftp://a", true},
+        {"http:/", true},
+        {"", true},
+        {"https:/", true},
+        {"javascript:alert(1)", true},
+        {"file:///etc/passwd", true},
     };
     for (const auto& [url, lacks] : cases)
         EXPECT_EQ(LacksHttpScheme(url), lacks) << url;

@@ -8,8 +8,7 @@ namespace kv {
 
 namespace {
 
-TEST(Utf8Sequence, AppendsOneToFourBytes)
-{
+TEST(Utf8Sequence, AppendsOneToFourBytes) {
     const struct {
         uint32_t c;
         std::string utf8;
@@ -30,8 +29,7 @@ TEST(Utf8Sequence, AppendsOneToFourBytes)
     }
 }
 
-TEST(Utf8Sequence, ReadsWhatItAppends)
-{
+TEST(Utf8Sequence, ReadsWhatItAppends) {
     for (uint32_t c : {0x1u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFDu, 0x10000u, 0x10FFFFu}) {
         std::string text = "a";
         AppendUtf8Sequence(c, text);
@@ -43,8 +41,7 @@ TEST(Utf8Sequence, ReadsWhatItAppends)
     }
 }
 
-TEST(Utf8Sequence, RefusesMalformedSequences)
-{
+TEST(Utf8Sequence, RefusesMalformedSequences) {
     const struct {
         const char* name;
         std::string bytes;

@@ -60,9 +60,13 @@ protected:
     ChildProcess child;
 };
 
-TEST_F(StandinClientTest, WithoutALauncherIdItRefusesToRun) { EXPECT_EQ(Run({"scenario", "normal"}), 2); }
+TEST_F(StandinClientTest, WithoutALauncherIdItRefusesToRun) {
+    EXPECT_EQ(Run({"scenario", "normal"}), 2);
+}
 
-TEST_F(StandinClientTest, WithoutTheLauncherPipesItCannotConnect) { EXPECT_EQ(Run({"launcher", "77"}), 3); }
+TEST_F(StandinClientTest, WithoutTheLauncherPipesItCannotConnect) {
+    EXPECT_EQ(Run({"launcher", "77"}), 3);
+}
 
 TEST_F(StandinClientTest, SendsTheHandshakeItIsToldTo) {
     const struct {
@@ -80,7 +84,8 @@ TEST_F(StandinClientTest, SendsTheHandshakeItIsToldTo) {
         launcher.ReadingChannel().Start();
         launcher.WritingChannel().Start();
         std::vector<std::string> arguments = c.parameters;
-        for (const char* word : {"launcher", "77", "linger", "0"}) arguments.push_back(word);
+        for (const char* word : {"launcher", "77", "linger", "0"})
+            arguments.push_back(word);
         ChildProcess client;
         std::vector<std::string> argv{kStandin};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -53,10 +53,11 @@ Answer Fetch(const std::string& url, const std::string& caFile = "") {
 TEST(StandinServerTest, HelpListsEveryFlag) {
     std::string output;
     ASSERT_EQ(RunProgram("--help", output), 0);
-    for (const char* flag : {"--config", "--config-utf8", "--config-type", "--file", "--redirect", "--http-port",
-                             "--https-port", "--cert", "--key", "--make-cert", "--log", "--ignore-stdin",
-                             "--fault-match", "--fault-count", "--status", "--content-type", "--stall",
-                             "--stall-after", "--close", "--truncate", "--rate", "--help"})
+    for (const char* flag :
+         {"--config",      "--config-utf8", "--config-type", "--file",         "--redirect", "--http-port",
+          "--https-port",  "--cert",        "--key",         "--make-cert",    "--log",      "--ignore-stdin",
+          "--fault-match", "--fault-count", "--status",      "--content-type", "--stall",    "--stall-after",
+          "--close",       "--truncate",    "--rate",        "--help"})
         EXPECT_NE(output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 }
 
@@ -65,10 +66,8 @@ TEST(StandinServerTest, BadArgumentsAreNamed) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--bogus", "unknown flag \"--bogus\""},
-        {"--status", "--status needs a value"},
-        {"--status 99", "bad value \"99\" for --status"},
-        {"--file nofile", "bad value \"nofile\" for --file"},
+        {"--bogus", "unknown flag \"--bogus\""},          {"--status", "--status needs a value"},
+        {"--status 99", "bad value \"99\" for --status"}, {"--file nofile", "bad value \"nofile\" for --file"},
         {"--cert a.pem", "--cert and --key go together"},
     };
     for (const Case& c : cases) {
@@ -119,9 +118,9 @@ TEST(StandinServerTest, FaultsHitOnlyTheSelectedRequests) {
 TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
     StandinServer server;
     ASSERT_TRUE(WriteWholeFile(server.Folder() + "/blob", std::string("\0\1\2", 3)));
-    ASSERT_TRUE(server.Start({"--file", "/files/blob=" + server.Folder() + "/blob", "--redirect",
-                              "/moved={https}/files/blob"},
-                             StandinServer::Tls::With))
+    ASSERT_TRUE(
+        server.Start({"--file", "/files/blob=" + server.Folder() + "/blob", "--redirect", "/moved={https}/files/blob"},
+                     StandinServer::Tls::With))
         << server.Error();
     Answer file = Fetch(server.HttpsUrl("/files/blob"), server.CertificateFile());
     EXPECT_EQ(file.code, 200);

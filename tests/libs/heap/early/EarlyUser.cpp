@@ -11,9 +11,7 @@ namespace kv {
 
 namespace {
 struct EarlyUser {
-    EarlyUser() : record{::operator new(40), RuntimeStarted()} {
-        names.assign(50, std::string(100, 'x'));
-    }
+    EarlyUser() : record{::operator new(40), RuntimeStarted()} { names.assign(50, std::string(100, 'x')); }
     // Runs after the program's exit-time functions, ShutdownRuntime included.
     ~EarlyUser() {
         names.clear();
@@ -25,7 +23,7 @@ struct EarlyUser {
     std::vector<std::string> names;
 };
 EarlyUser earlyUser;
-} // namespace
+}  // namespace
 
 const EarlyRecord& EarlyUserRecord() {
     return earlyUser.record;
