@@ -15,14 +15,14 @@
 #include "launcher/ui/AssertionLog.h"
 #include "support/TempDir.h"
 
-namespace kv {
-
 // Under LeakSanitizer: GTK's font, desktop-bus and type-system caches live until the
 // process ends by design; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
            "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
 }
+
+namespace kv {
 
 __attribute__((weak)) bool UiTestNeedsDisplay() {
     return false;
