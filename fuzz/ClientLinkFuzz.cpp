@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/app/NoFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
@@ -15,7 +16,6 @@
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/FatalErrorSink.h"
-#include "launcher/services/FileMoveEvents.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
@@ -80,15 +80,6 @@ public:
     void Open(const std::string&) override {}
 };
 
-class QuietFileMoves : public FileMoveEvents {
-public:
-    void Begin() override {}
-    void Queued(const std::string&, const std::string&) override {}
-    void Result(int, int, const std::string&, const std::string&) override {}
-    void End() override {}
-    bool Running() const override { return false; }
-};
-
 // The stored record, or without one the record of the older launcher's values.
 class MemoryPositions : public ClientPositionStore {
 public:
@@ -123,7 +114,7 @@ struct Parts {
     QuietExit exit;
     QuietDialogs dialogs;
     QuietBrowser browser;
-    QuietFileMoves fileMoves;
+    NoFileMoves fileMoves;
     MemoryPositions positions;
     ClientProcess process{{.ui = ui,
                            .config = config,
