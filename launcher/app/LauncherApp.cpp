@@ -46,12 +46,6 @@ void EnterExecutableFolder() {
         std::fprintf(stderr, "kelvane-launcher: cannot enter %s\n", executable.substr(0, slash).c_str());
 }
 
-ClientProcessServices ProcessServices(UiThread& ui, const ConfigStore& config, const PreferencesStore& preferences,
-                                      LauncherStatus& window, LauncherExit& exit, PlayerDialogs& dialogs,
-                                      const ClientLinkView& link) {
-    return ClientProcessServices{ui, config, preferences, window, exit, dialogs, link};
-}
-
 }  // namespace
 
 std::string LauncherApp::ConfigName(int32_t slot) {
@@ -63,7 +57,7 @@ int LauncherApp::ProcessStatus(int32_t code) {
 }
 
 LauncherApp::LauncherApp()
-    : clientProcess(ProcessServices(ui, config, preferences, window, appExit, dialogs, clientLink)),
+    : clientProcess(ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink}),
       clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
                                     positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder()},
                  CurrentProcessId()),
