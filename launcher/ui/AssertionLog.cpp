@@ -49,7 +49,11 @@ std::string AssertionLog::Describe(const char* file, int line, const char* funct
                                    const char* message) {
     std::string text = "UI library assertion at ";
     text += file ? file : "?";
-    text += "(" + std::to_string(line) + ") in ";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+    // temporary built with "(" + std::string.
+    text += "(";
+    text += std::to_string(line);
+    text += ") in ";
     text += function ? function : "?";
     text += ": ";
     text += condition ? condition : "";

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // A ClientLink whose connection the test can announce, and message builders
 // as a client writes them.
 
@@ -28,9 +29,13 @@ inline Bytes Of(const ByteBuffer& message) {
 // A protocol-4 message: id and header value big-endian, then the body. A
 // number gives an id that is not ours.
 inline Bytes Message(uint16_t id, Bytes body = {}, uint16_t headerValue = 1) {
-    Bytes m{static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), static_cast<uint8_t>(headerValue >> 8),
-            static_cast<uint8_t>(headerValue)};
-    m.insert(m.end(), body.begin(), body.end());
+    // Sized once and filled: GCC 12 at -O3 warns falsely (-Warray-bounds) on an insert.
+    Bytes m(4 + body.size());
+    m[0] = static_cast<uint8_t>(id >> 8);
+    m[1] = static_cast<uint8_t>(id);
+    m[2] = static_cast<uint8_t>(headerValue >> 8);
+    m[3] = static_cast<uint8_t>(headerValue);
+    std::copy(body.begin(), body.end(), m.begin() + 4);
     return m;
 }
 inline Bytes Message(MessageId id, Bytes body = {}, uint16_t headerValue = 1) {

@@ -50,8 +50,8 @@ protected:
     }
 
     std::string SignedMessage(uint8_t leading, size_t digestSize) const {
-        std::vector<uint8_t> message{leading};
-        message.resize(1 + digestSize, 0x5A);
+        std::vector<uint8_t> message(1 + digestSize, 0x5A);
+        message[0] = leading;
         return DevSigner::Base64(signer.SignRaw(message));
     }
 

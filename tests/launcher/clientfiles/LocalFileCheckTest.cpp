@@ -70,7 +70,8 @@ TEST(LocalFileCheckTest, MismatchesAndSymbolFiles) {
     TempDir dir;
     const auto stop = [] { return false; };
     const std::string text = Content(5000);
-    auto wrongDigest = Digest(text);
+    const auto rightDigest = Digest(text);
+    auto wrongDigest = rightDigest;
     wrongDigest[10] ^= 1;
     const struct {
         const char* name;
@@ -78,7 +79,7 @@ TEST(LocalFileCheckTest, MismatchesAndSymbolFiles) {
         const uint8_t* digest;
         LocalFileCheck::Outcome outcome;
     } cases[] = {
-        {"a.dll", Crc(text) ^ 1, Digest(text).data(), LocalFileCheck::Outcome::NoMatch},
+        {"a.dll", Crc(text) ^ 1, rightDigest.data(), LocalFileCheck::Outcome::NoMatch},
         {"a.dll", Crc(text), wrongDigest.data(), LocalFileCheck::Outcome::NoMatch},
         {"a.pdb", Crc(text), wrongDigest.data(), LocalFileCheck::Outcome::Match},
         {"a.pdb", Crc(text) ^ 1, wrongDigest.data(), LocalFileCheck::Outcome::NoMatch},

@@ -333,13 +333,23 @@ TEST_F(PreferencesStoreTest, FailedSaveKeepsOldFile) {
     EXPECT_EQ(FileContent(), "Language=1\nkeep=me\n");
 }
 
+// "t<thread>_<index>", appended piece by piece: GCC 12 at -O3 warns falsely
+// (-Wrestrict) on a temporary built with "t" + std::string.
+std::string ThreadKey(int thread, int index) {
+    std::string key = "t";
+    key += std::to_string(thread);
+    key += '_';
+    key += std::to_string(index);
+    return key;
+}
+
 TEST_F(PreferencesStoreTest, SafeFromSeveralThreads) {
     MakeStore().Load();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < 25; ++i) {
-                store.SetInt("t" + std::to_string(t) + "_" + std::to_string(i), i);
+                store.SetInt(ThreadKey(t, i), i);
                 store.Get("Language");
             }
         });
@@ -350,7 +360,7 @@ TEST_F(PreferencesStoreTest, SafeFromSeveralThreads) {
     reread.Load();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 25; ++i)
-            EXPECT_EQ(reread.GetInt("t" + std::to_string(t) + "_" + std::to_string(i), 999), uint32_t(i));
+            EXPECT_EQ(reread.GetInt(ThreadKey(t, i), 999), uint32_t(i));
 }
 
 TEST_F(PreferencesStoreTest, FixedPathStoreUsesItsFile) {
