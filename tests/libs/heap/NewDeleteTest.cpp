@@ -57,7 +57,7 @@ TEST_F(NewDeleteTest, ArraysSizedAndNothrowFormsUseTheSamePair) {
 }
 
 TEST_F(NewDeleteTest, OverAlignedTypesGetTheirAlignment) {
-    Wide* wide;
+    Wide* volatile wide;  // volatile: Clang at -O2 and up would elide the pair
     {
         RecordingScope scope(recorder);
         wide = new Wide;

@@ -16,8 +16,13 @@ void ExitWithCarriedValue(int, siginfo_t* info, void*) {
 void ReturnAtOnce(int) {}
 }  // namespace
 
-TEST(CrashSignalTest, TheProcessEndsKilledBySigsegv) {
-    EXPECT_EXIT(EndWithCrashSignal(1), testing::KilledBySignal(SIGSEGV), "");
+TEST(CrashSignalTest, WithoutAHandlerTheProcessEndsKilledBySigsegv) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGSEGV, SIG_DFL);  // a sanitizer's own handler would report and exit
+            EndWithCrashSignal(1);
+        },
+        testing::KilledBySignal(SIGSEGV), "");
 }
 
 TEST(CrashSignalTest, AHandlerSeesTheValue) {

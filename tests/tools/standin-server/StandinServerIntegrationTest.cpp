@@ -19,7 +19,12 @@ namespace {
 
 // Runs the program with arguments; gives its exit status and standard output.
 int RunProgram(const std::string& arguments, std::string& output) {
-    std::string command = "'" + StandinServer::ProgramPath() + "' " + arguments + " 2>&1 </dev/null";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string(...).
+    std::string command = "'";
+    command += StandinServer::ProgramPath();
+    command += "' ";
+    command += arguments;
+    command += " 2>&1 </dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
