@@ -6,4 +6,3 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __tsan_default_options() {
     return "allocator_may_return_null=1";
 }
-
