@@ -52,7 +52,7 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
         return 0;
     }
     const int code = ChildProcess::WindowsErrorOfStart(error);
-    services.exit.SetExitCode(kStartFailedExitCode);  // stored before anything can end the launcher
+    services.exit.SetExitCode(kClientStartFailedExitCode);  // stored before anything can end the launcher
     if (IsLibraryLoadError(code)) {
         if (!services.startedBySteam)
             uiCalls.Post([this] { services.dialogs.ShowGraphicsPrompt(true); });

@@ -50,7 +50,6 @@ public:
     static constexpr int kKillTicks = 10;
     static constexpr int kTickMs = 250;
     static constexpr int kKillExitCode = 1337;
-    static constexpr int kStartFailedExitCode = 255;
 
     explicit ClientProcess(const ClientProcessServices& services);
     ~ClientProcess() override;

@@ -117,8 +117,6 @@ public:
     // Upper bound of "binary_count": the client-file step starts a thread per file.
     static constexpr int32_t kMaxBinaryCount = 256;
     static constexpr int32_t kInstallAnswer = 5103;
-    // The launcher's exit code when the client cannot be started.
-    static constexpr int32_t kClientStartFailedExitCode = 255;
 
 private:
     friend class LauncherTaskTestAccess;  // tests start the machine in a chosen state

@@ -5,6 +5,9 @@
 
 namespace kv {
 
+// The launcher's exit code when the client cannot be started.
+inline constexpr int32_t kClientStartFailedExitCode = 255;
+
 // Starts the game client (the launch thread's last step).
 class ClientStarter {
 public:
