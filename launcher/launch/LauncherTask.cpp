@@ -180,6 +180,7 @@ void LauncherTask::ResolveConfigUrl() {
 
 void LauncherTask::StartConfigRequest() {
     configRequest = std::make_shared<HttpRequest>();
+    configRequest->maxBodyBytes = kMaxConfigBodyBytes;
     configRequest->Start(configUrl.c_str(), "");
     ++attempts;
     requestStartMs = SteadyMilliseconds();

@@ -20,6 +20,9 @@ struct CurlGlobalInit {
 // Longest chain of redirects followed before the request fails.
 constexpr long MaxRedirects = 20;
 
+// Most header bytes kept over a whole transfer, redirects included.
+constexpr size_t kMaxHeaderBytes = 1024 * 1024;
+
 // The scheme compared without regard to the case of its ASCII letters.
 bool IsHttps(const std::string& url) {
     constexpr std::string_view kScheme = "https://";
@@ -81,6 +84,7 @@ void HttpRequest::ResetResults() {
     bytesReceived = 0;
     bytesExpected = 0;
     timedOut = false;
+    bodyTooLarge = false;
     fileTime = -1;
     responseCode = 0;
     resultCode = 0;
@@ -258,13 +262,25 @@ int HttpRequest::OnTransferInfo(void* self, int64_t downloadTotal, int64_t downl
 
 size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<HttpRequest*>(self);
-    request->bodyBytes.insert(request->bodyBytes.end(), data, data + size * count);
-    return size * count;
+    const size_t length = size * count;
+    const uint64_t limit = request->maxBodyBytes;
+    if (limit != 0 && length > limit - request->bodyBytes.size()) {
+        // Returning less than was handed over makes libcurl end the transfer.
+        request->bodyTooLarge = true;
+        return 0;
+    }
+    request->bodyBytes.insert(request->bodyBytes.end(), data, data + length);
+    return length;
 }
 
 size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
-    static_cast<HttpRequest*>(self)->headerBytes.append(data, size * count);
-    return size * count;
+    auto* request = static_cast<HttpRequest*>(self);
+    const size_t length = size * count;
+    // Headers without end from a hostile server are cut off like a body.
+    if (length > kMaxHeaderBytes - request->headerBytes.size())
+        return 0;
+    request->headerBytes.append(data, length);
+    return length;
 }
 
 }  // namespace kv

@@ -39,6 +39,9 @@ public:
     bool requestFileTime = false;
     bool headOnly = false;
     std::string caFile;  // extra trusted certificates (a PEM file); empty: the system's
+    // The most body bytes kept; one more ends the transfer at once as a failure
+    // with BodyTooLarge() set, so an endless body never grows the process. 0: none.
+    uint64_t maxBodyBytes = 0;
 
     // Starts the transfer on the TaskPool (created when there is none). A null
     // or empty body makes a GET, any other a POST. Refused (false) while the
@@ -66,6 +69,7 @@ public:
     int32_t ResponseCode() const { return responseCode; }
     int32_t ResultCode() const { return resultCode; }
     bool TimedOut() const { return timedOut; }
+    bool BodyTooLarge() const { return bodyTooLarge; }
     int32_t FileTime() const { return fileTime; }
 
 private:
@@ -90,6 +94,7 @@ private:
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint64_t> bytesExpected{0};
     bool timedOut = false;
+    bool bodyTooLarge = false;
     int32_t fileTime = -1;
     int64_t progressClockMs = 0;  // steady clock at the last growth of bytes received
     std::atomic<bool> cancel{false};

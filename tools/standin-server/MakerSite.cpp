@@ -182,6 +182,10 @@ void MakerSite::Answer(const httplib::Request& request, httplib::Response& respo
     response.status = resource.status;
     if (!resource.location.empty())
         response.set_header("Location", resource.location);
+    if (faulty && options.faultEndless) {
+        SendEndless(response, resource.contentType);
+        return;
+    }
     long partial = !faulty ? -1 : options.stallAfterBytes >= 0 ? options.stallAfterBytes : options.truncateAt;
     if (resource.paced && partial < 0) {
         auto shared = std::make_shared<Resource>(std::move(resource));
@@ -206,6 +210,18 @@ void MakerSite::Answer(const httplib::Request& request, httplib::Response& respo
                                           Hold(socket);
                                       return false;  // the library drops the connection
                                   });
+}
+
+void MakerSite::SendEndless(httplib::Response& response, const std::string& contentType) {
+    response.set_chunked_content_provider(contentType, [this](size_t, httplib::DataSink& sink) {
+        static const std::string kPiece(64 * 1024, 'x');
+        {
+            std::lock_guard<std::mutex> lock(stopMutex);
+            if (stopping)
+                return false;
+        }
+        return sink.write(kPiece.data(), kPiece.size());
+    });
 }
 
 bool MakerSite::SendPaced(const std::string& body, size_t offset, httplib::DataSink& sink) {

@@ -51,6 +51,8 @@ private:
     void Hold(int socket);
     // Sends the body in pieces at the --rate limit; false once the server stops.
     bool SendPaced(const std::string& body, size_t offset, httplib::DataSink& sink);
+    // A body that goes on until the peer leaves or the server stops.
+    void SendEndless(httplib::Response& response, const std::string& contentType);
 
     const ServerOptions& options;
     RequestLog log;

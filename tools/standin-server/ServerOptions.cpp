@@ -80,6 +80,7 @@ const char* ServerUsage() {
            "  --stall               send nothing and hold the connection\n"
            "  --stall-after N       send the headers and N bytes of the body, then hold\n"
            "  --close               close the connection without an answer\n"
+           "  --endless             answer with a body that never ends (chunked)\n"
            "  --truncate N          announce the whole body, send N bytes, then close\n"
            "  --lzma-fault KIND     spoil a client file's body: corrupt, unstated-size,\n"
            "                        huge-size, bad-properties or short-stream\n"
@@ -145,6 +146,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--ignore-stdin", &options.ignoreStdin},
         {"--stall", &options.faultStall},
         {"--close", &options.faultClose},
+        {"--endless", &options.faultEndless},
     };
 
     for (int i = 1; i < argc; ++i) {

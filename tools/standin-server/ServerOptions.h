@@ -44,6 +44,7 @@ struct ServerOptions {
     int faultStatus = 0;
     std::string faultContentType;
     bool faultStall = false;
+    bool faultEndless = false;
     long stallAfterBytes = -1;
     bool faultClose = false;
     long truncateAt = -1;

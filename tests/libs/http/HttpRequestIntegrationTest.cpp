@@ -143,6 +143,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 ConfigType}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+TEST_F(HttpRequestTest, EndlessBodyEndsAtItsLimit) {
+    Serve({"--endless"});
+    HttpRequest request;
+    request.maxBodyBytes = 1000 * 1000;
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_TRUE(request.BodyTooLarge());
+    EXPECT_LE(request.Body().size(), request.maxBodyBytes);
+    EXPECT_FALSE(request.TimedOut());
+}
+
+TEST_F(HttpRequestTest, BodyOfExactlyItsLimitIsKept) {
+    Serve();
+    HttpRequest request;
+    request.maxBodyBytes = ConfigText.size();
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), RequestState::Done);
+    EXPECT_FALSE(request.BodyTooLarge());
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+}
+
 TEST_F(HttpRequestTest, StallEndsWithTheTimeOutCodeAfterTheTotalTimeOut) {
     Serve({"--stall"});
     HttpRequest request;
