@@ -154,14 +154,17 @@ int LauncherApp::OnExit() {
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
     clientProcess.CloseHandles();
-    // Pending file moves would be made here.
+    // The client has ended: the moves it could not make are tried once more.
+    fileMoves.RetryAtExit();
     TaskPool::DeleteSingleton();
     return wxApp::OnExit();
 }
 
 void LauncherApp::CloseWindows() {
     window.Close();
-    // The moving-files, options and update dialogs would go here too.
+    if (MovingFilesDialog* moving = MovingFilesDialog::OpenDialog())
+        moving->Dismiss();
+    // The options and update dialogs would go here too.
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
 }

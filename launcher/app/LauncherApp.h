@@ -3,7 +3,7 @@
 #include "launcher/app/CommandLineOptions.h"
 #include "launcher/app/FatalErrorBox.h"
 #include "launcher/app/LauncherDialogs.h"
-#include "launcher/app/NoFileMoves.h"
+#include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientPositionSettings.h"
 #include "launcher/client/ClientProcess.h"
@@ -15,6 +15,7 @@
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/LauncherWindowStatus.h"
+#include "launcher/ui/MovingFilesProgress.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
 
@@ -71,8 +72,10 @@ private:
     GraphicsCheck graphics{preferences, config, task};
     GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
                                                   clientLink, appExit, browser,     placement};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices};
-    NoFileMoves fileMoves;
+    ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices, confirmQuitServices};
+    MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink}};
+    ClientFileMoves fileMoves{config, dialogs, moveProgress};
     ClientPositionSettings positions;
     ClientProcess clientProcess;
     ClientLink clientLink;

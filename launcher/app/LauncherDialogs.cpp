@@ -11,8 +11,10 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt) {}
+                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
+                                 const ConfirmQuitDialog::Services& confirmQuit)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt),
+      confirmQuit(confirmQuit) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -27,6 +29,14 @@ void LauncherDialogs::ShowError(const std::string& text) {
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {
     kv::ShowGraphicsPrompt(prompt, afterClient);
+}
+
+void LauncherDialogs::ShowConfirmQuit() {
+    if (!calls.OnUiThread()) {
+        calls.Post([this] { ShowConfirmQuit(); });
+        return;
+    }
+    ConfirmQuitDialog::Open(confirmQuit);
 }
 
 void LauncherDialogs::SetAnchor(int x, int y) {

@@ -3,8 +3,8 @@
 
 namespace kv {
 
-// The client's file moves as this build follows them: not at all (no progress
-// dialog, no retry at exit), so quitting never waits for them.
+// Follows none of the client's file moves (no progress dialog, no retry at
+// exit), so quitting never waits for them: for runs without windows.
 class NoFileMoves : public FileMoveEvents {
 public:
     void Begin() override {}
@@ -12,6 +12,7 @@ public:
     void Result(int, int, const std::string&, const std::string&) override {}
     void End() override {}
     bool Running() const override { return false; }
+    void FoldersGiven(const std::string&, const std::string&) override {}
 };
 
 }  // namespace kv

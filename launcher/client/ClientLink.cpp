@@ -185,6 +185,7 @@ void ClientLink::Handshake(const Header& header, ByteBuffer& message) {
     fields.preferredHeight = config.GetInt("window_preferredheight", 768);
     fields.positionRecord = services.positions.Load();
     Send(ClientMessages::HandshakeReply(fields, header.value, ProtocolVersion()));
+    services.fileMoves.FoldersGiven(fields.cacheFolder, fields.userFolder);
     linkState = State::Ready;
     if (closeRequested) {
         services.process.StartKillTimer();
@@ -382,7 +383,10 @@ bool ClientLink::SendTitle() {
 }
 
 bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) {
-    return Send(ClientMessages::MoveFolders(cacheFolder, userFolder, ProtocolVersion()));
+    if (!Send(ClientMessages::MoveFolders(cacheFolder, userFolder, ProtocolVersion())))
+        return false;
+    services.fileMoves.FoldersGiven(cacheFolder, userFolder);
+    return true;
 }
 
 bool ClientLink::RequestFolderSizes() {

@@ -10,6 +10,7 @@
 #include "launcher/client/LauncherConnection.h"
 #include "launcher/client/MessageId.h"
 #include "launcher/services/ClientLinkView.h"
+#include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/UiThread.h"
 #include "libs/threads/SteadyClock.h"
 
@@ -50,7 +51,7 @@ struct ClientLinkServices {
 // The launcher's side of the conversation with the game client: a server
 // connection named after the launcher's process id. Received messages are
 // handled on the UI thread, in order; the facts other threads read are atomic.
-class ClientLink : public LauncherConnection, public ClientLinkView {
+class ClientLink : public LauncherConnection, public ClientLinkView, public ClientQuitAnswers {
 public:
     using State = ClientLinkFacts::State;
 
@@ -72,9 +73,9 @@ public:
     // no client runs, the link started or not.
     void RequestQuit();
     // Records the close request; sends CloseClient when ready. True when written.
-    bool RequestClientClose();
+    bool RequestClientClose() override;
     // QuitAnswer with its byte, only when the link is ready.
-    bool SendQuitAnswer(uint8_t answer);
+    bool SendQuitAnswer(uint8_t answer) override;
     // Title, with the configuration's title and the menu texts.
     bool SendTitle();
     // The options dialog's messages: MoveFolders with the new folders, and

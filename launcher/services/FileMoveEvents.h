@@ -13,6 +13,9 @@ public:
     virtual void End() = 0;
     // A batch has begun and is not complete: quitting waits.
     virtual bool Running() const = 0;
+    // The launcher named these folders to the client (at the handshake, or as
+    // the targets of a move): the moves it tries again at exit stay inside them.
+    virtual void FoldersGiven(const std::string& cacheFolder, const std::string& userFolder) = 0;
 };
 
 }  // namespace kv

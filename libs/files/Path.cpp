@@ -25,4 +25,28 @@ std::string ParentPath(std::string_view path) {
     return std::string(path.substr(0, separator));
 }
 
+bool IsPlainAbsolutePath(std::string_view path) {
+    if (path.empty() || path.front() != '/')
+        return false;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (name == "." || name == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsPathInside(std::string_view path, std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty() || path.substr(0, folder.size()) != folder)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
 }  // namespace kv

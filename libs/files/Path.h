@@ -17,5 +17,10 @@ std::string& AppendPath(std::string& path, std::string_view part);
 // "/abc" gives "/", while "/" itself, the empty path and a path without a "/"
 // ("abc") give the empty path, which ends every walk up a path.
 std::string ParentPath(std::string_view path);
+// Absolute, and without a "." or ".." name that could lead it elsewhere.
+bool IsPlainAbsolutePath(std::string_view path);
+// The path is the folder or lies below it, name by name ("/a/bc" is not
+// inside "/a/b"); texts are compared byte by byte, as the system does.
+bool IsPathInside(std::string_view path, std::string_view folder);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "tools/standin-client/StandinClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -239,9 +240,27 @@ int StandinClient::Run() {
         return exitCode;
     Send(3);
     WaitFor(31, 2000);
+    if (scenario == "confirm")
+        Send(4);
+    if (scenario == "position")
+        SendPosition();
+    if (scenario == "options")
+        Send(27);
+    if (scenario == "links") {
+        Send(29);
+        Send(30);
+    }
+    if (scenario == "movefiles")
+        SendMoveBatch();
     if (scenario == "quit" || Parameter("askquit") == "1")
         Send(32);
-    const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed";
+    if (scenario == "confirm" && Number("confirmfor", 0) > 0) {
+        SleepMs(Number("confirmfor", 0));
+        Send(5);
+    }
+    const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed" ||
+                           scenario == "position" || scenario == "options" || scenario == "links" ||
+                           scenario == "movefiles";
     if (endsAlone && Parameter("wait") != "1")
         return exitCode;
     return Serve();
@@ -318,6 +337,63 @@ void StandinClient::MoveFolders(const Received& message) {
     Send(19);
     cacheFolder = newCache;
     userFolder = newUser;
+}
+
+void StandinClient::SendPosition() {
+    // "x,y" of the window's centre; the record is a text the next handshake returns.
+    const std::string at = Parameter("position", "640,480");
+    const size_t comma = at.find(',');
+    const long x = std::strtol(at.c_str(), nullptr, 10);
+    const long y = comma == std::string::npos ? 0 : std::strtol(at.c_str() + comma + 1, nullptr, 10);
+    const std::string record = "standin-window " + at;
+    Bytes body;
+    PutU16(body, static_cast<unsigned>(x) & 0xFFFF);
+    PutU16(body, static_cast<unsigned>(y) & 0xFFFF);
+    PutU16(body, static_cast<unsigned>(record.size()));
+    body.insert(body.end(), record.begin(), record.end());
+    Send(26, body);
+}
+
+void StandinClient::SendMoveBatch() {
+    // moves/a.dat goes to moved/a.dat; each failing move finds its target there
+    // already, holding newer data, and is refused as a real client would.
+    const std::string from = cacheFolder + "/moves";
+    const std::string to = from + "/moved";
+    std::filesystem::create_directories(to);
+    std::vector<std::pair<std::string, std::string>> moves;
+    const long long failing = std::clamp(Number("movefail", 1), 0LL, 20LL);
+    for (long long i = 0; i <= failing; ++i) {
+        const std::string name = std::string(1, static_cast<char>('a' + i)) + ".dat";
+        std::ofstream(from + "/" + name) << "old " << name;
+        if (i > 0)
+            std::ofstream(to + "/" + name) << "newer " << name;
+        moves.emplace_back(from + "/" + name, to + "/" + name);
+    }
+    const bool endFirst = Parameter("endfirst") == "1";
+    Send(16);
+    for (const auto& [source, target] : moves) {
+        Bytes queued;
+        PutText(queued, source);
+        PutText(queued, target);
+        Send(17, queued);
+    }
+    if (endFirst)
+        Send(19);
+    for (const auto& [source, target] : moves) {
+        int error = 0;
+        if (std::filesystem::exists(target))
+            error = EEXIST;
+        else if (std::rename(source.c_str(), target.c_str()) != 0)
+            error = errno;
+        Bytes result;
+        PutU16(result, static_cast<unsigned>(error));
+        PutU16(result, 0);
+        PutText(result, source);
+        PutText(result, target);
+        Send(18, result);
+    }
+    if (!endFirst)
+        Send(19);
 }
 
 void StandinClient::SendMalformed() {

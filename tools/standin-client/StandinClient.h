@@ -27,7 +27,15 @@ namespace kv {
 // linger), restartkill (sends 22 every second until linger passes), sizes
 // (answers 20 with 21), moves (moves its folders on 14 and reports 16-19),
 // malformed (empty, short and unknown frames), quit (asks to quit with 32),
-// crash (aborts).
+// crash (aborts), confirm (opens the confirm-quit period with 4 once its
+// window is up; "confirmfor <ms>" closes it with 5 that much later; closes
+// on 11), position (reports its window record with 26: "position <x>,<y>"),
+// options (asks for the options with 27), links (asks for the terms and the
+// privacy links with 29 and 30), movefiles (moves files of its own in its
+// cache folder's "moves" folder and reports them with 16-19: one move
+// succeeds, "movefail <n>" (default 1) fail because their target exists;
+// "endfirst 1" sends 19 before the results). position, options, links and
+// movefiles end alone afterwards, like normal, unless "wait 1".
 class StandinClient : public PipeConnection {
 public:
     StandinClient(const std::vector<std::string>& arguments);
@@ -62,6 +70,8 @@ private:
     void MoveFolders(const Received& message);
     void SendFolderSizes();
     void SendMalformed();
+    void SendPosition();
+    void SendMoveBatch();
 
     std::vector<std::string> arguments;
     std::map<std::string, std::string> parameters;

@@ -192,8 +192,13 @@ public:
     }
     void End() override { log.Record("Moves.End"); }
     bool Running() const override { return running; }
+    // Kept apart from the log, whose order other tests compare whole.
+    void FoldersGiven(const std::string& cacheFolder, const std::string& userFolder) override {
+        foldersGiven.push_back(cacheFolder + " " + userFolder);
+    }
 
     std::atomic<bool> running{false};
+    std::vector<std::string> foldersGiven;  // UI thread
 };
 
 // The window record kept in memory (UI thread).

@@ -70,6 +70,29 @@ TEST(PathTest, WalkingUpAnAbsolutePathEndsAtRootThenEmpty) {
     EXPECT_EQ(seen, (std::vector<std::string>{"/x/y", "/x", "/", ""}));
 }
 
+TEST(PathTest, PlainAbsolutePathsHaveNoDotNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/a/b", true},   {"/", true},          {"/a/..b/c.", true}, {"", false},       {"a/b", false},
+        {"/a/../b", false}, {"/a/./b", false},  {"/a/..", false},    {"/..", false},    {"//a//b/", true},
+    };
+    for (const auto& [path, plain] : cases)
+        EXPECT_EQ(IsPlainAbsolutePath(path), plain) << path;
+}
+
+TEST(PathTest, InsideComparesWholeNamesAndCase) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true},  {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
+        {"/A/b/c", "/a/b", false}, {"/a", "/a/b", false},    {"/x", "/", true},         {"/a/b", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPathInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
 }  // namespace
 
 }  // namespace kv

@@ -1,0 +1,82 @@
+#include "launcher/client/FileMoveBatch.h"
+
+#include <algorithm>
+
+#include "launcher/client/ClientMessages.h"
+#include "launcher/launch/ConfigStore.h"
+#include "libs/text/ConfigTextFormat.h"
+#include "libs/text/SystemErrorText.h"
+
+namespace kv {
+
+namespace {
+
+constexpr size_t kMaxErrorText = 1023;
+
+}  // namespace
+
+FileMoveList FileMoveBatch::Begin() {
+    FileMoveList failedBefore;
+    for (FileMove& move : pending)
+        if (move.failed)
+            failedBefore.push_back(std::move(move));
+    pending.clear();
+    started = true;
+    ended = false;
+    finished = false;
+    done = failed = total = 0;
+    return failedBefore;
+}
+
+void FileMoveBatch::Queue(const std::string& source, const std::string& target) {
+    ++total;
+    pending.push_back(FileMove{source, target, false});
+}
+
+void FileMoveBatch::Result(bool moveFailed, const std::string& source, const std::string& target) {
+    if (moveFailed) {
+        ++failed;
+        const auto move = std::find_if(pending.begin(), pending.end(), [&](const FileMove& m) {
+            return !m.failed && m.SameMove(source, target);
+        });
+        if (move != pending.end())
+            move->failed = true;
+        return;
+    }
+    ++done;
+    const auto move =
+        std::find_if(pending.begin(), pending.end(), [&](const FileMove& m) { return m.SameMove(source, target); });
+    if (move != pending.end())
+        pending.erase(move);
+}
+
+bool FileMoveBatch::Finish() {
+    if (ended && done + failed == total)
+        finished = true;
+    return finished;
+}
+
+FileMoveList FileMoveBatch::TakePending() {
+    FileMoveList taken;
+    taken.swap(pending);
+    return taken;
+}
+
+std::string_view FileMoveBatch::FileName(std::string_view path) {
+    const size_t separator = path.find_last_of("/\\:");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string FileMoveBatch::ErrorText(const ConfigStore& config, int runtimeError, int windowsError,
+                                     const std::string& source) {
+    std::string systemText;
+    if (windowsError != 0)
+        FormatSystemError(static_cast<uint32_t>(windowsError), systemText);
+    else
+        FormatErrno(runtimeError, systemText);
+    const std::string text = FormatConfigText(config.Message("zel_cannot_move_file"), {std::string(FileName(source))}) +
+                             "\n\n" + systemText + "\n\n" + config.Message("zel_retry_move_at_exit");
+    return ClientMessages::CutUtf8(text, kMaxErrorText);
+}
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+#pragma once
+#include <wx/dialog.h>
+
+namespace kv {
+
+class ClientQuitAnswers;
+class ConfigStore;
+class DialogPlacement;
+class PreferencesStore;
+
+// Asks the player whether to quit while the client says quitting needs
+// confirmation. Yes asks the client to close; No, the close box and Escape
+// leave everything running; either way the client learns that the dialog has
+// closed. A check box switches the question off for good. Modeless; at most
+// one is open.
+class ConfirmQuitDialog : public wxDialog {
+public:
+    static constexpr int kYesId = wxID_YES;  // 5103
+    static constexpr int kNoId = wxID_NO;    // 5104, also Escape and the close box
+    static constexpr int kNeverAskId = 5114;
+
+    // What the dialog needs; everything referred to outlives it.
+    struct Services {
+        const ConfigStore& config;
+        PreferencesStore& preferences;  // "confirm_quit" and the built-in texts
+        DialogPlacement& placement;
+        ClientQuitAnswers& client;
+    };
+
+    // Opens the dialog without waiting (UI thread), unless one is open already.
+    static void Open(const Services& services);
+    // The open dialog, or null.
+    static ConfirmQuitDialog* OpenDialog();
+
+    ConfirmQuitDialog(wxWindow* parent, const Services& services);
+    ~ConfirmQuitDialog() override;
+
+private:
+    void OnShow(wxShowEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnButton(wxCommandEvent& event);
+    void OnNeverAsk(wxCommandEvent& event);
+
+    const Services services;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace kv

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+
+#include <wx/dialog.h>
+
+class wxGauge;
+
+namespace kv {
+
+class ClientQuitAnswers;
+class ConfigStore;
+class DialogPlacement;
+
+// Shows how far the client's file moves are: a line of text and a bar. The
+// player cannot close it; it closes when the moves are complete. At most one
+// is open.
+class MovingFilesDialog : public wxDialog {
+public:
+    // What the dialog needs; everything referred to outlives it.
+    struct Services {
+        const ConfigStore& config;
+        DialogPlacement& placement;
+        ClientQuitAnswers& client;  // told when the dialog closes
+    };
+
+    MovingFilesDialog(wxWindow* parent, const Services& services, uint32_t finished, uint32_t total);
+    ~MovingFilesDialog() override;
+
+    // The open dialog, or null.
+    static MovingFilesDialog* OpenDialog();
+
+    // Closes it once the current events are done; from now on it is no longer
+    // the open dialog.
+    void Dismiss();
+    // The bar shows finished of total moves.
+    void SetProgress(uint32_t finished, uint32_t total);
+
+private:
+    void OnClose(wxCloseEvent& event);
+
+    ClientQuitAnswers& client;
+    wxGauge* gauge = nullptr;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace kv

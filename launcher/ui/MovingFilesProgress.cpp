@@ -1,0 +1,21 @@
+#include "launcher/ui/MovingFilesProgress.h"
+
+#include "launcher/ui/DialogPlacement.h"
+
+namespace kv {
+
+void MovingFilesProgress::Show(uint32_t finished, uint32_t total) {
+    if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog()) {
+        open->SetProgress(finished, total);
+        return;
+    }
+    auto* dialog = new MovingFilesDialog(services.placement.Parent(), services, finished, total);
+    dialog->Show();
+}
+
+void MovingFilesProgress::Close() {
+    if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog())
+        open->Dismiss();
+}
+
+}  // namespace kv

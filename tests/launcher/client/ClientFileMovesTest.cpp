@@ -1,0 +1,335 @@
+// The launcher's side of the client's file moves: what each sequence of the
+// client's messages leaves behind (counters, pending moves, the progress
+// window, the batch itself and the moves kept for the end), the failure texts,
+// and the retry at exit on real files.
+#include "launcher/client/ClientFileMoves.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/FileMoveProgress.h"
+#include "libs/files/FileSystem.h"
+#include "libs/text/SystemErrorText.h"
+
+#include "ClientServiceFakes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kTexts = "msg=zel_cannot_move_file=Cannot move %s.\n"
+                               "msg=zel_retry_move_at_exit=It is moved again when the launcher ends.\n";
+
+// The progress window as the test sees it.
+class FakeProgress : public FileMoveProgress {
+public:
+    void Show(uint32_t doneNow, uint32_t totalNow) override {
+        open = true;
+        finished = doneNow;
+        total = totalNow;
+    }
+    void Close() override { open = false; }
+
+    bool open = false;
+    uint32_t finished = 0;
+    uint32_t total = 0;
+};
+
+// The error box: counts how deeply boxes are nested, and can deliver a message
+// while it is open, as a modal loop does.
+class BoxDialogs : public RecordingDialogs {
+public:
+    using RecordingDialogs::RecordingDialogs;
+    void ShowError(const std::string& text) override {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        texts.push_back(text);
+        if (whileOpen) {
+            auto call = std::move(whileOpen);
+            whileOpen = nullptr;
+            call();
+        }
+        --depth;
+    }
+    std::vector<std::string> texts;
+    std::function<void()> whileOpen;
+    int depth = 0;
+    int maxDepth = 0;
+};
+
+// One message of the client: B begins, Q queues, R a result (error 0 is a
+// success), E ends. A move named "x" goes from "/old/x" to "/new/x".
+struct Step {
+    char kind;
+    const char* name = "";
+    int error = 0;
+};
+
+std::string Source(const std::string& name) {
+    return "/old/" + name;
+}
+std::string Target(const std::string& name) {
+    return "/new/" + name;
+}
+
+std::vector<std::string> Names(const FileMoveList& moves) {
+    std::vector<std::string> names;
+    for (const FileMove& move : moves)
+        names.push_back(move.source + ">" + move.target);
+    return names;
+}
+
+std::vector<std::string> Moves(std::initializer_list<const char*> names) {
+    std::vector<std::string> moves;
+    for (const char* name : names)
+        moves.push_back(Source(name) + ">" + Target(name));
+    return moves;
+}
+
+struct SequenceCase {
+    const char* what;
+    std::vector<Step> steps;
+    bool batchAlive;
+    uint32_t done, failed, total;
+    std::vector<std::string> pending;
+    bool dialogOpen;
+    bool running;
+    std::vector<std::string> retryList;
+    size_t boxes;
+};
+
+const SequenceCase kSequences[] = {
+    {"nothing without a begin", {{'Q', "a"}, {'R', "a", 2}, {'E'}}, false, 0, 0, 0, {}, false, false, {}, 0},
+    {"a begin alone opens nothing", {{'B'}}, true, 0, 0, 0, {}, false, true, {}, 0},
+    {"the first move opens the window", {{'B'}, {'Q', "a"}}, true, 0, 0, 1, Moves({"a"}), true, true, {}, 0},
+    {"a batch never ended keeps its moves",
+     {{'B'}, {'Q', "a"}, {'Q', "b"}, {'R', "a"}},
+     true, 1, 0, 2, Moves({"b"}), true, true, {}, 0},
+    {"results then the end: the batch stays with its failed move",
+     {{'B'}, {'Q', "a"}, {'Q', "b"}, {'Q', "c"}, {'R', "a"}, {'R', "b", 13}, {'R', "c"}, {'E'}},
+     true, 2, 1, 3, Moves({"b"}), false, false, {}, 1},
+    {"the end then results: the batch goes, its failed move is kept",
+     {{'B'}, {'Q', "a"}, {'Q', "b"}, {'Q', "c"}, {'E'}, {'R', "a"}, {'R', "b", 13}, {'R', "c"}},
+     false, 0, 0, 0, {}, false, false, Moves({"b"}), 1},
+    {"the end before the last result keeps quitting waiting",
+     {{'B'}, {'Q', "a"}, {'Q', "b"}, {'E'}, {'R', "a"}},
+     true, 1, 0, 2, Moves({"b"}), true, true, {}, 0},
+    {"a new begin keeps the failed moves of the batch before",
+     {{'B'}, {'Q', "a"}, {'Q', "b"}, {'R', "a", 5}, {'B'}},
+     true, 0, 0, 0, {}, true, true, Moves({"a"}), 1},
+    {"a success for a move not announced only counts",
+     {{'B'}, {'Q', "a"}, {'R', "z"}},
+     true, 1, 0, 1, Moves({"a"}), true, true, {}, 0},
+    {"an empty batch ends finished",
+     {{'B'}, {'E'}},
+     true, 0, 0, 0, {}, false, false, {}, 0},
+};
+
+// The moves with the real configuration and fakes for the window and the boxes.
+struct MovesRig {
+    MovesRig() { config.Parse(kTexts); }
+    void Run(const Step& step) {
+        switch (step.kind) {
+        case 'B': moves.Begin(); break;
+        case 'Q': moves.Queued(Source(step.name), Target(step.name)); break;
+        case 'R': moves.Result(step.error, 0, Source(step.name), Target(step.name)); break;
+        case 'E': moves.End(); break;
+        }
+    }
+
+    CallLog log;
+    ConfigStore config;
+    BoxDialogs dialogs{log};
+    FakeProgress progress;
+    ClientFileMoves moves{config, dialogs, progress};
+};
+
+std::string ErrnoText(int error) {
+    std::string text;
+    FormatErrno(error, text);
+    return text;
+}
+
+}  // namespace
+
+TEST(ClientFileMovesTest, EachSequenceLeavesWhatItShould) {
+    for (const SequenceCase& c : kSequences) {
+        SCOPED_TRACE(c.what);
+        MovesRig rig;
+        for (const Step& step : c.steps)
+            rig.Run(step);
+        const FileMoveBatch* batch = rig.moves.Batch();
+        ASSERT_EQ(batch != nullptr, c.batchAlive);
+        if (batch) {
+            EXPECT_EQ(batch->Done(), c.done);
+            EXPECT_EQ(batch->Failed(), c.failed);
+            EXPECT_EQ(batch->Total(), c.total);
+            EXPECT_EQ(Names(batch->Pending()), c.pending);
+        }
+        EXPECT_EQ(rig.progress.open, c.dialogOpen);
+        EXPECT_EQ(rig.moves.Running(), c.running);
+        EXPECT_EQ(Names(rig.moves.RetryList()), c.retryList);
+        EXPECT_EQ(rig.dialogs.texts.size(), c.boxes);
+    }
+}
+
+TEST(ClientFileMovesTest, TheBarCountsResultsOfAnnouncedMoves) {
+    MovesRig rig;
+    for (const Step& step : {Step{'B'}, Step{'Q', "a"}, Step{'Q', "b"}, Step{'Q', "c"}, Step{'R', "a", 2}})
+        rig.Run(step);
+    EXPECT_EQ(rig.progress.finished, 1u);
+    EXPECT_EQ(rig.progress.total, 3u);
+}
+
+// On Linux two names that differ in case are two files: a success for one
+// leaves the other pending.
+TEST(ClientFileMovesTest, ASuccessDifferingInCaseLeavesTheMovePending) {
+    MovesRig rig;
+    rig.moves.Begin();
+    rig.moves.Queued("/old/Save.dat", "/new/Save.dat");
+    rig.moves.Result(0, 0, "/old/save.dat", "/new/save.dat");
+    ASSERT_NE(rig.moves.Batch(), nullptr);
+    EXPECT_EQ(rig.moves.Batch()->Done(), 1u);
+    EXPECT_EQ(Names(rig.moves.Batch()->Pending()), std::vector<std::string>{"/old/Save.dat>/new/Save.dat"});
+}
+
+TEST(ClientFileMovesTest, TheErrorTextNamesTheFileTheCauseAndTheRetry) {
+    struct Case {
+        const char* source;
+        int runtimeError;
+        int windowsError;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a/b\\c:d", 2, 0, "d"},
+        {"none", 13, 0, "none"},
+        {"/old/x.dat", 2, 5, "x.dat"},  // the system's code wins over the runtime's
+        {"/old/dir/", 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        MovesRig rig;
+        rig.moves.Begin();
+        rig.moves.Queued(c.source, "/new/x");
+        rig.moves.Result(c.runtimeError, c.windowsError, c.source, "/new/x");
+        std::string cause;
+        if (c.windowsError != 0)
+            FormatSystemError(static_cast<uint32_t>(c.windowsError), cause);
+        else
+            FormatErrno(c.runtimeError, cause);
+        ASSERT_EQ(rig.dialogs.texts.size(), 1u);
+        EXPECT_EQ(rig.dialogs.texts[0], std::string("Cannot move ") + c.name + ".\n\n" + cause +
+                                            "\n\nIt is moved again when the launcher ends.");
+    }
+}
+
+TEST(ClientFileMovesTest, TheErrorTextIsBoundedAndNeverAFormat) {
+    MovesRig rig;
+    rig.config.Parse("msg=zel_cannot_move_file=%s %d%n %%\n");
+    const std::string longName = "/old/" + std::string(3000, 'x');
+    rig.moves.Begin();
+    rig.moves.Result(2, 0, "/old/%n%s", "/new/y");
+    rig.moves.Result(2, 0, longName, "/new/y");
+    ASSERT_EQ(rig.dialogs.texts.size(), 2u);
+    EXPECT_EQ(rig.dialogs.texts[0].substr(0, 12), "%n%s %d%n %\n");
+    EXPECT_EQ(rig.dialogs.texts[1].size(), 1023u);
+}
+
+// A failure that arrives while a box is open waits for it instead of opening
+// a second box inside the first one's loop.
+TEST(ClientFileMovesTest, FailureBoxesOpenOneAtATime) {
+    MovesRig rig;
+    rig.moves.Begin();
+    rig.moves.Queued(Source("a"), Target("a"));
+    rig.moves.Queued(Source("b"), Target("b"));
+    rig.moves.End();
+    rig.dialogs.whileOpen = [&] { rig.moves.Result(13, 0, Source("b"), Target("b")); };
+    rig.moves.Result(2, 0, Source("a"), Target("a"));
+    EXPECT_EQ(rig.dialogs.maxDepth, 1);
+    ASSERT_EQ(rig.dialogs.texts.size(), 2u);
+    EXPECT_EQ(rig.dialogs.texts[0].find(ErrnoText(2)) != std::string::npos, true);
+    EXPECT_EQ(rig.dialogs.texts[1].find(ErrnoText(13)) != std::string::npos, true);
+    EXPECT_EQ(rig.moves.Batch(), nullptr) << "the last result after the end finishes the batch";
+    EXPECT_EQ(rig.moves.RetryList().size(), 2u);
+}
+
+// The retry at exit on real files: only between the folders the launcher named,
+// never over what is at the target.
+class ClientFileMovesRetryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"oldcache", "olduser", "newcache", "newuser", "elsewhere"})
+            ASSERT_TRUE(CreateDirectories(dir / folder));
+        rig.moves.FoldersGiven(dir / "oldcache", dir / "olduser");
+        rig.moves.FoldersGiven(dir / "newcache", dir / "newuser");
+    }
+    // A failed move from source to target, kept for the end.
+    void FailedMove(const std::string& source, const std::string& target) {
+        rig.moves.Begin();
+        rig.moves.Queued(source, target);
+        rig.moves.End();
+        rig.moves.Result(2, 0, source, target);
+    }
+    std::string Read(const std::string& path) {
+        std::string bytes;
+        return ReadWholeFile(path, bytes) ? bytes : "<none>";
+    }
+
+    TempDir dir;
+    MovesRig rig;
+};
+
+TEST_F(ClientFileMovesRetryTest, AMoveBetweenTheNamedFoldersIsMadeAtExit) {
+    ASSERT_TRUE(WriteWholeFile(dir / "oldcache/a.dat", "a"));
+    FailedMove(dir / "oldcache/a.dat", dir / "newcache/a.dat");
+    EXPECT_EQ(rig.moves.RetryAtExit(), 1u);
+    EXPECT_EQ(Read(dir / "newcache/a.dat"), "a");
+    EXPECT_FALSE(PathExists(dir / "oldcache/a.dat"));
+    EXPECT_TRUE(rig.moves.RetryList().empty());
+}
+
+TEST_F(ClientFileMovesRetryTest, AnExistingTargetLeavesBothFilesUntouched) {
+    ASSERT_TRUE(WriteWholeFile(dir / "olduser/s.cfg", "old"));
+    ASSERT_TRUE(WriteWholeFile(dir / "newuser/s.cfg", "newer"));
+    FailedMove(dir / "olduser/s.cfg", dir / "newuser/s.cfg");
+    EXPECT_EQ(rig.moves.RetryAtExit(), 0u);
+    EXPECT_EQ(Read(dir / "olduser/s.cfg"), "old");
+    EXPECT_EQ(Read(dir / "newuser/s.cfg"), "newer");
+}
+
+TEST_F(ClientFileMovesRetryTest, PathsOutsideTheNamedFoldersAreNotTouched) {
+    ASSERT_TRUE(WriteWholeFile(dir / "elsewhere/x", "x"));
+    ASSERT_TRUE(WriteWholeFile(dir / "oldcache/y", "y"));
+    const std::vector<std::pair<std::string, std::string>> moves = {
+        {dir / "elsewhere/x", dir / "newcache/x"},             // source outside
+        {dir / "oldcache/y", dir / "elsewhere/y"},             // target outside
+        {dir / "oldcache/../elsewhere/x", dir / "newcache/x"},  // leads outside
+        {dir / "oldcache/y", dir / "newcache/../../y"},
+        {"oldcache/y", "newcache/y"},                          // relative
+        {dir / "oldcachex/y", dir / "newcache/y"},             // a sibling with a longer name
+    };
+    for (const auto& [source, target] : moves)
+        FailedMove(source, target);
+    EXPECT_EQ(rig.moves.RetryList().size(), moves.size());
+    EXPECT_EQ(rig.moves.RetryAtExit(), 0u);
+    EXPECT_EQ(Read(dir / "elsewhere/x"), "x");
+    EXPECT_EQ(Read(dir / "oldcache/y"), "y");
+    EXPECT_FALSE(PathExists(dir / "newcache/x"));
+    EXPECT_FALSE(PathExists(dir / "elsewhere/y"));
+}
+
+// A batch the client never ended still has its moves tried at exit.
+TEST_F(ClientFileMovesRetryTest, PendingMovesOfTheBatchAreTriedToo) {
+    ASSERT_TRUE(WriteWholeFile(dir / "oldcache/p", "p"));
+    rig.moves.Begin();
+    rig.moves.Queued(dir / "oldcache/p", dir / "newcache/p");
+    EXPECT_EQ(rig.moves.RetryAtExit(), 1u);
+    EXPECT_EQ(Read(dir / "newcache/p"), "p");
+    EXPECT_EQ(rig.moves.Batch(), nullptr);
+}
+
+}  // namespace kv

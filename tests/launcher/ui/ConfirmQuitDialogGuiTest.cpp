@@ -1,0 +1,182 @@
+// The confirm-quit dialog on a real X server, answered with real clicks and
+// keys: what reaches the client, in which order, and what is stored.
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientQuitAnswers.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/ConfirmQuitDialog.h"
+#include "launcher/ui/DialogPlacement.h"
+
+#include "UiTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+
+namespace kv {
+
+bool UiTestNeedsDisplay() {
+    return true;
+}
+
+namespace {
+
+// What the client would receive, in order: "31 0" for a quit answer, "11" for
+// the request to close.
+class RecordingAnswers : public ClientQuitAnswers {
+public:
+    bool SendQuitAnswer(uint8_t answer) override {
+        sent.push_back("31 " + std::to_string(answer));
+        return true;
+    }
+    bool RequestClientClose() override {
+        sent.push_back("11");
+        return true;
+    }
+    std::vector<std::string> sent;
+};
+
+const char* kConfiguration = "msg=message=Question\n"
+                             "msg=zel_confirm_quit=Do you really want to quit?\n"
+                             "msg=zel_never_ask=Never ask again\n";
+
+bool WaitFor(const std::function<bool()>& condition) {
+    return PumpUntil(condition, std::chrono::seconds(5));
+}
+
+// A real click through the X server's test extension.
+void Click(wxWindow* window) {
+    wxUIActionSimulator sim;
+    wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    wxTheApp->Yield(true);
+    sim.MouseClick();
+}
+
+class ConfirmQuitDialogGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override { config.Parse(kConfiguration); }
+    void TearDown() override {
+        if (ConfirmQuitDialog* open = ConfirmQuitDialog::OpenDialog())
+            open->Destroy();
+        WaitFor([] { return ConfirmQuitDialog::OpenDialog() == nullptr; });
+    }
+    ConfirmQuitDialog* OpenAndShow() {
+        ConfirmQuitDialog::Open(services);
+        ConfirmQuitDialog* dialog = ConfirmQuitDialog::OpenDialog();
+        if (dialog)
+            WaitFor([dialog] { return dialog->IsShownOnScreen(); });
+        return dialog;
+    }
+    bool WaitUntilClosed() {
+        return WaitFor([] { return ConfirmQuitDialog::OpenDialog() == nullptr; });
+    }
+
+    TempDir preferencesDir;
+    PreferencesStore preferences{preferencesDir / "preferences.cfg"};
+    ConfigStore config;
+    FakeClientLink link;
+    DialogPlacement placement{link};
+    RecordingAnswers client;
+    const ConfirmQuitDialog::Services services{config, preferences, placement, client};
+};
+
+}  // namespace
+
+TEST_F(ConfirmQuitDialogGuiTest, ShowsItsTextsAndOpensOnce) {
+    ConfirmQuitDialog* dialog = OpenAndShow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Question");
+    EXPECT_EQ(dialog->GetName(), "dialog");
+    auto* text = wxDynamicCast(dialog->FindWindowByName("staticText", dialog), wxStaticText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLabel(), "Do you really want to quit?");
+    auto* yes = wxDynamicCast(dialog->FindWindow(ConfirmQuitDialog::kYesId), wxButton);
+    auto* no = wxDynamicCast(dialog->FindWindow(ConfirmQuitDialog::kNoId), wxButton);
+    ASSERT_NE(yes, nullptr);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(yes->GetLabel(), "Yes");
+    EXPECT_EQ(no->GetLabel(), "No");
+    EXPECT_EQ(dialog->GetAffirmativeId(), 5103);
+    EXPECT_EQ(dialog->GetEscapeId(), 5104);
+    auto* check = wxDynamicCast(dialog->FindWindow(ConfirmQuitDialog::kNeverAskId), wxCheckBox);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetName(), "check");
+    EXPECT_EQ(check->GetLabel(), "Never ask again");
+    EXPECT_FALSE(check->GetValue());
+    // A second request while it is open shows nothing new.
+    ConfirmQuitDialog::Open(services);
+    EXPECT_EQ(ConfirmQuitDialog::OpenDialog(), dialog);
+    EXPECT_TRUE(client.sent.empty());
+}
+
+// Every answer closes the dialog and tells the client so; only Yes asks it to
+// close, after the last quit answer.
+TEST_F(ConfirmQuitDialogGuiTest, EachAnswerTellsTheClientWhatItShould) {
+    struct Case {
+        const char* answer;
+        std::function<void(ConfirmQuitDialog&)> give;
+        bool closeRequested;
+    };
+    const Case cases[] = {
+        {"Yes", [](ConfirmQuitDialog& d) { Click(d.FindWindow(ConfirmQuitDialog::kYesId)); }, true},
+        {"No", [](ConfirmQuitDialog& d) { Click(d.FindWindow(ConfirmQuitDialog::kNoId)); }, false},
+        {"close box", [](ConfirmQuitDialog& d) { d.Close(); }, false},
+        {"Escape",
+         [](ConfirmQuitDialog& d) {
+             d.Raise();
+             d.SetFocus();
+             wxUIActionSimulator().Char(WXK_ESCAPE);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        client.sent.clear();
+        ConfirmQuitDialog* dialog = OpenAndShow();
+        ASSERT_NE(dialog, nullptr);
+        c.give(*dialog);
+        ASSERT_TRUE(WaitUntilClosed());
+        const std::vector<std::string>& sent = client.sent;
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), "31 0");
+        const auto request = std::find(sent.begin(), sent.end(), "11");
+        EXPECT_EQ(request != sent.end(), c.closeRequested);
+        if (c.closeRequested)
+            EXPECT_EQ(request, sent.end() - 1) << "the close request comes after the last quit answer";
+        EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "31 0" || s == "11"; }));
+        EXPECT_FALSE(preferences.Get("confirm_quit")) << "nothing stored without the check box";
+    }
+}
+
+TEST_F(ConfirmQuitDialogGuiTest, TheCheckBoxIsStoredAtOnceWhateverTheAnswer) {
+    ConfirmQuitDialog* dialog = OpenAndShow();
+    ASSERT_NE(dialog, nullptr);
+    wxWindow* check = dialog->FindWindow(ConfirmQuitDialog::kNeverAskId);
+    Click(check);
+    ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "0"; }));
+    Click(check);
+    ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "1"; }));
+    Click(check);
+    ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "0"; }));
+    EXPECT_EQ(ConfirmQuitDialog::OpenDialog(), dialog) << "ticking answers nothing";
+    Click(dialog->FindWindow(ConfirmQuitDialog::kNoId));
+    ASSERT_TRUE(WaitUntilClosed());
+    // What the next start reads: the question is switched off.
+    PreferencesStore reloaded{preferencesDir / "preferences.cfg"};
+    reloaded.Load();
+    EXPECT_EQ(reloaded.Get("confirm_quit"), "0");
+    EXPECT_EQ(std::count(client.sent.begin(), client.sent.end(), "11"), 0);
+}
+
+}  // namespace kv

@@ -1,0 +1,150 @@
+// The moving-files dialog on a real X server, driven by the client's move
+// messages as the launcher follows them: it opens at the first move, its bar
+// follows the results, the player cannot close it, and it goes (telling the
+// client) when the moves are complete.
+#include "launcher/client/ClientFileMoves.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientQuitAnswers.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/ui/DialogPlacement.h"
+#include "launcher/ui/MovingFilesDialog.h"
+#include "launcher/ui/MovingFilesProgress.h"
+
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+namespace kv {
+
+bool UiTestNeedsDisplay() {
+    return true;
+}
+
+namespace {
+
+class RecordingAnswers : public ClientQuitAnswers {
+public:
+    bool SendQuitAnswer(uint8_t answer) override {
+        sent.push_back("31 " + std::to_string(answer));
+        return true;
+    }
+    bool RequestClientClose() override {
+        sent.push_back("11");
+        return true;
+    }
+    std::vector<std::string> sent;
+};
+
+// Failure boxes are counted, not shown: this test is about the progress window.
+class CountingDialogs : public PlayerDialogs {
+public:
+    void ShowError(const std::string&) override { ++errors; }
+    void ShowGraphicsPrompt(bool) override {}
+    void ShowOptions() override {}
+    void ShowConfirmQuit() override {}
+    bool ShowUpdate() override { return false; }
+    void SetAnchor(int, int) override {}
+    int errors = 0;
+};
+
+bool WaitFor(const std::function<bool()>& condition) {
+    return PumpUntil(condition, std::chrono::seconds(5));
+}
+
+class MovingFilesDialogGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override { config.Parse("msg=zel_moving_files=Moving your files...\n"); }
+    void TearDown() override {
+        if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog())
+            open->Dismiss();
+        RunPostedCalls(ui);
+    }
+    wxGauge* Gauge(MovingFilesDialog& dialog) {
+        return wxDynamicCast(dialog.FindWindowByName("gauge", &dialog), wxGauge);
+    }
+
+    WxUiThread ui;
+    ConfigStore config;
+    FakeClientLink link;
+    DialogPlacement placement{link};
+    RecordingAnswers client;
+    CountingDialogs dialogs;
+    MovingFilesProgress progress{MovingFilesDialog::Services{config, placement, client}};
+    ClientFileMoves moves{config, dialogs, progress};
+};
+
+}  // namespace
+
+TEST_F(MovingFilesDialogGuiTest, OpensAtTheFirstMoveAndFollowsTheResults) {
+    moves.Begin();
+    EXPECT_EQ(MovingFilesDialog::OpenDialog(), nullptr) << "a batch without moves shows nothing";
+    moves.Queued("/old/a", "/new/a");
+    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
+    EXPECT_EQ(dialog->GetName(), "dialog");
+    EXPECT_EQ(dialog->GetTitle(), "");
+    auto* text = wxDynamicCast(dialog->FindWindowByName("staticText", dialog), wxStaticText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLabel(), "Moving your files...");
+    wxGauge* gauge = Gauge(*dialog);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_GE(gauge->GetSize().GetWidth(), 341);
+    EXPECT_EQ(gauge->GetRange(), 1);
+    EXPECT_EQ(gauge->GetValue(), 0);
+
+    moves.Queued("/old/b", "/new/b");
+    moves.Queued("/old/c", "/new/c");
+    moves.Result(0, 0, "/old/a", "/new/a");
+    moves.Result(2, 0, "/old/b", "/new/b");
+    EXPECT_EQ(MovingFilesDialog::OpenDialog(), dialog) << "one dialog for the whole batch";
+    EXPECT_EQ(gauge->GetRange(), 3);
+    EXPECT_EQ(gauge->GetValue(), 2) << "failures count as finished too";
+    EXPECT_TRUE(client.sent.empty());
+}
+
+TEST_F(MovingFilesDialogGuiTest, ThePlayerCannotCloseIt) {
+    moves.Begin();
+    moves.Queued("/old/a", "/new/a");
+    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
+    EXPECT_FALSE(dialog->Close()) << "the close request is vetoed";
+    RunPostedCalls(ui);
+    EXPECT_EQ(MovingFilesDialog::OpenDialog(), dialog);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_TRUE(client.sent.empty());
+}
+
+TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
+    moves.Begin();
+    moves.Queued("/old/a", "/new/a");
+    moves.Queued("/old/b", "/new/b");
+    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    wxWindowID id = dialog->GetId();
+    moves.Result(0, 0, "/old/a", "/new/a");
+    moves.Result(0, 0, "/old/b", "/new/b");
+    EXPECT_NE(MovingFilesDialog::OpenDialog(), nullptr) << "open until the client ends the batch";
+    moves.End();
+    EXPECT_EQ(MovingFilesDialog::OpenDialog(), nullptr);
+    ASSERT_TRUE(WaitFor([this] { return !client.sent.empty(); })) << "the dialog was never destroyed";
+    EXPECT_EQ(client.sent, std::vector<std::string>{"31 0"});
+    EXPECT_EQ(wxWindow::FindWindowById(id), nullptr);
+    EXPECT_FALSE(moves.Running());
+
+    // A later batch opens a dialog of its own.
+    moves.Begin();
+    moves.Queued("/old/c", "/new/c");
+    EXPECT_NE(MovingFilesDialog::OpenDialog(), nullptr);
+}
+
+}  // namespace kv
