@@ -237,6 +237,8 @@ TEST_F(ClientProcessTest, FolderSizesAndRealFileMoves) {
     EXPECT_EQ(Count("Moves.Result 0 0 " + user + " -> " + newUser), 1);
     EXPECT_TRUE(std::filesystem::exists(newCache + "/sub/a"));
     EXPECT_FALSE(std::filesystem::exists(user));
+    // Both pairs of folders the client was given bound the moves retried at exit.
+    EXPECT_EQ(rig.fileMoves.foldersGiven, (std::vector<std::string>{cache + " " + user, newCache + " " + newUser}));
     link.RequestQuit();
     ASSERT_TRUE(Ended());
 }

@@ -152,8 +152,9 @@ TEST_F(ConfirmQuitDialogGuiTest, EachAnswerTellsTheClientWhatItShould) {
         EXPECT_EQ(sent.front(), "31 0");
         const auto request = std::find(sent.begin(), sent.end(), "11");
         EXPECT_EQ(request != sent.end(), c.closeRequested);
-        if (c.closeRequested)
+        if (c.closeRequested) {
             EXPECT_EQ(request, sent.end() - 1) << "the close request comes after the last quit answer";
+        }
         EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "31 0" || s == "11"; }));
         EXPECT_FALSE(preferences.Get("confirm_quit")) << "nothing stored without the check box";
     }

@@ -1,0 +1,135 @@
+// The launcher's dialogs that the client's messages open, end to end: the
+// confirm-quit question during the client's confirmation period, and the
+// client's own file moves with their failure boxes and the retry at exit.
+#include "E2eGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kConfirmTitle = "Kelvane question";
+
+// Visible windows whose name is exactly the text; -1 when xdotool fails.
+int VisibleWindows(const std::string& name) {
+    std::string found;
+    RunCommand("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &found);
+    return static_cast<int>(std::count(found.begin(), found.end(), '\n'));
+}
+
+// Waits for the visible window with the name and gives its id; empty on time-out.
+std::string WaitForWindow(const std::string& name, int seconds) {
+    std::string window;
+    RunCommand("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + name +
+                   "$' 2>/dev/null | head -1",
+               &window);
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
+        window.pop_back();
+    return window;
+}
+
+// Presses Return in the window, as a player would, and waits until it is gone.
+bool Answer(const std::string& window) {
+    if (RunCommand("timeout 5 xdotool windowfocus --sync " + window + " key Return") != 0)
+        return false;
+    for (int i = 0; i < 200; ++i) {
+        std::string visible;
+        RunCommand("xdotool search --onlyvisible --name '^Error$' 2>/dev/null", &visible);
+        if (visible.find(window + "\n") == std::string::npos)
+            return true;
+        RunCommand("sleep 0.05");
+    }
+    return false;
+}
+
+// The index of the last record line that starts with the prefix; -1 for none.
+int LastLine(const std::vector<std::string>& record, const std::string& prefix) {
+    for (size_t i = record.size(); i-- > 0;)
+        if (record[i].rfind(prefix, 0) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string Read(const std::string& path) {
+    std::string bytes;
+    return ReadWholeFile(path, bytes) ? bytes : "<none>";
+}
+
+class ClientDialogsE2eTest : public ::testing::Test {
+protected:
+    E2eGame game;
+};
+
+}  // namespace
+
+// The client opens its confirmation period and asks to quit (as the Close
+// button does); the player answers Yes: the client learns the dialog closed,
+// then is asked to close, and the launcher ends with the client's code.
+TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
+    game.SetClientParameter("scenario", "confirm");
+    game.SetClientParameter("askquit", "1");
+    game.SetClientParameter("exitcode", "7");
+    game.AddDocumentLine(std::string("msg=message=") + kConfirmTitle);
+    game.AddDocumentLine("msg=zel_confirm_quit=Quit the game?");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = game.Launch();
+
+    const std::string dialog = WaitForWindow(kConfirmTitle, 20);
+    ASSERT_FALSE(dialog.empty()) << "the confirm-quit dialog did not open";
+    // No is the default button; Yes is the one before it.
+    ASSERT_EQ(RunCommand("timeout 5 xdotool windowfocus --sync " + dialog + " key shift+Tab space"), 0);
+    int status = -1;
+    ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(launcher->FatalText(), "");
+    const std::vector<std::string> record = game.ClientRecord();
+    const int lastAnswer = LastLine(record, "recv 31 001f000100");
+    const int close = LastLine(record, "recv 11 ");
+    ASSERT_GE(lastAnswer, 0) << "the client never learnt that the dialog closed";
+    ASSERT_GE(close, 0) << "the client was never asked to close";
+    EXPECT_LT(lastAnswer, close);
+}
+
+// The client moves files of its own: one succeeds, two find newer files at
+// their targets. Whichever comes last, the results or the batch's end, each
+// failure shows its own box, one after the other, and the retry at exit
+// leaves both files of a failed move as they were.
+TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) {
+    for (const char* endFirst : {"0", "1"}) {
+        SCOPED_TRACE(std::string("endfirst ") + endFirst);
+        E2eGame run;
+        run.SetClientParameter("scenario", "movefiles");
+        run.SetClientParameter("movefail", "2");
+        run.SetClientParameter("endfirst", endFirst);
+        run.SetClientParameter("exitcode", "5");
+        run.AddDocumentLine("msg=zel_cannot_move_file=Cannot move %s.");
+        ASSERT_TRUE(run.Serve()) << run.Error();
+        auto launcher = run.Launch();
+
+        for (int box = 0; box < 2; ++box) {
+            const std::string window = WaitForWindow("Error", 20);
+            ASSERT_FALSE(window.empty()) << "box " << box << " did not open";
+            EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
+            ASSERT_TRUE(Answer(window));
+        }
+        int status = -1;
+        ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(launcher->FatalText(), "");
+
+        const std::string moves = LauncherProcess::DataHome(run.Home()) + "/Corvell/moves";
+        EXPECT_EQ(Read(moves + "/moved/a.dat"), "old a.dat");
+        EXPECT_EQ(Read(moves + "/a.dat"), "<none>");
+        for (const char* name : {"b.dat", "c.dat"}) {
+            EXPECT_EQ(Read(moves + "/" + name), std::string("old ") + name);
+            EXPECT_EQ(Read(moves + "/moved/" + name), std::string("newer ") + name);
+        }
+    }
+}
+
+}  // namespace kv
