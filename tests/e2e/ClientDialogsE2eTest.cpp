@@ -81,8 +81,8 @@ TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
 
     const std::string dialog = WaitForWindow(kConfirmTitle, 20);
     ASSERT_FALSE(dialog.empty()) << "the confirm-quit dialog did not open";
-    // No is the default button; Yes is the one before it.
-    ASSERT_EQ(RunCommand("timeout 5 xdotool windowfocus --sync " + dialog + " key shift+Tab space"), 0);
+    // No is the default button and has the focus; Yes is next to it.
+    ASSERT_EQ(RunCommand("timeout 5 xdotool windowfocus --sync " + dialog + " key Tab space"), 0);
     int status = -1;
     ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
     EXPECT_EQ(status, 7);
