@@ -253,6 +253,58 @@ TEST_F(ClientProcessTest, ExitNeverWaitsLongForAHungClient) {
     EXPECT_EQ(ExitCode(), ClientProcess::kKillExitCode);
 }
 
+// What the stand-in client's requests lead to in the launcher, each in a run of
+// its own that ends alone: the entries, in this order among the log's.
+struct RequestCase {
+    const char* scenario;
+    std::vector<std::string> expected;
+    friend void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.scenario; }
+};
+
+class ClientRequestsTest : public ClientProcessTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(ClientRequestsTest, EachRequestReachesItsService) {
+    const RequestCase& c = GetParam();
+    rig.config.Parse("termsurl=https://example.com/terms\nprivacyurl=https://example.com/privacy\n");
+    ASSERT_EQ(Launch({"scenario", c.scenario, "position", "300,-20", "exitcode", "4"}), 0);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(ExitCode(), 4);
+    std::vector<std::string> seen;
+    for (const std::string& entry : rig.log.Entries())
+        if (std::find(c.expected.begin(), c.expected.end(), entry) != c.expected.end())
+            seen.push_back(entry);
+    EXPECT_EQ(seen, c.expected);
+    if (std::string(c.scenario) == "position") {
+        EXPECT_EQ(std::string(positions.record.begin(), positions.record.end()), "standin-window 300,-20");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, ClientRequestsTest,
+    ::testing::Values(RequestCase{"position", {"Dialogs.SetAnchor 300 -20"}},
+                      RequestCase{"options", {"Dialogs.ShowOptions"}},
+                      RequestCase{"links",
+                                  {"Browser.Open https://example.com/terms", "Browser.Open https://example.com/privacy"}}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.scenario); });
+
+// The confirmation period as the stand-in client opens and closes it: a quit
+// inside it asks the player, after it goes straight to the client.
+TEST_F(ClientProcessTest, TheConfirmationPeriodDecidesWhetherQuittingAsks) {
+    ASSERT_EQ(Launch({"scenario", "confirm", "confirmfor", "300", "exitcode", "6"}), 0);
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().confirmPeriod; }));
+    link.RequestQuit();
+    EXPECT_EQ(Count("Dialogs.ShowConfirmQuit"), 1);
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return !link.Facts().confirmPeriod; })) << "the client never sent 5";
+    EXPECT_TRUE(link.Facts().confirmSeen);
+    link.RequestQuit();
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(Count("Dialogs.ShowConfirmQuit"), 1);
+    EXPECT_EQ(ExitCode(), 6);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(record, text));
+    EXPECT_NE(text.find("recv 11 000b0001\n"), std::string::npos) << text;
+}
+
 }  // namespace
 
 }  // namespace kv
