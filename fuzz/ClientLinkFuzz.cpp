@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/app/NoFileMoves.h"
+#include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
@@ -16,6 +16,7 @@
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/FatalErrorSink.h"
+#include "launcher/services/FileMoveProgress.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
@@ -75,6 +76,12 @@ public:
     void SetAnchor(int, int) override {}
 };
 
+class QuietProgress : public FileMoveProgress {
+public:
+    void Show(uint32_t, uint32_t) override {}
+    void Close() override {}
+};
+
 class QuietBrowser : public Browser {
 public:
     void Open(const std::string&) override {}
@@ -102,7 +109,8 @@ public:
 struct Parts {
     Parts() {
         config.Parse("title=Kelvane\ntermsurl=https://example.com/terms\n"
-                     "msg=zel_cannot_move_file_to_file=%s %n %d %s %x %%\n");
+                     "msg=zel_cannot_move_file_to_file=%s %n %d %s %x %%\n"
+                     "msg=zel_cannot_move_file=%s %n %d %%\n");
         preferences.Set("confirm_quit", "0");
     }
 
@@ -114,7 +122,8 @@ struct Parts {
     QuietExit exit;
     QuietDialogs dialogs;
     QuietBrowser browser;
-    NoFileMoves fileMoves;
+    QuietProgress progress;
+    ClientFileMoves fileMoves{config, dialogs, progress};
     MemoryPositions positions;
     ClientProcess process{{.ui = ui,
                            .config = config,

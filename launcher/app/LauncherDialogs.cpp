@@ -13,7 +13,12 @@ namespace kv {
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
                                  DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
                                  const ConfirmQuitDialog::Services& confirmQuit)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt),
+    : calls(ui),
+      config(config),
+      texts(texts),
+      exit(exit),
+      placement(placement),
+      prompt(prompt),
       confirmQuit(confirmQuit) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {

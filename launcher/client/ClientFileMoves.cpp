@@ -26,8 +26,7 @@ void ClientFileMoves::Queued(const std::string& source, const std::string& targe
     UpdateProgress();
 }
 
-void ClientFileMoves::Result(int runtimeError, int windowsError, const std::string& source,
-                             const std::string& target) {
+void ClientFileMoves::Result(int runtimeError, int windowsError, const std::string& source, const std::string& target) {
     if (!batch)
         return;
     const bool failed = runtimeError != 0 || windowsError != 0;

@@ -36,16 +36,15 @@ void FileMoveBatch::Queue(const std::string& source, const std::string& target) 
 void FileMoveBatch::Result(bool moveFailed, const std::string& source, const std::string& target) {
     if (moveFailed) {
         ++failed;
-        const auto move = std::find_if(pending.begin(), pending.end(), [&](const FileMove& m) {
-            return !m.failed && m.SameMove(source, target);
-        });
+        const auto move = std::find_if(pending.begin(), pending.end(),
+                                       [&](const FileMove& m) { return !m.failed && m.SameMove(source, target); });
         if (move != pending.end())
             move->failed = true;
         return;
     }
     ++done;
-    const auto move =
-        std::find_if(pending.begin(), pending.end(), [&](const FileMove& m) { return m.SameMove(source, target); });
+    const auto move = std::find_if(pending.begin(), pending.end(),
+                                   [&](const FileMove& m) { return m.SameMove(source, target); });
     if (move != pending.end())
         pending.erase(move);
 }

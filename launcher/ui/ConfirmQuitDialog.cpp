@@ -29,7 +29,7 @@ wxBEGIN_EVENT_TABLE(ConfirmQuitDialog, wxDialog)
     EVT_BUTTON(ConfirmQuitDialog::kYesId, ConfirmQuitDialog::OnButton)
     EVT_BUTTON(ConfirmQuitDialog::kNoId, ConfirmQuitDialog::OnButton)
     EVT_CHECKBOX(ConfirmQuitDialog::kNeverAskId, ConfirmQuitDialog::OnNeverAsk)
-wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE();
 // clang-format on
 
 void ConfirmQuitDialog::Open(const Services& services) {

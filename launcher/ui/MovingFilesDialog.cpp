@@ -30,7 +30,7 @@ int GaugeValue(uint32_t value) {
 // clang-format off
 wxBEGIN_EVENT_TABLE(MovingFilesDialog, wxDialog)
     EVT_CLOSE(MovingFilesDialog::OnClose)
-wxEND_EVENT_TABLE()
+wxEND_EVENT_TABLE();
 // clang-format on
 
 MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services, uint32_t finished, uint32_t total)
@@ -39,8 +39,8 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
       client(services.client) {
     openDialog = this;
     auto* column = new wxFlexGridSizer(1, 5, 5);
-    auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"),
-                                  wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
+    auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
+                                  wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
     column->Add(text, 1, wxEXPAND | wxALL, 5);
     gauge = new wxGauge(this, wxID_ANY, 1, wxDefaultPosition, wxSize(kGaugeWidth, -1), wxGA_HORIZONTAL | wxGA_PROGRESS,
                         wxDefaultValidator, "gauge");

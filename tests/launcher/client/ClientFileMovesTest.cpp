@@ -108,25 +108,71 @@ const SequenceCase kSequences[] = {
     {"the first move opens the window", {{'B'}, {'Q', "a"}}, true, 0, 0, 1, Moves({"a"}), true, true, {}, 0},
     {"a batch never ended keeps its moves",
      {{'B'}, {'Q', "a"}, {'Q', "b"}, {'R', "a"}},
-     true, 1, 0, 2, Moves({"b"}), true, true, {}, 0},
+     true,
+     1,
+     0,
+     2,
+     Moves({"b"}),
+     true,
+     true,
+     {},
+     0},
     {"results then the end: the batch stays with its failed move",
      {{'B'}, {'Q', "a"}, {'Q', "b"}, {'Q', "c"}, {'R', "a"}, {'R', "b", 13}, {'R', "c"}, {'E'}},
-     true, 2, 1, 3, Moves({"b"}), false, false, {}, 1},
+     true,
+     2,
+     1,
+     3,
+     Moves({"b"}),
+     false,
+     false,
+     {},
+     1},
     {"the end then results: the batch goes, its failed move is kept",
      {{'B'}, {'Q', "a"}, {'Q', "b"}, {'Q', "c"}, {'E'}, {'R', "a"}, {'R', "b", 13}, {'R', "c"}},
-     false, 0, 0, 0, {}, false, false, Moves({"b"}), 1},
+     false,
+     0,
+     0,
+     0,
+     {},
+     false,
+     false,
+     Moves({"b"}),
+     1},
     {"the end before the last result keeps quitting waiting",
      {{'B'}, {'Q', "a"}, {'Q', "b"}, {'E'}, {'R', "a"}},
-     true, 1, 0, 2, Moves({"b"}), true, true, {}, 0},
+     true,
+     1,
+     0,
+     2,
+     Moves({"b"}),
+     true,
+     true,
+     {},
+     0},
     {"a new begin keeps the failed moves of the batch before",
      {{'B'}, {'Q', "a"}, {'Q', "b"}, {'R', "a", 5}, {'B'}},
-     true, 0, 0, 0, {}, true, true, Moves({"a"}), 1},
+     true,
+     0,
+     0,
+     0,
+     {},
+     true,
+     true,
+     Moves({"a"}),
+     1},
     {"a success for a move not announced only counts",
      {{'B'}, {'Q', "a"}, {'R', "z"}},
-     true, 1, 0, 1, Moves({"a"}), true, true, {}, 0},
-    {"an empty batch ends finished",
-     {{'B'}, {'E'}},
-     true, 0, 0, 0, {}, false, false, {}, 0},
+     true,
+     1,
+     0,
+     1,
+     Moves({"a"}),
+     true,
+     true,
+     {},
+     0},
+    {"an empty batch ends finished", {{'B'}, {'E'}}, true, 0, 0, 0, {}, false, false, {}, 0},
 };
 
 // The moves with the real configuration and fakes for the window and the boxes.
@@ -305,12 +351,12 @@ TEST_F(ClientFileMovesRetryTest, PathsOutsideTheNamedFoldersAreNotTouched) {
     ASSERT_TRUE(WriteWholeFile(dir / "elsewhere/x", "x"));
     ASSERT_TRUE(WriteWholeFile(dir / "oldcache/y", "y"));
     const std::vector<std::pair<std::string, std::string>> moves = {
-        {dir / "elsewhere/x", dir / "newcache/x"},             // source outside
-        {dir / "oldcache/y", dir / "elsewhere/y"},             // target outside
+        {dir / "elsewhere/x", dir / "newcache/x"},              // source outside
+        {dir / "oldcache/y", dir / "elsewhere/y"},              // target outside
         {dir / "oldcache/../elsewhere/x", dir / "newcache/x"},  // leads outside
         {dir / "oldcache/y", dir / "newcache/../../y"},
-        {"oldcache/y", "newcache/y"},                          // relative
-        {dir / "oldcachex/y", dir / "newcache/y"},             // a sibling with a longer name
+        {"oldcache/y", "newcache/y"},               // relative
+        {dir / "oldcachex/y", dir / "newcache/y"},  // a sibling with a longer name
     };
     for (const auto& [source, target] : moves)
         FailedMove(source, target);

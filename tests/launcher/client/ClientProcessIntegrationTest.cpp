@@ -281,10 +281,9 @@ TEST_P(ClientRequestsTest, EachRequestReachesItsService) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ClientRequestsTest,
-    ::testing::Values(RequestCase{"position", {"Dialogs.SetAnchor 300 -20"}},
-                      RequestCase{"options", {"Dialogs.ShowOptions"}},
-                      RequestCase{"links",
-                                  {"Browser.Open https://example.com/terms", "Browser.Open https://example.com/privacy"}}),
+    ::testing::Values(
+        RequestCase{"position", {"Dialogs.SetAnchor 300 -20"}}, RequestCase{"options", {"Dialogs.ShowOptions"}},
+        RequestCase{"links", {"Browser.Open https://example.com/terms", "Browser.Open https://example.com/privacy"}}),
     [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.scenario); });
 
 // The confirmation period as the stand-in client opens and closes it: a quit

@@ -72,8 +72,8 @@ TEST(PathTest, WalkingUpAnAbsolutePathEndsAtRootThenEmpty) {
 
 TEST(PathTest, PlainAbsolutePathsHaveNoDotNames) {
     const std::pair<const char*, bool> cases[] = {
-        {"/a/b", true},   {"/", true},          {"/a/..b/c.", true}, {"", false},       {"a/b", false},
-        {"/a/../b", false}, {"/a/./b", false},  {"/a/..", false},    {"/..", false},    {"//a//b/", true},
+        {"/a/b", true},     {"/", true},       {"/a/..b/c.", true}, {"", false},    {"a/b", false},
+        {"/a/../b", false}, {"/a/./b", false}, {"/a/..", false},    {"/..", false}, {"//a//b/", true},
     };
     for (const auto& [path, plain] : cases)
         EXPECT_EQ(IsPlainAbsolutePath(path), plain) << path;
@@ -86,7 +86,7 @@ TEST(PathTest, InsideComparesWholeNamesAndCase) {
         bool inside;
     };
     const Case cases[] = {
-        {"/a/b", "/a/b", true},   {"/a/b/c", "/a/b", true},  {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
+        {"/a/b", "/a/b", true},    {"/a/b/c", "/a/b", true}, {"/a/b/c", "/a/b/", true}, {"/a/bc", "/a/b", false},
         {"/A/b/c", "/a/b", false}, {"/a", "/a/b", false},    {"/x", "/", true},         {"/a/b", "", false},
     };
     for (const Case& c : cases)
