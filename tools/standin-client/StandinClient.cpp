@@ -322,17 +322,8 @@ void StandinClient::MoveFolders(const Received& message) {
     for (const auto& [source, target] : moves) {
         if (source == target || access(source.c_str(), F_OK) != 0)
             continue;
-        Bytes queued;
-        PutText(queued, source);
-        PutText(queued, target);
-        Send(17, queued);
-        const int error = std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
-        Bytes result;
-        PutU16(result, static_cast<unsigned>(error));
-        PutU16(result, 0);
-        PutText(result, source);
-        PutText(result, target);
-        Send(18, result);
+        SendMoveQueued(source, target);
+        SendMoveResult(std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno, source, target);
     }
     Send(19);
     cacheFolder = newCache;
@@ -354,6 +345,22 @@ void StandinClient::SendPosition() {
     Send(26, body);
 }
 
+void StandinClient::SendMoveQueued(const std::string& source, const std::string& target) {
+    Bytes queued;
+    PutText(queued, source);
+    PutText(queued, target);
+    Send(17, queued);
+}
+
+void StandinClient::SendMoveResult(int error, const std::string& source, const std::string& target) {
+    Bytes result;
+    PutU16(result, static_cast<unsigned>(error));
+    PutU16(result, 0);
+    PutText(result, source);
+    PutText(result, target);
+    Send(18, result);
+}
+
 void StandinClient::SendMoveBatch() {
     // moves/a.dat goes to moved/a.dat; each failing move finds its target there
     // already, holding newer data, and is refused as a real client would.
@@ -371,12 +378,8 @@ void StandinClient::SendMoveBatch() {
     }
     const bool endFirst = Parameter("endfirst") == "1";
     Send(16);
-    for (const auto& [source, target] : moves) {
-        Bytes queued;
-        PutText(queued, source);
-        PutText(queued, target);
-        Send(17, queued);
-    }
+    for (const auto& [source, target] : moves)
+        SendMoveQueued(source, target);
     if (endFirst)
         Send(19);
     for (const auto& [source, target] : moves) {
@@ -385,12 +388,7 @@ void StandinClient::SendMoveBatch() {
             error = EEXIST;
         else if (std::rename(source.c_str(), target.c_str()) != 0)
             error = errno;
-        Bytes result;
-        PutU16(result, static_cast<unsigned>(error));
-        PutU16(result, 0);
-        PutText(result, source);
-        PutText(result, target);
-        Send(18, result);
+        SendMoveResult(error, source, target);
     }
     if (!endFirst)
         Send(19);

@@ -72,6 +72,8 @@ private:
     void SendMalformed();
     void SendPosition();
     void SendMoveBatch();
+    void SendMoveQueued(const std::string& source, const std::string& target);
+    void SendMoveResult(int error, const std::string& source, const std::string& target);
 
     std::vector<std::string> arguments;
     std::map<std::string, std::string> parameters;

@@ -31,36 +31,12 @@ bool UiTestNeedsDisplay() {
 
 namespace {
 
-// What the client would receive, in order: "31 0" for a quit answer, "11" for
-// the request to close.
-class RecordingAnswers : public ClientQuitAnswers {
-public:
-    bool SendQuitAnswer(uint8_t answer) override {
-        sent.push_back("31 " + std::to_string(answer));
-        return true;
-    }
-    bool RequestClientClose() override {
-        sent.push_back("11");
-        return true;
-    }
-    std::vector<std::string> sent;
-};
-
 const char* kConfiguration = "msg=message=Question\n"
                              "msg=zel_confirm_quit=Do you really want to quit?\n"
                              "msg=zel_never_ask=Never ask again\n";
 
 bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
-}
-
-// A real click through the X server's test extension.
-void Click(wxWindow* window) {
-    wxUIActionSimulator sim;
-    wxRect rect = window->GetScreenRect();
-    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
-    wxTheApp->Yield(true);
-    sim.MouseClick();
 }
 
 class ConfirmQuitDialogGuiTest : public ::testing::Test {
@@ -87,7 +63,7 @@ protected:
     ConfigStore config;
     FakeClientLink link;
     DialogPlacement placement{link};
-    RecordingAnswers client;
+    RecordingQuitAnswers client;
     const ConfirmQuitDialog::Services services{config, preferences, placement, client};
 };
 

@@ -79,15 +79,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
 }
 
-// A real click through the X server's test extension.
-void Click(wxWindow* window) {
-    wxUIActionSimulator sim;
-    wxRect rect = window->GetScreenRect();
-    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
-    wxTheApp->Yield(true);
-    sim.MouseClick();
-}
-
 class GraphicsPromptDialogGuiTest : public ::testing::Test {
 protected:
     // The machine the prompt describes: an Intel adapter with an old driver whose

@@ -30,19 +30,6 @@ bool UiTestNeedsDisplay() {
 
 namespace {
 
-class RecordingAnswers : public ClientQuitAnswers {
-public:
-    bool SendQuitAnswer(uint8_t answer) override {
-        sent.push_back("31 " + std::to_string(answer));
-        return true;
-    }
-    bool RequestClientClose() override {
-        sent.push_back("11");
-        return true;
-    }
-    std::vector<std::string> sent;
-};
-
 // Failure boxes are counted, not shown: this test is about the progress window.
 class CountingDialogs : public PlayerDialogs {
 public:
@@ -75,7 +62,7 @@ protected:
     ConfigStore config;
     FakeClientLink link;
     DialogPlacement placement{link};
-    RecordingAnswers client;
+    RecordingQuitAnswers client;
     CountingDialogs dialogs;
     MovingFilesProgress progress{MovingFilesDialog::Services{config, placement, client}};
     ClientFileMoves moves{config, dialogs, progress};

@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/strconv.h>
+#include <wx/uiaction.h>
 
 #include "UiTestSupport.h"
 #include "launcher/ui/AssertionLog.h"
@@ -76,6 +77,14 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void Click(wxWindow* window) {
+    wxUIActionSimulator sim;
+    const wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    wxTheApp->Yield(true);
+    sim.MouseClick();
 }
 
 bool RunPostedCalls(UiThread& ui) {

@@ -10,6 +10,7 @@
 
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/ClientLinkView.h"
+#include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/ui/LauncherWindow.h"
 #include "launcher/ui/WxUiThread.h"
@@ -26,6 +27,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // Posts a last call to ui and runs events until it has run: every call posted before
 // it has then been run or dropped. False on time-out.
 bool RunPostedCalls(UiThread& ui);
+
+// A real click in the middle of the window, through the X server's test extension.
+void Click(wxWindow* window);
 
 // The whole X screen as an image (through ImageMagick's import); invalid on failure.
 wxImage CaptureScreen();
@@ -44,6 +48,21 @@ public:
 
 private:
     std::map<std::string, std::string> messages;
+};
+
+// What the client would receive from the launcher's dialogs, in order: "31 N"
+// for a quit answer, "11" for the request to close.
+class RecordingQuitAnswers : public ClientQuitAnswers {
+public:
+    bool SendQuitAnswer(uint8_t answer) override {
+        sent.push_back("31 " + std::to_string(answer));
+        return true;
+    }
+    bool RequestClientClose() override {
+        sent.push_back("11");
+        return true;
+    }
+    std::vector<std::string> sent;
 };
 
 // A launch the test drives.

@@ -2,6 +2,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/ChildProcess.h"
@@ -105,6 +107,68 @@ TEST_F(StandinClientTest, RecordsItsArgumentsUnsplit) {
     EXPECT_EQ(text, "args [note] [two words] [record] [" + record + "] [launcher] [77]\n");
 }
 
+// The launcher's answers a served client waits for: the handshake reply naming
+// its cache folder, the title and the quit answer to its window.
+void AnswerLikeALauncher(Listener& launcher, const std::string& cacheFolder) {
+    Bytes reply = {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+    reply.insert(reply.end(), cacheFolder.begin(), cacheFolder.end());
+    reply.push_back(0);
+    reply.push_back(0);  // the user folder: empty
+    launcher.WritingChannel().Write(reply);
+    launcher.WritingChannel().Write(Bytes{0, 28, 0, 1});
+    launcher.WritingChannel().Write(Bytes{0, 31, 0, 1, 1});
+}
+
+uint16_t Id(const Bytes& message) {
+    return message.size() < 2 ? 0xFFFF : static_cast<uint16_t>(message[0] << 8 | message[1]);
+}
+
 }  // namespace
+
+// The file-move scenario in both end orders: the batch's messages in order,
+// one real move and the forced failures, whose targets exist, left alone.
+TEST_F(StandinClientTest, MovesItsOwnFilesAndReportsThemInEitherEndOrder) {
+    const struct {
+        const char* endFirst;
+        std::vector<uint16_t> ids;  // after the handshake, progress and window
+    } cases[] = {
+        {"0", {16, 17, 17, 17, 18, 18, 18, 19}},
+        {"1", {16, 17, 17, 17, 19, 18, 18, 18}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("endfirst ") + c.endFirst);
+        TempDir cache;
+        Listener launcher;
+        launcher.ReadingChannel().Start();
+        launcher.WritingChannel().Start();
+        ChildProcess client;
+        const std::vector<std::string> argv{kStandin,   "scenario", "movefiles", "movefail", "2", "endfirst",
+                                            c.endFirst, "exitcode", "3",         "launcher", "77"};
+        ASSERT_EQ(client.Start(kStandin, argv, false), 0);
+        ASSERT_TRUE(launcher.WaitForMessages(1));
+        AnswerLikeALauncher(launcher, cache.Path());
+        EXPECT_EQ(client.Wait(), 3);
+        ASSERT_TRUE(launcher.WaitForMessages(12));
+        std::vector<uint16_t> ids;
+        for (const Bytes& message : launcher.Messages())
+            ids.push_back(Id(message));
+        ASSERT_EQ(ids.size(), 12u);
+        EXPECT_EQ(std::vector<uint16_t>(ids.begin(), ids.begin() + 4), (std::vector<uint16_t>{0, 13, 13, 3}));
+        EXPECT_EQ(std::vector<uint16_t>(ids.begin() + 4, ids.end()), c.ids);
+        // The results: a success, then EEXIST (17) for each existing target.
+        std::vector<uint8_t> errors;
+        for (const Bytes& message : launcher.Messages())
+            if (Id(message) == 18)
+                errors.push_back(message.at(5));
+        EXPECT_EQ(errors, (std::vector<uint8_t>{0, 17, 17}));
+        std::string bytes;
+        EXPECT_TRUE(ReadWholeFile(cache / "moves/moved/a.dat", bytes));
+        EXPECT_EQ(bytes, "old a.dat");
+        EXPECT_TRUE(ReadWholeFile(cache / "moves/b.dat", bytes));
+        EXPECT_EQ(bytes, "old b.dat");
+        EXPECT_TRUE(ReadWholeFile(cache / "moves/moved/c.dat", bytes));
+        EXPECT_EQ(bytes, "newer c.dat");
+    }
+}
 
 }  // namespace kv
