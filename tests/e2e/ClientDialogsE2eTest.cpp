@@ -96,22 +96,24 @@ TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
 }
 
 // The client moves files of its own: one succeeds, two find newer files at
-// their targets. Whichever comes last, the results or the batch's end, each
-// failure shows its own box, one after the other, and the retry at exit
-// leaves both files of a failed move as they were.
+// their targets, one is refused without being tried. Whichever comes last, the
+// results or the batch's end, each failure shows its own box, one after the
+// other; the retry at exit makes the refused move and leaves both files of a
+// move whose target exists as they were.
 TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) {
     for (const char* endFirst : {"0", "1"}) {
         SCOPED_TRACE(std::string("endfirst ") + endFirst);
         E2eGame run;
         run.SetClientParameter("scenario", "movefiles");
         run.SetClientParameter("movefail", "2");
+        run.SetClientParameter("moveskip", "1");
         run.SetClientParameter("endfirst", endFirst);
         run.SetClientParameter("exitcode", "5");
         run.AddDocumentLine("msg=zel_cannot_move_file=Cannot move %s.");
         ASSERT_TRUE(run.Serve()) << run.Error();
         auto launcher = run.Launch();
 
-        for (int box = 0; box < 2; ++box) {
+        for (int box = 0; box < 3; ++box) {
             const std::string window = WaitForWindow("Error", 20);
             ASSERT_FALSE(window.empty()) << "box " << box << " did not open";
             EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
@@ -129,6 +131,8 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
             EXPECT_EQ(Read(moves + "/" + name), std::string("old ") + name);
             EXPECT_EQ(Read(moves + "/moved/" + name), std::string("newer ") + name);
         }
+        EXPECT_EQ(Read(moves + "/moved/d.dat"), "old d.dat") << "the refused move was not made at exit";
+        EXPECT_EQ(Read(moves + "/d.dat"), "<none>");
     }
 }
 

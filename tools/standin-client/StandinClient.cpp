@@ -363,32 +363,40 @@ void StandinClient::SendMoveResult(int error, const std::string& source, const s
 
 void StandinClient::SendMoveBatch() {
     // moves/a.dat goes to moved/a.dat; each failing move finds its target there
-    // already, holding newer data, and is refused as a real client would.
+    // already, holding newer data, and is refused as a real client would; each
+    // skipped move is reported as refused access without being tried.
     const std::string from = cacheFolder + "/moves";
     const std::string to = from + "/moved";
     std::filesystem::create_directories(to);
-    std::vector<std::pair<std::string, std::string>> moves;
-    const long long failing = std::clamp(Number("movefail", 1), 0LL, 20LL);
-    for (long long i = 0; i <= failing; ++i) {
+    struct Move {
+        std::string source, target;
+        bool skipped;
+    };
+    std::vector<Move> moves;
+    const long long failing = std::clamp(Number("movefail", 1), 0LL, 12LL);
+    const long long skipping = std::clamp(Number("moveskip", 0), 0LL, 12LL);
+    for (long long i = 0; i <= failing + skipping; ++i) {
         const std::string name = std::string(1, static_cast<char>('a' + i)) + ".dat";
         std::ofstream(from + "/" + name) << "old " << name;
-        if (i > 0)
+        if (i > 0 && i <= failing)
             std::ofstream(to + "/" + name) << "newer " << name;
-        moves.emplace_back(from + "/" + name, to + "/" + name);
+        moves.push_back({from + "/" + name, to + "/" + name, i > failing});
     }
     const bool endFirst = Parameter("endfirst") == "1";
     Send(16);
-    for (const auto& [source, target] : moves)
-        SendMoveQueued(source, target);
+    for (const Move& move : moves)
+        SendMoveQueued(move.source, move.target);
     if (endFirst)
         Send(19);
-    for (const auto& [source, target] : moves) {
+    for (const Move& move : moves) {
         int error = 0;
-        if (std::filesystem::exists(target))
+        if (move.skipped)
+            error = EACCES;
+        else if (std::filesystem::exists(move.target))
             error = EEXIST;
-        else if (std::rename(source.c_str(), target.c_str()) != 0)
+        else if (std::rename(move.source.c_str(), move.target.c_str()) != 0)
             error = errno;
-        SendMoveResult(error, source, target);
+        SendMoveResult(error, move.source, move.target);
     }
     if (!endFirst)
         Send(19);

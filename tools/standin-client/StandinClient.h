@@ -33,7 +33,8 @@ namespace kv {
 // options (asks for the options with 27), links (asks for the terms and the
 // privacy links with 29 and 30), movefiles (moves files of its own in its
 // cache folder's "moves" folder and reports them with 16-19: one move
-// succeeds, "movefail <n>" (default 1) fail because their target exists;
+// succeeds, "movefail <n>" (default 1) fail because their target exists,
+// "moveskip <n>" (default 0) are reported as refused without being tried;
 // "endfirst 1" sends 19 before the results). position, options, links and
 // movefiles end alone afterwards, like normal, unless "wait 1".
 class StandinClient : public PipeConnection {
