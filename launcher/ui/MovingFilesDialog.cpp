@@ -67,7 +67,7 @@ void MovingFilesDialog::Dismiss() {
 }
 
 void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
-    // A range of 0 would divide by zero inside the bar; no moves shows as empty.
+    // The bar needs a range of at least 1; a batch without moves shows it empty.
     gauge->SetRange(std::max(GaugeValue(total), 1));
     gauge->SetValue(std::min(GaugeValue(finished), gauge->GetRange()));
 }
