@@ -161,7 +161,9 @@ int LauncherApp::OnExit() {
 
 void LauncherApp::CloseWindows() {
     window.Close();
-    // The moving-files, options and update dialogs would go here too.
+    // The moving-files and update dialogs would go here too.
+    if (OptionsDialog* options = OptionsDialog::OpenDialog())
+        options->Destroy();
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
 }

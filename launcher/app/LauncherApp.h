@@ -11,6 +11,7 @@
 #include "launcher/graphics/GraphicsCheck.h"
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/launch/LauncherTask.h"
+#include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
@@ -71,7 +72,9 @@ private:
     GraphicsCheck graphics{preferences, config, task};
     GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
                                                   clientLink, appExit, browser,     placement};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices};
+    OptionsDialog::Services optionsServices{config,     preferences, graphics,  task,      clientLink,
+                                            clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices, optionsServices};
     NoFileMoves fileMoves;
     ClientPositionSettings positions;
     ClientProcess clientProcess;

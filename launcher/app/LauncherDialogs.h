@@ -2,6 +2,7 @@
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/OptionsDialog.h"
 
 namespace kv {
 
@@ -10,16 +11,18 @@ class ConfigStore;
 class DialogPlacement;
 class PreferencesStore;
 
-// The dialogs the launch and the client link ask for. This build has no update,
-// options or confirm-quit dialog: those requests change nothing.
+// The dialogs the launch and the client link ask for. This build has no update
+// or confirm-quit dialog: those requests change nothing.
 class LauncherDialogs : public PlayerDialogs {
 public:
     LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                    DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt);
+                    DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
+                    const OptionsDialog::Services& options);
 
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
-    void ShowOptions() override {}
+    void ShowInfo(const std::string& key) override;
+    void ShowOptions() override;
     void ShowConfirmQuit() override {}
     bool ShowUpdate() override { return false; }
     void SetAnchor(int x, int y) override;
@@ -31,6 +34,7 @@ private:
     AppExit& exit;
     DialogPlacement& placement;
     const GraphicsPromptDialog::Services& prompt;
+    const OptionsDialog::Services& options;
 };
 
 }  // namespace kv

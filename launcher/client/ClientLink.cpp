@@ -382,10 +382,14 @@ bool ClientLink::SendTitle() {
 }
 
 bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) {
+    if (linkState != State::Ready)
+        return false;
     return Send(ClientMessages::MoveFolders(cacheFolder, userFolder, ProtocolVersion()));
 }
 
 bool ClientLink::RequestFolderSizes() {
+    if (linkState != State::Ready)
+        return false;
     return Send(ClientMessages::Plain(MessageId::FolderSizesWanted, ProtocolVersion()));
 }
 
