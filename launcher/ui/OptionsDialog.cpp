@@ -166,8 +166,12 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
 
 void OptionsDialog::AddFolders(wxSizer& grid) {
     auto picker = [this](int id, const std::string& path) {
-        return new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition, wxSize(kPickerWidth, -1),
-                                   kPickerStyle, wxDefaultValidator, "dirpicker");
+        auto* made = new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition,
+                                         wxSize(kPickerWidth, -1), kPickerStyle, wxDefaultValidator, "dirpicker");
+        // The picker does not always copy its path into its text (seen with
+        // folders under a hidden one): shown here, without a change event.
+        made->GetTextCtrl()->ChangeValue(Ui(path));
+        return made;
     };
     cachePicker = picker(kCachePickerId, cacheFolder);
     grid.Add(Label(this, Builtin(static_cast<uint32_t>(BuiltinTextId::CacheFolder))), 1,

@@ -240,7 +240,8 @@ TEST_F(OptionsDialogGuiTest, OpensOnceAndAsksForTheFolderSizes) {
 
 TEST_F(OptionsDialogGuiTest, ShowsTheStoredChoices) {
     config.Parse(std::string(kConfiguration) + "console=1\n");
-    const std::string cache = home / "cache", user = home / "user";
+    const std::string cache = home / ".local/cache", user = home / "user";
+    CreateDirectories(cache);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"Language", "2"},
              {"compatibility", "false"},
@@ -258,6 +259,7 @@ TEST_F(OptionsDialogGuiTest, ShowsTheStoredChoices) {
     EXPECT_EQ(GraphicsBox()->GetSelection(), 1);
     EXPECT_EQ(CachePicker()->GetPath(), cache);
     EXPECT_EQ(UserPicker()->GetPath(), user);
+    EXPECT_EQ(CachePicker()->GetTextCtrl()->GetValue(), cache) << "shown";
     EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->GetValue());
     EXPECT_FALSE(Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->GetValue());
     wxCheckBox* prompt = Nth<wxCheckBox>("check", 2);
