@@ -72,8 +72,9 @@ private:
     GraphicsCheck graphics{preferences, config, task};
     GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
                                                   clientLink, appExit, browser,     placement};
-    OptionsDialog::Services optionsServices{config,     preferences, graphics,  task,      clientLink,
-                                            clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
+    OptionsDialog::Services optionsServices{
+        config,     preferences, graphics,  task,      clientLink,
+        clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
     LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices, optionsServices};
     NoFileMoves fileMoves;
     ClientPositionSettings positions;

@@ -31,8 +31,7 @@ void LauncherDialogs::ShowInfo(const std::string& key) {
         calls.Post([this, key] { ShowInfo(key); });
         return;
     }
-    wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"),
-                        wxOK | wxICON_INFORMATION);
+    wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"), wxOK | wxICON_INFORMATION);
     exit.ShowModal(box);
 }
 

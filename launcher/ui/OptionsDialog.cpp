@@ -80,6 +80,7 @@ wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked
 
 }  // namespace
 
+// clang-format off
 wxBEGIN_EVENT_TABLE(OptionsDialog, wxDialog)
     EVT_BUTTON(OptionsDialog::kDefaultsId, OptionsDialog::OnResetDefaults)
     EVT_BUTTON(wxID_OK, OptionsDialog::OnApply)
@@ -88,8 +89,9 @@ wxBEGIN_EVENT_TABLE(OptionsDialog, wxDialog)
     EVT_DIRPICKER_CHANGED(OptionsDialog::kCachePickerId, OptionsDialog::OnFolderPicked)
     EVT_DIRPICKER_CHANGED(OptionsDialog::kUserPickerId, OptionsDialog::OnFolderPicked)
 wxEND_EVENT_TABLE()
+    // clang-format on
 
-OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
+    OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -156,8 +158,8 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     modes.Add(Ui(FormatConfigText(services.config.Message("zel_dialog_graphics_auto"), {automatic.utf8_string()})));
     modes.Add(Message("zel_dialog_graphics_normal"));
     modes.Add(Message("zel_dialog_graphics_compat"));
-    graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes,
-                                 wxCB_READONLY, wxDefaultValidator, "comboBox");
+    graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY,
+                                 wxDefaultValidator, "comboBox");
     graphicsBox->SetSelection(StoredGraphicsSelection(services.preferences.Get("compatibility")));
     grid.Add(Label(this, Message("zel_dialog_graphics_mode")), 1,
              wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
@@ -166,8 +168,8 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
 
 void OptionsDialog::AddFolders(wxSizer& grid) {
     auto picker = [this](int id, const std::string& path) {
-        auto* made = new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition,
-                                         wxSize(kPickerWidth, -1), kPickerStyle, wxDefaultValidator, "dirpicker");
+        auto* made = new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition, wxSize(kPickerWidth, -1),
+                                         kPickerStyle, wxDefaultValidator, "dirpicker");
         // The picker does not always copy its path into its text (seen with
         // folders under a hidden one): shown here, without a change event.
         made->GetTextCtrl()->ChangeValue(Ui(path));

@@ -44,14 +44,14 @@ public:
     // What the dialog needs of the launcher around it; everything referred to
     // outlives the dialog.
     struct Services {
-        const ConfigStore& config;          // texts, language names, "console"
-        PreferencesStore& preferences;      // what the dialog shows and stores
-        GraphicsModeSource& graphics;       // the automatic choice's name
-        const LaunchView& launch;           // no dialog before the folders are known
-        const ClientLinkView& link;         // whether the client is ready
-        ClientRequests& client;             // folder sizes, moves, the closing answer
-        PlayerDialogs& dialogs;             // refusals and the restart notice
-        const FileMoveEvents& fileMoves;    // no dialog while the client moves files
+        const ConfigStore& config;        // texts, language names, "console"
+        PreferencesStore& preferences;    // what the dialog shows and stores
+        GraphicsModeSource& graphics;     // the automatic choice's name
+        const LaunchView& launch;         // no dialog before the folders are known
+        const ClientLinkView& link;       // whether the client is ready
+        ClientRequests& client;           // folder sizes, moves, the closing answer
+        PlayerDialogs& dialogs;           // refusals and the restart notice
+        const FileMoveEvents& fileMoves;  // no dialog while the client moves files
         DialogPlacement& placement;
         std::function<bool()> otherInstanceRunning;
         VolumeSpace space = VolumeSpace::System();

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,7 +85,8 @@ TEST_F(OptionsE2eTest, SettingsButtonOpensTheDialogWhichAsksForTheFolderSizes) {
     const std::string dialog = FindWindow(kDialogTitle);
     ASSERT_FALSE(dialog.empty()) << "the options dialog did not open";
     EXPECT_TRUE(WaitForRecord(game, "recv 20 ")) << "the client was not asked for its folder sizes";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Only for people to look at: a moment for the dialog's first paint.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const std::filesystem::path folder = std::filesystem::path(KV_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
@@ -101,9 +100,17 @@ TEST_F(OptionsE2eTest, SettingsButtonOpensTheDialogWhichAsksForTheFolderSizes) {
     EXPECT_EQ(launcher->FatalText(), "");
 }
 
-// The client asks for the dialog (27); a new cache folder typed in and OK hand
-// both folders to the client (14), which moves its data there.
-TEST_F(OptionsE2eTest, OkWithANewFolderHasTheClientMoveItsData) {
+// The client asks for the dialog (27) while it keeps its data in folders of the
+// player's choice; Defaults and OK hand it the default folders (14), and it
+// moves its data there.
+TEST_F(OptionsE2eTest, OkWithNewFoldersHasTheClientMoveItsData) {
+    const std::string oldCache = game.Home() + "/old-cache", oldUser = game.Home() + "/old-user";
+    std::filesystem::create_directories(oldCache);
+    std::filesystem::create_directories(oldUser);
+    std::filesystem::create_directories(game.InstallFolder());
+    ASSERT_TRUE(WriteWholeFile(game.InstallFolder() + "/preferences.cfg",
+                               "cache_folder=" + oldCache + "\nuser_folder=" + oldUser + "\n"));
+    ASSERT_TRUE(WriteWholeFile(oldUser + "/settings.txt", "mine"));
     game.SetClientParameter("scenario", "moves");
     game.SetClientParameter("askoptions", "1");
     ASSERT_TRUE(game.Serve()) << game.Error();
@@ -111,22 +118,27 @@ TEST_F(OptionsE2eTest, OkWithANewFolderHasTheClientMoveItsData) {
     const std::string dialog = FindWindow(kDialogTitle);
     ASSERT_FALSE(dialog.empty()) << "the client's request did not open the dialog";
     ASSERT_TRUE(WaitForRecord(game, "recv 20 "));
-    const std::string newCache = game.Home() + "/moved-cache";
-    // Focus starts in the language box; the cache folder's text is two steps on.
-    ASSERT_TRUE(Xdotool("windowfocus --sync " + dialog + " key Tab Tab ctrl+a"));
-    ASSERT_TRUE(Xdotool("type --delay 5 '" + newCache + "'"));
-    RunCommand("import -window root /tmp/moves1.png");
-    // From the cache folder's text to OK: its browse button, the user folder's
-    // text and button, three check boxes.
-    ASSERT_TRUE(Xdotool("key Tab Tab Tab Tab Tab Tab Tab"));
-    RunCommand("import -window root /tmp/moves2.png");
-    ASSERT_TRUE(Xdotool("key space"));
+    std::string geometry;
+    ASSERT_EQ(RunCommand("xdotool getwindowgeometry --shell " + dialog, &geometry), 0);
+    const int width = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
+    const int height = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+    // Defaults is the last button of the bottom row, at the dialog's right edge;
+    // OK comes before it in the order of the keyboard.
+    ASSERT_TRUE(Xdotool("mousemove --sync --window " + dialog + " " + std::to_string(width - 15) + " " +
+                        std::to_string(height - 25) + " click 1"));
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + dialog + " key --delay 50 shift+Tab space"));
     std::string line;
     ASSERT_TRUE(WaitForRecord(game, "recv 14 ", &line)) << "no folders handed over";
-    const std::string body = MessageBytes(line).substr(4);
-    const std::string expected = newCache + '\0' + game.UserFolder() + '\0';
-    EXPECT_EQ(body, expected);
-    EXPECT_TRUE(std::filesystem::is_directory(newCache)) << "the client moved nothing";
+    const std::string defaultCache = LauncherProcess::DataHome(game.Home()) + "/Corvell";
+    EXPECT_EQ(MessageBytes(line).substr(4), defaultCache + '\0' + game.UserFolder() + '\0');
+    EXPECT_TRUE(WaitForRecord(game, "recv 31 001f000100")) << "the dialog's end was not told";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(game.UserFolder() + "/settings.txt") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::filesystem::exists(game.UserFolder() + "/settings.txt")) << "the client moved nothing";
+    std::string preferences;
+    ReadWholeFile(game.InstallFolder() + "/preferences.cfg", preferences);
+    EXPECT_NE(preferences.find("cache_folder=" + defaultCache + "\n"), std::string::npos) << preferences;
 }
 
 }  // namespace kv

@@ -190,8 +190,8 @@ protected:
     Moves moves;
     bool otherLauncher = false;
     DialogPlacement placement{link};
-    OptionsDialog::Services services{config, preferences, graphics,  launch,    link,
-                                           client, dialogs,     moves,     placement, [this] { return otherLauncher; }};
+    OptionsDialog::Services services{config, preferences, graphics, launch,    link,
+                                     client, dialogs,     moves,    placement, [this] { return otherLauncher; }};
 };
 
 }  // namespace
@@ -200,8 +200,10 @@ TEST_F(OptionsDialogGuiTest, OpensOnlyOnceTheLaunchHasReachedItsFolderCheck) {
     struct {
         LaunchState state;
         bool opens;
-    } cases[] = {{LaunchState::LoadPreferences, false}, {LaunchState::PollConfigRequest, false},
-                 {LaunchState::CheckFolders, true},     {LaunchState::Finished, true}};
+    } cases[] = {{LaunchState::LoadPreferences, false},
+                 {LaunchState::PollConfigRequest, false},
+                 {LaunchState::CheckFolders, true},
+                 {LaunchState::Finished, true}};
     for (const auto& c : cases) {
         launch.launchState = c.state;
         ShowOptionsDialog(services);
@@ -242,14 +244,13 @@ TEST_F(OptionsDialogGuiTest, ShowsTheStoredChoices) {
     config.Parse(std::string(kConfiguration) + "console=1\n");
     const std::string cache = home / ".local/cache", user = home / "user";
     CreateDirectories(cache);
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"Language", "2"},
-             {"compatibility", "false"},
-             {"confirm_quit", "0"},
-             {"dont_ask_graphics", "1"},
-             {"console_persistence", "1"},
-             {"cache_folder", cache},
-             {"user_folder", user}})
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"Language", "2"},
+                                                                                     {"compatibility", "false"},
+                                                                                     {"confirm_quit", "0"},
+                                                                                     {"dont_ask_graphics", "1"},
+                                                                                     {"console_persistence", "1"},
+                                                                                     {"cache_folder", cache},
+                                                                                     {"user_folder", user}})
         preferences.Set(key, value);
     ASSERT_NE(OpenAndShow(), nullptr);
     EXPECT_EQ(LanguageBox()->GetCount(), 4u);

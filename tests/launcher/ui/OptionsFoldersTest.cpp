@@ -82,29 +82,46 @@ void Nothing(const TempDir&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeFolderTest,
-    ::testing::Values(
-        ProbeCase{"ExistingFolderStays", [](const TempDir& d) { CreateDirectories(d / "games"); }, "games", {}, "games",
-                  {"games"}},
-        ProbeCase{"MissingWithParentIsCreatedAndRemoved", Nothing, "games", {}, "games", {}},
-        ProbeCase{"DeeplyMissingProbesTheHighestMissing", Nothing, "a/b/c", {}, "a", {}},
-        ProbeCase{"FolderWithFilesKeepsThem",
-                  [](const TempDir& d) {
-                      CreateDirectories(d / "games");
-                      WriteWholeFile(d / "games/.corvell_launcher", "mine");
-                  },
-                  "games", {}, "games", {"games", "games/.corvell_launcher"}},
-        ProbeCase{"FileWhereAFolderShouldBe", [](const TempDir& d) { WriteWholeFile(d / "games", "x"); }, "games",
-                  ErrorPair{ENOTDIR, 0}, "games", {"games"}},
-        // The folder cannot be made: the system's "path not found".
-        ProbeCase{"FileOnTheWayUp", [](const TempDir& d) { WriteWholeFile(d / "games", "x"); }, "games/sub",
-                  ErrorPair{0, 3}, "games/sub", {"games"}},
-        ProbeCase{"NoAncestorIs22", Nothing, "=relative/nowhere", ErrorPair{EINVAL, 0}, "", {}},
-        ProbeCase{"LinkToAFolderIsProbedThroughIt",
-                  [](const TempDir& d) {
-                      CreateDirectories(d / "real");
-                      symlink((d / "real").c_str(), (d / "link").c_str());
-                  },
-                  "link", {}, "link", {"link", "real"}}),
+    ::testing::Values(ProbeCase{"ExistingFolderStays",
+                                [](const TempDir& d) { CreateDirectories(d / "games"); },
+                                "games",
+                                {},
+                                "games",
+                                {"games"}},
+                      ProbeCase{"MissingWithParentIsCreatedAndRemoved", Nothing, "games", {}, "games", {}},
+                      ProbeCase{"DeeplyMissingProbesTheHighestMissing", Nothing, "a/b/c", {}, "a", {}},
+                      ProbeCase{"FolderWithFilesKeepsThem",
+                                [](const TempDir& d) {
+                                    CreateDirectories(d / "games");
+                                    WriteWholeFile(d / "games/.corvell_launcher", "mine");
+                                },
+                                "games",
+                                {},
+                                "games",
+                                {"games", "games/.corvell_launcher"}},
+                      ProbeCase{"FileWhereAFolderShouldBe",
+                                [](const TempDir& d) { WriteWholeFile(d / "games", "x"); },
+                                "games",
+                                ErrorPair{ENOTDIR, 0},
+                                "games",
+                                {"games"}},
+                      // The folder cannot be made: the system's "path not found".
+                      ProbeCase{"FileOnTheWayUp",
+                                [](const TempDir& d) { WriteWholeFile(d / "games", "x"); },
+                                "games/sub",
+                                ErrorPair{0, 3},
+                                "games/sub",
+                                {"games"}},
+                      ProbeCase{"NoAncestorIs22", Nothing, "=relative/nowhere", ErrorPair{EINVAL, 0}, "", {}},
+                      ProbeCase{"LinkToAFolderIsProbedThroughIt",
+                                [](const TempDir& d) {
+                                    CreateDirectories(d / "real");
+                                    symlink((d / "real").c_str(), (d / "link").c_str());
+                                },
+                                "link",
+                                {},
+                                "link",
+                                {"link", "real"}}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST(ProbeFolderRights, UnwritableParentReportsAccessDenied) {
@@ -152,13 +169,13 @@ TEST_P(PrepareTargetFolderTest, MakesTheFolderOrSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrepareTargetFolderTest,
-    ::testing::Values(PrepareCase{"Existing", [](const TempDir& d) { CreateDirectories(d / "games"); }, "games", true,
-                                  {}},
-                      PrepareCase{"ParentExists", Nothing, "games", true, {}},
-                      PrepareCase{"SeveralMissing", Nothing, "a/b/c", true, {}},
-                      PrepareCase{"NoAncestor", Nothing, "=relative/nowhere", false, ErrorPair{EINVAL, 0}},
-                      PrepareCase{"FileInItsPlace", [](const TempDir& d) { WriteWholeFile(d / "games", "x"); },
-                                  "games", false, ErrorPair{ENOTDIR, 0}}),
+    ::testing::Values(
+        PrepareCase{"Existing", [](const TempDir& d) { CreateDirectories(d / "games"); }, "games", true, {}},
+        PrepareCase{"ParentExists", Nothing, "games", true, {}},
+        PrepareCase{"SeveralMissing", Nothing, "a/b/c", true, {}},
+        PrepareCase{"NoAncestor", Nothing, "=relative/nowhere", false, ErrorPair{EINVAL, 0}},
+        PrepareCase{"FileInItsPlace", [](const TempDir& d) { WriteWholeFile(d / "games", "x"); }, "games", false,
+                    ErrorPair{ENOTDIR, 0}}),
     [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.name); });
 
 TEST(SameFolderPathTest, ComparesBytesExactlyTrailingSlashAside) {
@@ -167,9 +184,12 @@ TEST(SameFolderPathTest, ComparesBytesExactlyTrailingSlashAside) {
         const char* right;
         bool same;
     } cases[] = {
-        {"/home/p/Games", "/home/p/Games", true},  {"/home/p/Games", "/home/p/Games/", true},
-        {"/home/p/Games", "/home/p/games", false}, {"/home/p/Games", "/home/p/Game", false},
-        {"/", "/", true},                          {"", "", true},
+        {"/home/p/Games", "/home/p/Games", true},
+        {"/home/p/Games", "/home/p/Games/", true},
+        {"/home/p/Games", "/home/p/games", false},
+        {"/home/p/Games", "/home/p/Game", false},
+        {"/", "/", true},
+        {"", "", true},
         {"/a", "/a//", false},
     };
     for (const auto& c : cases)
@@ -187,7 +207,8 @@ TEST(VolumeSpaceTest, RoomCountsOnlyOnAnotherVolume) {
         bool room;
     } cases[] = {
         {"/a/old", "/a/new", 1'000'000, true},  // the same volume, whatever the size
-        {"/a/old", "/b/new", 100, true},        {"/a/old", "/b/new", 101, false},
+        {"/a/old", "/b/new", 100, true},
+        {"/a/old", "/b/new", 101, false},
         {"/a/old", "/b/new", 0, true},  // nothing reported yet
     };
     for (const auto& c : cases)
