@@ -80,18 +80,7 @@ wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked
 
 }  // namespace
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(OptionsDialog, wxDialog)
-    EVT_BUTTON(OptionsDialog::kDefaultsId, OptionsDialog::OnResetDefaults)
-    EVT_BUTTON(wxID_OK, OptionsDialog::OnApply)
-    EVT_BUTTON(wxID_CANCEL, OptionsDialog::OnCancel)
-    EVT_CLOSE(OptionsDialog::OnClose)
-    EVT_DIRPICKER_CHANGED(OptionsDialog::kCachePickerId, OptionsDialog::OnFolderPicked)
-    EVT_DIRPICKER_CHANGED(OptionsDialog::kUserPickerId, OptionsDialog::OnFolderPicked)
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
+OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -123,8 +112,8 @@ wxString OptionsDialog::Message(const std::string& key) const {
     return services.config.MessageString(key);
 }
 
-wxString OptionsDialog::Builtin(uint32_t number) const {
-    return Ui(services.preferences.Text(static_cast<BuiltinTextId>(number)));
+wxString OptionsDialog::Builtin(BuiltinTextId id) const {
+    return Ui(services.preferences.Text(id));
 }
 
 std::string OptionsDialog::FolderPreference(const char* key, const std::string& fallback) {
@@ -149,7 +138,7 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     grid.Add(languageBox, 1, wxALL, kBorder);
 
     const uint32_t recommended = services.graphics.CheckGpu();
-    wxString automatic = Builtin(static_cast<uint32_t>(BuiltinTextId::Error));
+    wxString automatic = Builtin(BuiltinTextId::Error);
     if (recommended == kGraphicsNormal)
         automatic = Message("zel_dialog_graphics_normal");
     else if (recommended == kGraphicsCompatibility)
@@ -176,11 +165,11 @@ void OptionsDialog::AddFolders(wxSizer& grid) {
         return made;
     };
     cachePicker = picker(kCachePickerId, cacheFolder);
-    grid.Add(Label(this, Builtin(static_cast<uint32_t>(BuiltinTextId::CacheFolder))), 1,
-             wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
+    grid.Add(Label(this, Builtin(BuiltinTextId::CacheFolder)), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
+             kBorder);
     grid.Add(cachePicker, 1, wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
     userPicker = picker(kUserPickerId, userFolder);
-    grid.Add(Label(this, Builtin(static_cast<uint32_t>(BuiltinTextId::UserSettingsFolder))), 1,
+    grid.Add(Label(this, Builtin(BuiltinTextId::UserSettingsFolder)), 1,
              wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
     grid.Add(userPicker, 1, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
 
@@ -196,16 +185,15 @@ void OptionsDialog::AddCheckBoxes(wxSizer& grid) {
     auto* column = new wxFlexGridSizer(1, 0, 0);
     grid.Add(0, 0);
     grid.Add(column, 1, wxALL, 0);
-    moveFilesBox = CheckBox(this, kMoveFilesId, Builtin(static_cast<uint32_t>(BuiltinTextId::MoveDataToNewFolders)),
-                            true);
-    confirmQuitBox = CheckBox(this, kConfirmQuitId, Builtin(static_cast<uint32_t>(BuiltinTextId::AskBeforeQuitting)),
+    moveFilesBox = CheckBox(this, kMoveFilesId, Builtin(BuiltinTextId::MoveDataToNewFolders), true);
+    confirmQuitBox = CheckBox(this, kConfirmQuitId, Builtin(BuiltinTextId::AskBeforeQuitting),
                               preferences.GetInt("confirm_quit", 1) != 0);
-    promptGraphicsBox = CheckBox(this, kCheckId, Builtin(static_cast<uint32_t>(BuiltinTextId::PromptGraphicsMode)),
+    promptGraphicsBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::PromptGraphicsMode),
                                  preferences.GetInt("dont_ask_graphics", 0) == 0);
     for (wxCheckBox* box : {moveFilesBox, confirmQuitBox, promptGraphicsBox})
         column->Add(box, 1, wxALL, kBorder);
     if (!services.config.GetString("console").empty()) {
-        consolePersistenceBox = CheckBox(this, kCheckId, Builtin(static_cast<uint32_t>(BuiltinTextId::KeepConsoleOpen)),
+        consolePersistenceBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::KeepConsoleOpen),
                                          preferences.GetInt("console_persistence", 0) != 0);
         column->Add(consolePersistenceBox, 1, wxALL, kBorder);
     }
@@ -215,9 +203,9 @@ void OptionsDialog::AddButtons(wxSizer& box) {
     wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
     okButton = FindWindow(wxID_OK);
     if (wxWindow* cancel = FindWindow(wxID_CANCEL))
-        cancel->SetLabel(Builtin(static_cast<uint32_t>(BuiltinTextId::Cancel)));
-    auto* defaults = new wxButton(this, kDefaultsId, Builtin(static_cast<uint32_t>(BuiltinTextId::Defaults)),
-                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+        cancel->SetLabel(Builtin(BuiltinTextId::Cancel));
+    auto* defaults = new wxButton(this, kDefaultsId, Builtin(BuiltinTextId::Defaults), wxDefaultPosition, wxDefaultSize,
+                                  0, wxDefaultValidator, "button");
     buttons->Add(defaults, 1, wxALL | wxEXPAND, kBorder);
     box.Add(buttons, 1, wxALL | wxALIGN_RIGHT, kBorder);
 }
@@ -378,5 +366,16 @@ void ShowOptionsDialog(const OptionsDialog::Services& services) {
     dialog->Show();
     dialog->Raise();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(OptionsDialog, wxDialog)
+    EVT_BUTTON(OptionsDialog::kDefaultsId, OptionsDialog::OnResetDefaults)
+    EVT_BUTTON(wxID_OK, OptionsDialog::OnApply)
+    EVT_BUTTON(wxID_CANCEL, OptionsDialog::OnCancel)
+    EVT_CLOSE(OptionsDialog::OnClose)
+    EVT_DIRPICKER_CHANGED(OptionsDialog::kCachePickerId, OptionsDialog::OnFolderPicked)
+    EVT_DIRPICKER_CHANGED(OptionsDialog::kUserPickerId, OptionsDialog::OnFolderPicked)
+wxEND_EVENT_TABLE()
+// clang-format on
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 
+#include "launcher/settings/BuiltinText.h"
 #include "launcher/ui/OptionsFolders.h"
 #include "libs/files/ErrorPair.h"
 
@@ -69,7 +70,7 @@ private:
     void AddCheckBoxes(wxSizer& grid);
     void AddButtons(wxSizer& box);
     wxString Message(const std::string& key) const;
-    wxString Builtin(uint32_t number) const;
+    wxString Builtin(BuiltinTextId id) const;
     std::string FolderPreference(const char* key, const std::string& fallback);
     bool ClientReady() const;
 
