@@ -79,15 +79,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
 }
 
-// A real click through the X server's test extension.
-void Click(wxWindow* window) {
-    wxUIActionSimulator sim;
-    wxRect rect = window->GetScreenRect();
-    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
-    wxTheApp->Yield(true);
-    sim.MouseClick();
-}
-
 class GraphicsPromptDialogGuiTest : public ::testing::Test {
 protected:
     // The machine the prompt describes: an Intel adapter with an old driver whose
@@ -192,7 +183,7 @@ TEST_F(GraphicsPromptDialogGuiTest, WithoutHandshakeThereIsNoDefaultsButton) {
 TEST_F(GraphicsPromptDialogGuiTest, SwitchStoresTheOtherModeAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
     EXPECT_EQ(preferences.Get("compatibility"), "true");
     EXPECT_FALSE(preferences.Get("use_default_settings"));
@@ -202,7 +193,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNo
     preferences.Set("compatibility", "false");
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
     EXPECT_EQ(preferences.Get("compatibility"), "false");
 }
@@ -210,7 +201,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNo
 TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kNoId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kNoId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
@@ -218,7 +209,7 @@ TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
 TEST_F(GraphicsPromptDialogGuiTest, UseDefaultsStoresTheRequestAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
     EXPECT_EQ(preferences.Get("use_default_settings"), "1");
     EXPECT_FALSE(preferences.Get("compatibility"));
@@ -228,9 +219,9 @@ TEST_F(GraphicsPromptDialogGuiTest, CheckBoxStoresAndKeepsTheDialog) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     wxWindow* check = dialog->FindWindow(GraphicsPromptDialog::kNeverAskId);
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "1"; }));
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "0"; }));
     EXPECT_EQ(launcherExit.exits, 0);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);

@@ -106,15 +106,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
 }
 
-// A real click through the X server's test extension.
-void Click(wxWindow* window) {
-    wxUIActionSimulator sim;
-    wxRect rect = window->GetScreenRect();
-    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
-    wxTheApp->Yield(true);
-    sim.MouseClick();
-}
-
 class OptionsDialogGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,7 +161,7 @@ protected:
         wxTheApp->Yield(true);
     }
     void ClickAndWaitClosed(int id) {
-        Click(OptionsDialog::OpenDialog()->FindWindow(id));
+        ClickCentre(OptionsDialog::OpenDialog()->FindWindow(id));
         ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
     }
     size_t Count(const std::string& message) const {
@@ -314,7 +305,7 @@ TEST_F(OptionsDialogGuiTest, NotEnoughRoomOnAnotherVolumeKeepsOkAsItWas) {
     Pick(CachePicker(), home / "other-volume");
     EXPECT_EQ(ErrorLine(), "Not enough space");
     EXPECT_TRUE(OkEnabled());
-    Click(OptionsDialog::OpenDialog()->FindWindow(wxID_OK));
+    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(wxID_OK));
     ASSERT_TRUE(WaitFor([this] { return !OkEnabled(); }));
     EXPECT_NE(OptionsDialog::OpenDialog(), nullptr) << "OK refused, the dialog stays";
     EXPECT_EQ(Stored("cache_folder"), cache);
@@ -331,7 +322,7 @@ TEST_F(OptionsDialogGuiTest, DefaultsResetTheControlsAndTheErrorLine) {
     Pick(CachePicker(), "relative/nowhere");
     ASSERT_FALSE(OkEnabled());
     const size_t sent = client.sent.size();
-    Click(OptionsDialog::OpenDialog()->FindWindow(OptionsDialog::kDefaultsId));
+    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(OptionsDialog::kDefaultsId));
     ASSERT_TRUE(WaitFor([this] { return OkEnabled(); }));
     EXPECT_EQ(ErrorLine(), "");
     EXPECT_EQ(LanguageBox()->GetSelection(), 1) << "the stored language";

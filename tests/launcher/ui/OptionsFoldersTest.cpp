@@ -4,12 +4,12 @@
 
 #include "libs/files/FileSystem.h"
 
+#include "support/ChildExit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,17 +33,6 @@ std::set<std::string> Tree(const std::string& folder) {
 // A case's path: inside the folder, or as it stands after a leading "=".
 std::string CasePath(const TempDir& dir, const std::string& path) {
     return path[0] == '=' ? path.substr(1) : dir / path;
-}
-
-// Runs body in a child process and gives its exit status (or -1).
-int ExitStatusInChild(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // As another user when run as root, so that permissions count.

@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/strconv.h>
+#include <wx/uiaction.h>
 
 #include "UiTestSupport.h"
 #include "launcher/ui/AssertionLog.h"
@@ -82,6 +83,14 @@ bool RunPostedCalls(UiThread& ui) {
     bool done = false;
     ui.Post([&done] { done = true; });
     return PumpUntil([&done] { return done; });
+}
+
+void ClickCentre(wxWindow* window) {
+    wxUIActionSimulator sim;
+    const wxRect rect = window->GetScreenRect();
+    sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+    wxTheApp->Yield(true);
+    sim.MouseClick();
 }
 
 wxImage CaptureScreen() {
