@@ -163,7 +163,7 @@ void LauncherApp::CloseWindows() {
     window.Close();
     // The moving-files and update dialogs would go here too.
     if (OptionsDialog* options = OptionsDialog::OpenDialog())
-        options->Destroy();
+        options->Dismiss();
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
 }

@@ -16,12 +16,14 @@
 #include "libs/text/SystemErrorText.h"
 
 #include <atomic>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -30,6 +32,38 @@ namespace kv {
 namespace {
 
 std::atomic<OptionsDialog*> openDialog{nullptr};
+
+// The modal dialogs the UI library runs, innermost last: a picker's folder
+// chooser runs in a loop of its own inside the button's handler, so the
+// options dialog must end it before it goes, or the loop would outlive it.
+class ModalDialogs : public wxModalDialogHook {
+public:
+    static ModalDialogs& Instance() {
+        static ModalDialogs* hook = [] {
+            auto* made = new ModalDialogs;  // lives as long as the process: the UI library keeps it
+            made->Register();
+            return made;
+        }();
+        return *hook;
+    }
+    // The open modal dialog whose parent is owner, or null.
+    wxDialog* ChildOf(const wxWindow* owner) const {
+        for (wxDialog* dialog : open)
+            if (dialog->GetParent() == owner)
+                return dialog;
+        return nullptr;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        open.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(open, dialog); }
+
+private:
+    std::vector<wxDialog*> open;
+};
 
 // Caption, system menu and close box, kept above other windows and floating
 // over its parent.
@@ -82,6 +116,7 @@ wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked
 
 OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
+    ModalDialogs::Instance();
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     box->Add(grid, 0);
@@ -102,6 +137,15 @@ OptionsDialog::~OptionsDialog() {
     OptionsDialog* self = this;
     openDialog.compare_exchange_strong(self, nullptr);
     services.client.SendQuitAnswer(0);
+}
+
+void OptionsDialog::Dismiss() {
+    if (wxDialog* chooser = ModalDialogs::Instance().ChildOf(this)) {
+        chooser->EndModal(wxID_CANCEL);
+        CallAfter([this] { Destroy(); });  // once the chooser's loop has returned
+        return;
+    }
+    Destroy();
 }
 
 OptionsDialog* OptionsDialog::OpenDialog() {

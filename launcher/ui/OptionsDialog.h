@@ -61,6 +61,10 @@ public:
     OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services);
     ~OptionsDialog() override;
 
+    // Closes the dialog from outside (the launcher's end) without storing
+    // anything; a folder chooser it has open is ended first.
+    void Dismiss();
+
     // The open dialog, or null.
     static OptionsDialog* OpenDialog();
 

@@ -27,10 +27,12 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/evtloop.h>
 #include <wx/combobox.h>
 #include <wx/filepicker.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 namespace kv {
@@ -435,6 +437,32 @@ TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
         EXPECT_EQ(Count("31 0"), 1u);
         EXPECT_TRUE(dialogs.infos.empty());
     }
+}
+
+}  // namespace kv
+
+namespace kv {
+
+// The launcher ends while the player browses for a folder: the chooser's own
+// modal loop is ended with the dialog, and nothing hangs or is stored.
+TEST_F(OptionsDialogGuiTest, DismissEndsAnOpenFolderChooser) {
+    ASSERT_NE(OpenAndShow(), nullptr);
+    const std::string before = Stored("cache_folder");
+    bool dismissed = false;
+    bool insideTheChooser = false;
+    wxEventLoopBase* outer = wxEventLoopBase::GetActive();
+    wxTimer whileBrowsing;
+    whileBrowsing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        dismissed = true;
+        insideTheChooser = wxEventLoopBase::GetActive() != outer;
+        OptionsDialog::OpenDialog()->Dismiss();
+    });
+    whileBrowsing.StartOnce(1500);
+    ClickCentre(CachePicker()->GetPickerCtrl());
+    ASSERT_TRUE(WaitFor([&] { return dismissed && OptionsDialog::OpenDialog() == nullptr; }));
+    EXPECT_TRUE(insideTheChooser) << "the chooser was not open yet";
+    EXPECT_EQ(Stored("cache_folder"), before);
+    EXPECT_EQ(Count("31 0"), 1u);
 }
 
 }  // namespace kv
