@@ -113,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"link", "real"}}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
+// A link under the probe's name is neither followed nor removed: the file it
+// points to keeps its bytes.
+TEST(ProbeFolderLinks, ALinkInThePlaceOfTheProbeFileIsLeftAlone) {
+    TempDir dir;
+    ASSERT_TRUE(CreateDirectories(dir / "games"));
+    ASSERT_TRUE(WriteWholeFile(dir / "outside", "keep"));
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "games/.corvell_launcher").c_str()), 0);
+    EXPECT_FALSE(ProbeFolder(dir / "games").error.IsError());
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(dir / "outside", bytes));
+    EXPECT_EQ(bytes, "keep");
+    EXPECT_EQ(Tree(dir.Path()), (std::set<std::string>{"games", "games/.corvell_launcher", "outside"}));
+}
+
 TEST(ProbeFolderRights, UnwritableParentReportsAccessDenied) {
     TempDir dir;
     ASSERT_TRUE(CreateDirectories(dir / "locked"));
