@@ -372,8 +372,8 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
     if (changed) {
         services.preferences.Set("cache_folder", newCache);
         services.preferences.Set("user_folder", newUser);
-        // Without a ready client nothing moves the data: the next start would
-        // find the new folders empty unless the player restarts knowingly.
+        // Only a ready client moves its data; otherwise the new folders count
+        // from the next start, and the player is told so.
         if (!move || !ClientReady() || !services.client.SendMoveFolders(newCache, newUser))
             restart = true;
     }
