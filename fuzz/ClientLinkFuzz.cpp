@@ -69,6 +69,7 @@ public:
 class QuietDialogs : public PlayerDialogs {
 public:
     void ShowError(const std::string&) override {}
+    void ShowInfo(const std::string&) override {}
     void ShowGraphicsPrompt(bool) override {}
     void ShowOptions() override {}
     void ShowConfirmQuit() override {}

@@ -164,7 +164,9 @@ void LauncherApp::CloseWindows() {
     window.Close();
     if (MovingFilesDialog* moving = MovingFilesDialog::OpenDialog())
         moving->Dismiss();
-    // The options and update dialogs would go here too.
+    if (OptionsDialog* options = OptionsDialog::OpenDialog())
+        options->Dismiss();
+    // The update dialog would go here too.
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
 }

@@ -11,6 +11,7 @@
 #include "launcher/graphics/GraphicsCheck.h"
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/launch/LauncherTask.h"
+#include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
@@ -73,7 +74,11 @@ private:
     GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
                                                   clientLink, appExit, browser,     placement};
     ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices, confirmQuitServices};
+    OptionsDialog::Services optionsServices{
+        config,     preferences, graphics,  task,      clientLink,
+        clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
+    LauncherDialogs dialogs{ui,        config,         preferences,         appExit,
+                            placement, promptServices, confirmQuitServices, optionsServices};
     MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink}};
     ClientFileMoves fileMoves{config, dialogs, moveProgress};
     ClientPositionSettings positions;

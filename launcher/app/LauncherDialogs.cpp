@@ -12,14 +12,15 @@ namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
                                  DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
-                                 const ConfirmQuitDialog::Services& confirmQuit)
+                                 const ConfirmQuitDialog::Services& confirmQuit, const OptionsDialog::Services& options)
     : calls(ui),
       config(config),
       texts(texts),
       exit(exit),
       placement(placement),
       prompt(prompt),
-      confirmQuit(confirmQuit) {}
+      confirmQuit(confirmQuit),
+      options(options) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -30,6 +31,23 @@ void LauncherDialogs::ShowError(const std::string& text) {
     wxMessageDialog box(placement.Parent(), config.MessageString(text),
                         wxString::FromUTF8(texts.Text(BuiltinTextId::Error)), wxOK | wxICON_ERROR | wxCENTRE);
     exit.ShowModal(box);
+}
+
+void LauncherDialogs::ShowInfo(const std::string& key) {
+    if (!calls.OnUiThread()) {
+        calls.Post([this, key] { ShowInfo(key); });
+        return;
+    }
+    wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"), wxOK | wxICON_INFORMATION);
+    exit.ShowModal(box);
+}
+
+void LauncherDialogs::ShowOptions() {
+    if (!calls.OnUiThread()) {
+        calls.Post([this] { ShowOptions(); });
+        return;
+    }
+    ShowOptionsDialog(options);
 }
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {

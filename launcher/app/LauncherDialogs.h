@@ -3,6 +3,7 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/ConfirmQuitDialog.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/OptionsDialog.h"
 
 namespace kv {
 
@@ -12,16 +13,17 @@ class DialogPlacement;
 class PreferencesStore;
 
 // The dialogs the launch and the client link ask for. This build has no update
-// or options dialog: those requests change nothing.
+// dialog: that request changes nothing.
 class LauncherDialogs : public PlayerDialogs {
 public:
     LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
                     DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
-                    const ConfirmQuitDialog::Services& confirmQuit);
+                    const ConfirmQuitDialog::Services& confirmQuit, const OptionsDialog::Services& options);
 
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
-    void ShowOptions() override {}
+    void ShowInfo(const std::string& key) override;
+    void ShowOptions() override;
     void ShowConfirmQuit() override;
     bool ShowUpdate() override { return false; }
     void SetAnchor(int x, int y) override;
@@ -34,6 +36,7 @@ private:
     DialogPlacement& placement;
     const GraphicsPromptDialog::Services& prompt;
     const ConfirmQuitDialog::Services& confirmQuit;
+    const OptionsDialog::Services& options;
 };
 
 }  // namespace kv

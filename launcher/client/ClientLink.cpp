@@ -383,6 +383,8 @@ bool ClientLink::SendTitle() {
 }
 
 bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) {
+    if (linkState != State::Ready)
+        return false;
     if (!Send(ClientMessages::MoveFolders(cacheFolder, userFolder, ProtocolVersion())))
         return false;
     services.fileMoves.FoldersGiven(cacheFolder, userFolder);
@@ -390,6 +392,8 @@ bool ClientLink::SendMoveFolders(const std::string& cacheFolder, const std::stri
 }
 
 bool ClientLink::RequestFolderSizes() {
+    if (linkState != State::Ready)
+        return false;
     return Send(ClientMessages::Plain(MessageId::FolderSizesWanted, ProtocolVersion()));
 }
 

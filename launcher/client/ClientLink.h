@@ -11,6 +11,7 @@
 #include "launcher/client/MessageId.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/ClientQuitAnswers.h"
+#include "launcher/services/ClientRequests.h"
 #include "launcher/services/UiThread.h"
 #include "libs/threads/SteadyClock.h"
 
@@ -51,7 +52,7 @@ struct ClientLinkServices {
 // The launcher's side of the conversation with the game client: a server
 // connection named after the launcher's process id. Received messages are
 // handled on the UI thread, in order; the facts other threads read are atomic.
-class ClientLink : public LauncherConnection, public ClientLinkView, public ClientQuitAnswers {
+class ClientLink : public LauncherConnection, public ClientLinkView, public ClientQuitAnswers, public ClientRequests {
 public:
     using State = ClientLinkFacts::State;
 
@@ -80,8 +81,8 @@ public:
     bool SendTitle();
     // The options dialog's messages: MoveFolders with the new folders, and
     // FolderSizesWanted.
-    bool SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder);
-    bool RequestFolderSizes();
+    bool SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) override;
+    bool RequestFolderSizes() override;
 
     // Handles one message as the UI thread does. Public for tests and fuzzing.
     void HandleMessage(std::span<const uint8_t> message);
@@ -89,8 +90,8 @@ public:
     // Any thread.
     ClientLinkFacts Facts() const override;
     // The client's last FolderSizes; 0 until it reports them.
-    uint64_t CacheFolderBytes() const { return cacheFolderBytes.load(); }
-    uint64_t UserFolderBytes() const { return userFolderBytes.load(); }
+    uint64_t CacheFolderBytes() const override { return cacheFolderBytes.load(); }
+    uint64_t UserFolderBytes() const override { return userFolderBytes.load(); }
 
 protected:
     void OnConnected() override;

@@ -10,6 +10,9 @@ public:
     virtual ~PlayerDialogs() = default;
     // An error message box with the text (UTF-8).
     virtual void ShowError(const std::string& text) = 0;
+    // An information box with the configuration's message of the key (the key
+    // itself when there is none).
+    virtual void ShowInfo(const std::string& key) = 0;
     // The graphics-mode prompt (or what replaces it: see the prompt's rules).
     virtual void ShowGraphicsPrompt(bool afterClient) = 0;
     virtual void ShowOptions() = 0;

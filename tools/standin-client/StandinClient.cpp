@@ -238,6 +238,8 @@ int StandinClient::Run() {
     }
     if (scenario == "early")
         return exitCode;
+    if (scenario == "sizes")
+        return Serve();  // no window of its own: the loading window and its Settings button stay
     Send(3);
     WaitFor(31, 2000);
     if (scenario == "confirm")
@@ -252,6 +254,8 @@ int StandinClient::Run() {
     }
     if (scenario == "movefiles")
         SendMoveBatch();
+    if (Parameter("askoptions") == "1")
+        Send(27);
     if (scenario == "quit" || Parameter("askquit") == "1")
         Send(32);
     if (scenario == "confirm" && Number("confirmfor", 0) > 0) {
@@ -283,6 +287,8 @@ int StandinClient::Serve() {
         lock.unlock();
         if (message.id == 11 && scenario != "ignoreclose")
             return OnCloseRequest();
+        if (message.id == 31 && scenario == "sizes")
+            return exitCode;  // the launcher's dialog has closed
         if (message.id == 20)
             SendFolderSizes();
         if (message.id == 14)

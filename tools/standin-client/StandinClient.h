@@ -19,13 +19,15 @@ namespace kv {
 // "version <n>", "header <n>", "record <file>" (the arguments, one per line,
 // then every message received), "linger <ms>", "oldframing 1", "pace <ms>"
 // (progress in tenths, that long apart), "askquit 1" (asks to quit with 32
-// once its window is up, whatever the scenario).
+// once its window is up, whatever the scenario), "askoptions 1" (asks for the
+// options dialog with 27 once its window is up).
 //
 // Scenarios: normal (progress, window up, then the exit code; closes on 11),
 // early (exit below 25 %), problems (reports a problem), badversion (version 5),
 // ignoreclose (never ends on 11), stopkill (answers 11 with 12 and ends after
 // linger), restartkill (sends 22 every second until linger passes), sizes
-// (answers 20 with 21), moves (moves its folders on 14 and reports 16-19),
+// (never reports its window, so the loading window stays; answers 20 with 21
+// and ends when a launcher dialog closes, 31), moves (moves its folders on 14 and reports 16-19),
 // malformed (empty, short and unknown frames), quit (asks to quit with 32),
 // crash (aborts), confirm (opens the confirm-quit period with 4 once its
 // window is up; "confirmfor <ms>" closes it with 5 that much later; closes

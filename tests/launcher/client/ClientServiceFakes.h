@@ -159,6 +159,7 @@ class RecordingDialogs : public PlayerDialogs, private Recording {
 public:
     using Recording::Recording;
     void ShowError(const std::string& text) override { log.Record("Dialogs.ShowError " + text); }
+    void ShowInfo(const std::string& key) override { log.Record("Dialogs.ShowInfo " + key); }
     void ShowGraphicsPrompt(bool afterClient) override {
         log.Record(std::string("Dialogs.ShowGraphicsPrompt ") + (afterClient ? "true" : "false"));
     }

@@ -158,6 +158,7 @@ class UpdateDialogs : public PlayerDialogs {
 public:
     explicit UpdateDialogs(LaunchRecord& record) : record(record) {}
     void ShowError(const std::string&) override {}
+    void ShowInfo(const std::string&) override {}
     void ShowGraphicsPrompt(bool) override {}
     void ShowOptions() override {}
     void ShowConfirmQuit() override {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PreferencesTestSupport.h"
+#include "support/ChildExit.h"
 #include "launcher/settings/BuiltinText.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
@@ -22,18 +23,6 @@ namespace kv {
 namespace {
 
 using Entries = PreferencesStore::Entries;
-
-// Runs body in a forked child and gives the status it exits with (-1 when
-// the child did not exit normally).
-int ExitStatusInChild(const std::function<int()>& body) {
-    pid_t child = fork();
-    if (child == 0)
-        _exit(body());
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 class PreferencesStoreTest : public ::testing::Test {
 protected:

@@ -105,8 +105,8 @@ TEST_F(ConfirmQuitDialogGuiTest, EachAnswerTellsTheClientWhatItShould) {
         bool closeRequested;
     };
     const Case cases[] = {
-        {"Yes", [](ConfirmQuitDialog& d) { Click(d.FindWindow(ConfirmQuitDialog::kYesId)); }, true},
-        {"No", [](ConfirmQuitDialog& d) { Click(d.FindWindow(ConfirmQuitDialog::kNoId)); }, false},
+        {"Yes", [](ConfirmQuitDialog& d) { ClickCentre(d.FindWindow(ConfirmQuitDialog::kYesId)); }, true},
+        {"No", [](ConfirmQuitDialog& d) { ClickCentre(d.FindWindow(ConfirmQuitDialog::kNoId)); }, false},
         {"close box", [](ConfirmQuitDialog& d) { d.Close(); }, false},
         {"Escape",
          [](ConfirmQuitDialog& d) {
@@ -141,14 +141,14 @@ TEST_F(ConfirmQuitDialogGuiTest, TheCheckBoxIsStoredAtOnceWhateverTheAnswer) {
     ConfirmQuitDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     wxWindow* check = dialog->FindWindow(ConfirmQuitDialog::kNeverAskId);
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "0"; }));
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "1"; }));
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "0"; }));
     EXPECT_EQ(ConfirmQuitDialog::OpenDialog(), dialog) << "ticking answers nothing";
-    Click(dialog->FindWindow(ConfirmQuitDialog::kNoId));
+    ClickCentre(dialog->FindWindow(ConfirmQuitDialog::kNoId));
     ASSERT_TRUE(WaitUntilClosed());
     // What the next start reads: the question is switched off.
     PreferencesStore reloaded{preferencesDir / "preferences.cfg"};

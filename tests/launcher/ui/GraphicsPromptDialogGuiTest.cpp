@@ -183,7 +183,7 @@ TEST_F(GraphicsPromptDialogGuiTest, WithoutHandshakeThereIsNoDefaultsButton) {
 TEST_F(GraphicsPromptDialogGuiTest, SwitchStoresTheOtherModeAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
     EXPECT_EQ(preferences.Get("compatibility"), "true");
     EXPECT_FALSE(preferences.Get("use_default_settings"));
@@ -193,7 +193,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNo
     preferences.Set("compatibility", "false");
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
     EXPECT_EQ(preferences.Get("compatibility"), "false");
 }
@@ -201,7 +201,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNo
 TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kNoId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kNoId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
@@ -209,7 +209,7 @@ TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
 TEST_F(GraphicsPromptDialogGuiTest, UseDefaultsStoresTheRequestAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
-    Click(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
     ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
     EXPECT_EQ(preferences.Get("use_default_settings"), "1");
     EXPECT_FALSE(preferences.Get("compatibility"));
@@ -219,9 +219,9 @@ TEST_F(GraphicsPromptDialogGuiTest, CheckBoxStoresAndKeepsTheDialog) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     wxWindow* check = dialog->FindWindow(GraphicsPromptDialog::kNeverAskId);
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "1"; }));
-    Click(check);
+    ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "0"; }));
     EXPECT_EQ(launcherExit.exits, 0);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);

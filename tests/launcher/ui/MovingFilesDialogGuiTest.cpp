@@ -35,6 +35,7 @@ class CountingDialogs : public PlayerDialogs {
 public:
     void ShowError(const std::string&) override { ++errors; }
     void ShowGraphicsPrompt(bool) override {}
+    void ShowInfo(const std::string&) override {}
     void ShowOptions() override {}
     void ShowConfirmQuit() override {}
     bool ShowUpdate() override { return false; }

@@ -79,18 +79,18 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-void Click(wxWindow* window) {
+bool RunPostedCalls(UiThread& ui) {
+    bool done = false;
+    ui.Post([&done] { done = true; });
+    return PumpUntil([&done] { return done; });
+}
+
+void ClickCentre(wxWindow* window) {
     wxUIActionSimulator sim;
     const wxRect rect = window->GetScreenRect();
     sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
     wxTheApp->Yield(true);
     sim.MouseClick();
-}
-
-bool RunPostedCalls(UiThread& ui) {
-    bool done = false;
-    ui.Post([&done] { done = true; });
-    return PumpUntil([&done] { return done; });
 }
 
 wxImage CaptureScreen() {

@@ -28,8 +28,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // it has then been run or dropped. False on time-out.
 bool RunPostedCalls(UiThread& ui);
 
-// A real click in the middle of the window, through the X server's test extension.
-void Click(wxWindow* window);
+// A real left click in the middle of the window, through the X server's test extension.
+void ClickCentre(wxWindow* window);
 
 // The whole X screen as an image (through ImageMagick's import); invalid on failure.
 wxImage CaptureScreen();

@@ -1,0 +1,425 @@
+#include "launcher/ui/OptionsDialog.h"
+
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientLinkView.h"
+#include "launcher/services/ClientRequests.h"
+#include "launcher/services/FileMoveEvents.h"
+#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/LaunchView.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/DefaultFolders.h"
+#include "launcher/settings/LanguageTable.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/DialogPlacement.h"
+#include "libs/text/ConfigTextFormat.h"
+#include "libs/text/SystemErrorText.h"
+
+#include <atomic>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filepicker.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace kv {
+
+namespace {
+
+std::atomic<OptionsDialog*> openDialog{nullptr};
+
+// The modal dialogs the UI library runs, innermost last: a picker's folder
+// chooser runs in a loop of its own inside the button's handler, so the
+// options dialog must end it before it goes, or the loop would outlive it.
+class ModalDialogs : public wxModalDialogHook {
+public:
+    static ModalDialogs& Instance() {
+        static ModalDialogs* hook = [] {
+            auto* made = new ModalDialogs;  // lives as long as the process: the UI library keeps it
+            made->Register();
+            return made;
+        }();
+        return *hook;
+    }
+    // The open modal dialog whose parent is owner, or null.
+    wxDialog* ChildOf(const wxWindow* owner) const {
+        for (wxDialog* dialog : open)
+            if (dialog->GetParent() == owner)
+                return dialog;
+        return nullptr;
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        open.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override { std::erase(open, dialog); }
+
+private:
+    std::vector<wxDialog*> open;
+};
+
+// Caption, system menu and close box, kept above other windows and floating
+// over its parent.
+constexpr long kDialogStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT;
+constexpr long kPickerStyle = wxDIRP_USE_TEXTCTRL | wxDIRP_SMALL;  // the folder need not exist
+constexpr int kPickerWidth = 341;
+constexpr int kBorder = 5;
+const wxColour kErrorColour(146, 0, 0);
+
+// Selections of the graphics box, and what "compatibility" stores for each.
+constexpr int kGraphicsAuto = 0;
+constexpr int kGraphicsNormalForced = 1;
+constexpr int kGraphicsCompatibilityForced = 2;
+
+wxString Ui(const std::string& utf8) {
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+int StoredGraphicsSelection(const std::optional<std::string>& compatibility) {
+    if (compatibility == "true")
+        return kGraphicsCompatibilityForced;
+    if (compatibility == "false")
+        return kGraphicsNormalForced;
+    return kGraphicsAuto;
+}
+
+const char* CompatibilityValue(int selection) {
+    if (selection == kGraphicsNormalForced)
+        return "false";
+    if (selection == kGraphicsCompatibilityForced)
+        return "true";
+    return "default";
+}
+
+void SelectIfPresent(wxComboBox& box, uint32_t index) {
+    box.SetSelection(index < box.GetCount() ? static_cast<int>(index) : wxNOT_FOUND);
+}
+
+wxStaticText* Label(wxWindow* parent, const wxString& text) {
+    return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0, "staticText");
+}
+
+wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked) {
+    auto* box = new wxCheckBox(parent, id, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    box->SetValue(ticked);
+    return box;
+}
+
+}  // namespace
+
+OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
+    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
+    ModalDialogs::Instance();
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    box->Add(grid, 0);
+    // The client reports its folder sizes meanwhile, for the free-space check.
+    if (ClientReady())
+        services.client.RequestFolderSizes();
+    cacheFolder = FolderPreference("cache_folder", DefaultCacheFolder());
+    userFolder = FolderPreference("user_folder", DefaultUserFolder());
+    AddChoices(*grid);
+    AddFolders(*grid);
+    AddCheckBoxes(*grid);
+    AddButtons(*box);
+    SetSizerAndFit(box);
+    services.placement.Place(*this);
+}
+
+OptionsDialog::~OptionsDialog() {
+    OptionsDialog* self = this;
+    openDialog.compare_exchange_strong(self, nullptr);
+    services.client.SendQuitAnswer(0);
+}
+
+void OptionsDialog::Dismiss() {
+    if (wxDialog* chooser = ModalDialogs::Instance().ChildOf(this)) {
+        chooser->EndModal(wxID_CANCEL);
+        CallAfter([this] { Destroy(); });  // once the chooser's loop has returned
+        return;
+    }
+    Destroy();
+}
+
+OptionsDialog* OptionsDialog::OpenDialog() {
+    return openDialog.load();
+}
+
+wxString OptionsDialog::Message(const std::string& key) const {
+    return services.config.MessageString(key);
+}
+
+wxString OptionsDialog::Builtin(BuiltinTextId id) const {
+    return Ui(services.preferences.Text(id));
+}
+
+std::string OptionsDialog::FolderPreference(const char* key, const std::string& fallback) {
+    if (std::optional<std::string> stored = services.preferences.Get(key))
+        return *stored;
+    ComputeDefaultFolders();
+    services.preferences.Set(key, fallback);
+    return services.preferences.Get(key).value_or(fallback);
+}
+
+bool OptionsDialog::ClientReady() const {
+    return services.link.Facts().state == ClientLinkFacts::State::Ready;
+}
+
+void OptionsDialog::AddChoices(wxSizer& grid) {
+    wxArrayString languages;
+    services.config.LanguageNames(languages);
+    languageBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, languages,
+                                 wxCB_READONLY, wxDefaultValidator, "comboBox");
+    SelectIfPresent(*languageBox, services.preferences.GetLanguage().index);
+    grid.Add(Label(this, Message("language")), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
+    grid.Add(languageBox, 1, wxALL, kBorder);
+
+    const uint32_t recommended = services.graphics.CheckGpu();
+    wxString automatic = Builtin(BuiltinTextId::Error);
+    if (recommended == kGraphicsNormal)
+        automatic = Message("zel_dialog_graphics_normal");
+    else if (recommended == kGraphicsCompatibility)
+        automatic = Message("zel_dialog_graphics_compat");
+    wxArrayString modes;
+    modes.Add(Ui(FormatConfigText(services.config.Message("zel_dialog_graphics_auto"), {automatic.utf8_string()})));
+    modes.Add(Message("zel_dialog_graphics_normal"));
+    modes.Add(Message("zel_dialog_graphics_compat"));
+    graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY,
+                                 wxDefaultValidator, "comboBox");
+    graphicsBox->SetSelection(StoredGraphicsSelection(services.preferences.Get("compatibility")));
+    grid.Add(Label(this, Message("zel_dialog_graphics_mode")), 1,
+             wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
+    grid.Add(graphicsBox, 1, wxLEFT | wxRIGHT, kBorder);
+}
+
+void OptionsDialog::AddFolders(wxSizer& grid) {
+    auto picker = [this](int id, const std::string& path) {
+        auto* made = new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition, wxSize(kPickerWidth, -1),
+                                         kPickerStyle, wxDefaultValidator, "dirpicker");
+        // The picker does not always copy its path into its text (seen with
+        // folders under a hidden one): shown here, without a change event.
+        made->GetTextCtrl()->ChangeValue(Ui(path));
+        return made;
+    };
+    cachePicker = picker(kCachePickerId, cacheFolder);
+    grid.Add(Label(this, Builtin(BuiltinTextId::CacheFolder)), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
+             kBorder);
+    grid.Add(cachePicker, 1, wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
+    userPicker = picker(kUserPickerId, userFolder);
+    grid.Add(Label(this, Builtin(BuiltinTextId::UserSettingsFolder)), 1,
+             wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
+    grid.Add(userPicker, 1, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
+
+    errorText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL, "staticText");
+    errorText->SetForegroundColour(kErrorColour);
+    grid.Add(errorText, 1, wxLEFT | wxRIGHT | wxALIGN_CENTRE, kBorder);
+    grid.Add(0, 0);
+}
+
+void OptionsDialog::AddCheckBoxes(wxSizer& grid) {
+    const PreferencesStore& preferences = services.preferences;
+    auto* column = new wxFlexGridSizer(1, 0, 0);
+    grid.Add(0, 0);
+    grid.Add(column, 1, wxALL, 0);
+    moveFilesBox = CheckBox(this, kMoveFilesId, Builtin(BuiltinTextId::MoveDataToNewFolders), true);
+    confirmQuitBox = CheckBox(this, kConfirmQuitId, Builtin(BuiltinTextId::AskBeforeQuitting),
+                              preferences.GetInt("confirm_quit", 1) != 0);
+    promptGraphicsBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::PromptGraphicsMode),
+                                 preferences.GetInt("dont_ask_graphics", 0) == 0);
+    for (wxCheckBox* box : {moveFilesBox, confirmQuitBox, promptGraphicsBox})
+        column->Add(box, 1, wxALL, kBorder);
+    if (!services.config.GetString("console").empty()) {
+        consolePersistenceBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::KeepConsoleOpen),
+                                         preferences.GetInt("console_persistence", 0) != 0);
+        column->Add(consolePersistenceBox, 1, wxALL, kBorder);
+    }
+}
+
+void OptionsDialog::AddButtons(wxSizer& box) {
+    wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+    okButton = FindWindow(wxID_OK);
+    if (wxWindow* cancel = FindWindow(wxID_CANCEL))
+        cancel->SetLabel(Builtin(BuiltinTextId::Cancel));
+    auto* defaults = new wxButton(this, kDefaultsId, Builtin(BuiltinTextId::Defaults), wxDefaultPosition, wxDefaultSize,
+                                  0, wxDefaultValidator, "button");
+    buttons->Add(defaults, 1, wxALL | wxEXPAND, kBorder);
+    box.Add(buttons, 1, wxALL | wxALIGN_RIGHT, kBorder);
+}
+
+void OptionsDialog::OnFolderPicked(wxFileDirPickerEvent& event) {
+    const std::string path = event.GetPath().utf8_string();
+    if (ClientReady())
+        services.client.RequestFolderSizes();  // the answer counts at the next check
+    const bool cache = event.GetId() == kCachePickerId;
+    const FolderProbe probe = ProbeFolder(path);
+    (cache ? cacheError : userError) = probe.error;
+    if (!probe.error.IsError()) {
+        const uint64_t reported = cache ? services.client.CacheFolderBytes() : services.client.UserFolderBytes();
+        if (!services.space.HasRoom(cache ? cacheFolder : userFolder, probe.probed, reported)) {
+            errorText->SetLabel(Message("zel_not_enough_space"));
+            Layout();
+            return;
+        }
+    }
+    if (!cacheError.IsError() && !userError.IsError()) {
+        errorText->SetLabel(wxEmptyString);
+        okButton->Enable();
+        return;
+    }
+    ShowError(cacheError.IsError() ? cacheError : userError);
+}
+
+void OptionsDialog::ShowError(const ErrorPair& error) {
+    std::string text;
+    if (error.systemError != 0)
+        FormatSystemError(static_cast<uint32_t>(error.systemError), text);
+    else
+        FormatErrno(error.code, text);
+    errorText->SetLabel(Ui(text));
+    Layout();
+    okButton->Disable();
+}
+
+void OptionsDialog::ShowNotEnoughSpace() {
+    errorText->SetLabel(Message("zel_not_enough_space"));
+    Layout();
+    okButton->Disable();
+}
+
+void OptionsDialog::OnResetDefaults(wxCommandEvent&) {
+    ComputeDefaultFolders();
+    SelectIfPresent(*languageBox, services.preferences.GetLanguage().index);
+    // Set by the program: no picker event, so no folder check follows.
+    cachePicker->SetPath(Ui(DefaultCacheFolder()));
+    userPicker->SetPath(Ui(DefaultUserFolder()));
+    moveFilesBox->SetValue(true);
+    confirmQuitBox->SetValue(true);
+    graphicsBox->SetSelection(kGraphicsAuto);
+    if (consolePersistenceBox)
+        consolePersistenceBox->SetValue(false);
+    promptGraphicsBox->SetValue(true);
+    // The pickers' last errors stay: a later pick shows the other one's again.
+    errorText->SetLabel(wxEmptyString);
+    okButton->Enable();
+}
+
+bool OptionsDialog::ApplyLanguageAndGraphics() {
+    const int language = languageBox->GetSelection();
+    const size_t row = language >= 0 && static_cast<size_t>(language) < LanguageTable.size()
+                           ? static_cast<size_t>(language)
+                           : 0;
+    bool restart = services.preferences.SetLanguage(LanguageTable[row]);
+    const int graphics = graphicsBox->GetSelection();
+    if (graphics != StoredGraphicsSelection(services.preferences.Get("compatibility"))) {
+        services.preferences.Set("compatibility", CompatibilityValue(graphics));
+        restart = true;
+    }
+    return restart;
+}
+
+void OptionsDialog::ApplyCheckBoxes() {
+    PreferencesStore& preferences = services.preferences;
+    preferences.SetInt("confirm_quit", confirmQuitBox->GetValue() ? 1 : 0);
+    preferences.SetInt("dont_ask_graphics", promptGraphicsBox->GetValue() ? 0 : 1);
+    if (consolePersistenceBox)
+        preferences.SetInt("console_persistence", consolePersistenceBox->GetValue() ? 1 : 0);
+}
+
+bool OptionsDialog::AcceptFolder(const std::string& chosen, const std::string& opened, uint64_t reportedBytes) {
+    ErrorPair error;
+    if (!PrepareTargetFolder(chosen, error)) {
+        ShowError(error);
+        return false;
+    }
+    if (!services.space.HasRoom(opened, chosen, reportedBytes)) {
+        ShowNotEnoughSpace();
+        return false;
+    }
+    return true;
+}
+
+void OptionsDialog::OnApply(wxCommandEvent&) {
+    bool restart = ApplyLanguageAndGraphics();
+    ApplyCheckBoxes();
+    const std::string oldCache = FolderPreference("cache_folder", DefaultCacheFolder());
+    const std::string oldUser = FolderPreference("user_folder", DefaultUserFolder());
+    const bool move = moveFilesBox->GetValue();
+    const std::string newCache = cachePicker->GetPath().utf8_string();
+    const std::string newUser = userPicker->GetPath().utf8_string();
+    bool changed = false;
+    const struct {
+        const std::string& chosen;
+        const std::string& stored;
+        const std::string& opened;
+        uint64_t reported;
+    } folders[] = {{newCache, oldCache, cacheFolder, services.client.CacheFolderBytes()},
+                   {newUser, oldUser, userFolder, services.client.UserFolderBytes()}};
+    for (const auto& folder : folders) {
+        if (SameFolderPath(folder.chosen, folder.stored))
+            continue;
+        if (!AcceptFolder(folder.chosen, folder.opened, folder.reported))
+            return;  // the dialog stays open, the folders as they were
+        changed = true;
+    }
+    if (changed) {
+        services.preferences.Set("cache_folder", newCache);
+        services.preferences.Set("user_folder", newUser);
+        // Only a ready client moves its data; otherwise the new folders count
+        // from the next start, and the player is told so.
+        if (!move || !ClientReady() || !services.client.SendMoveFolders(newCache, newUser))
+            restart = true;
+    }
+    if (restart)
+        services.dialogs.ShowInfo("changes_on_restart");
+    services.client.SendQuitAnswer(0);
+    Destroy();
+}
+
+void OptionsDialog::OnCancel(wxCommandEvent&) {
+    Destroy();
+}
+
+void OptionsDialog::OnClose(wxCloseEvent&) {
+    Destroy();
+}
+
+void ShowOptionsDialog(const OptionsDialog::Services& services) {
+    if (services.launch.State() < LaunchState::CheckFolders)
+        return;
+    if (services.otherInstanceRunning && services.otherInstanceRunning()) {
+        services.dialogs.ShowError("zel_single_instance_options");
+        return;
+    }
+    if (services.fileMoves.Running()) {
+        services.dialogs.ShowError(services.preferences.Text(BuiltinTextId::WaitForFolderMoves));
+        return;
+    }
+    if (OptionsDialog::OpenDialog())
+        return;
+    auto* dialog = new OptionsDialog(services.placement.Parent(), wxID_ANY, services.config.MessageString("options"),
+                                     services);
+    openDialog = dialog;
+    dialog->Show();
+    dialog->Raise();
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(OptionsDialog, wxDialog)
+    EVT_BUTTON(OptionsDialog::kDefaultsId, OptionsDialog::OnResetDefaults)
+    EVT_BUTTON(wxID_OK, OptionsDialog::OnApply)
+    EVT_BUTTON(wxID_CANCEL, OptionsDialog::OnCancel)
+    EVT_CLOSE(OptionsDialog::OnClose)
+    EVT_DIRPICKER_CHANGED(OptionsDialog::kCachePickerId, OptionsDialog::OnFolderPicked)
+    EVT_DIRPICKER_CHANGED(OptionsDialog::kUserPickerId, OptionsDialog::OnFolderPicked)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+}  // namespace kv

@@ -1,0 +1,469 @@
+// The options dialog on a real X server, clicked as a player would: when it
+// opens, what it shows, what OK stores and sends, and that Cancel and the close
+// box store nothing.
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientRequests.h"
+#include "launcher/services/FileMoveEvents.h"
+#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/PlayerDialogs.h"
+#include "launcher/settings/DefaultFolders.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/DialogPlacement.h"
+#include "launcher/ui/OptionsDialog.h"
+#include "libs/files/FileSystem.h"
+
+#include "UiTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/combobox.h>
+#include <wx/filepicker.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace kv {
+
+bool UiTestNeedsDisplay() {
+    return true;
+}
+
+namespace {
+
+// What the client is sent, and the sizes it reported.
+class RecordingClient : public ClientRequests {
+public:
+    bool SendQuitAnswer(uint8_t answer) override {
+        sent.push_back("31 " + std::to_string(answer));
+        return true;
+    }
+    bool SendMoveFolders(const std::string& cache, const std::string& user) override {
+        sent.push_back("14 " + cache + " " + user);
+        return true;
+    }
+    bool RequestFolderSizes() override {
+        sent.push_back("20");
+        return true;
+    }
+    uint64_t CacheFolderBytes() const override { return cacheBytes; }
+    uint64_t UserFolderBytes() const override { return userBytes; }
+
+    std::vector<std::string> sent;
+    uint64_t cacheBytes = 0;
+    uint64_t userBytes = 0;
+};
+
+class RecordingDialogs : public PlayerDialogs {
+public:
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowInfo(const std::string& key) override { infos.push_back(key); }
+    void ShowGraphicsPrompt(bool) override {}
+    void ShowOptions() override {}
+    void ShowConfirmQuit() override {}
+    bool ShowUpdate() override { return false; }
+    void SetAnchor(int, int) override {}
+    std::vector<std::string> errors;
+    std::vector<std::string> infos;
+};
+
+class Moves : public FileMoveEvents {
+public:
+    void Begin() override {}
+    void Queued(const std::string&, const std::string&) override {}
+    void Result(int, int, const std::string&, const std::string&) override {}
+    void End() override {}
+    bool Running() const override { return running; }
+    void FoldersGiven(const std::string&, const std::string&) override {}
+    bool running = false;
+};
+
+class CompatibilityRecommended : public GraphicsModeSource {
+public:
+    uint32_t CheckGpu() override { return kGraphicsCompatibility; }
+    uint32_t GraphicsMode() override { return kGraphicsCompatibility; }
+};
+
+const char* kConfiguration = "msg=options=Game options\n"
+                             "msg=language=Language\n"
+                             "msg=lang0=English\nmsg=lang1=Deutsch\nmsg=lang2=Francais\nmsg=lang3=Portugues\n"
+                             "msg=zel_dialog_graphics_mode=Graphics\n"
+                             "msg=zel_dialog_graphics_auto=Automatic (%s)\n"
+                             "msg=zel_dialog_graphics_normal=Normal\n"
+                             "msg=zel_dialog_graphics_compat=Compatible\n"
+                             "msg=zel_not_enough_space=Not enough space\n";
+
+bool WaitFor(const std::function<bool()>& condition) {
+    return PumpUntil(condition, std::chrono::seconds(5));
+}
+
+class OptionsDialogGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        ResetDefaultFoldersForTesting();
+        config.Parse(kConfiguration);
+        launch.launchState = LaunchState::StartClient;
+        link.facts.state = ClientLinkFacts::State::Ready;
+    }
+    void TearDown() override {
+        if (OptionsDialog* open = OptionsDialog::OpenDialog())
+            open->Destroy();
+        WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; });
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        ResetDefaultFoldersForTesting();
+    }
+    OptionsDialog* OpenAndShow() {
+        ShowOptionsDialog(services);
+        OptionsDialog* dialog = OptionsDialog::OpenDialog();
+        if (dialog)
+            WaitFor([dialog] { return dialog->IsShownOnScreen(); });
+        return dialog;
+    }
+    template <typename T>
+    T* Control(int id) {
+        return wxDynamicCast(OptionsDialog::OpenDialog()->FindWindow(id), T);
+    }
+    // The control of that name and class made n-th (from 0).
+    template <typename T>
+    T* Nth(const char* name, int n) {
+        for (wxWindow* child : OptionsDialog::OpenDialog()->GetChildren())
+            if (child->GetName() == name && wxDynamicCast(child, T) && n-- == 0)
+                return wxDynamicCast(child, T);
+        return nullptr;
+    }
+    wxComboBox* LanguageBox() { return Nth<wxComboBox>("comboBox", 0); }
+    wxComboBox* GraphicsBox() { return Nth<wxComboBox>("comboBox", 1); }
+    wxDirPickerCtrl* CachePicker() { return Control<wxDirPickerCtrl>(OptionsDialog::kCachePickerId); }
+    wxDirPickerCtrl* UserPicker() { return Control<wxDirPickerCtrl>(OptionsDialog::kUserPickerId); }
+    // The error line: the static text in red.
+    wxString ErrorLine() {
+        for (wxWindow* child : OptionsDialog::OpenDialog()->GetChildren())
+            if (child->GetName() == "staticText" && child->GetForegroundColour() == wxColour(146, 0, 0))
+                return child->GetLabel();
+        return "(none)";
+    }
+    bool OkEnabled() { return OptionsDialog::OpenDialog()->FindWindow(wxID_OK)->IsEnabled(); }
+    // A path typed over the picker's text: the picker reports the change.
+    void Pick(wxDirPickerCtrl* picker, const std::string& path) {
+        picker->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
+        wxTheApp->Yield(true);
+    }
+    void ClickAndWaitClosed(int id) {
+        ClickCentre(OptionsDialog::OpenDialog()->FindWindow(id));
+        ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+    }
+    size_t Count(const std::string& message) const {
+        return static_cast<size_t>(std::count(client.sent.begin(), client.sent.end(), message));
+    }
+    std::string Stored(const char* key) const { return preferences.Get(key).value_or("(absent)"); }
+
+    TempDir home;
+    TempDir preferencesDir;
+    PreferencesStore preferences{preferencesDir / "preferences.cfg"};
+    ConfigStore config;
+    CompatibilityRecommended graphics;
+    FakeLaunchView launch;
+    FakeClientLink link;
+    RecordingClient client;
+    RecordingDialogs dialogs;
+    Moves moves;
+    bool otherLauncher = false;
+    DialogPlacement placement{link};
+    OptionsDialog::Services services{config, preferences, graphics, launch,    link,
+                                     client, dialogs,     moves,    placement, [this] { return otherLauncher; }};
+};
+
+}  // namespace
+
+TEST_F(OptionsDialogGuiTest, OpensOnlyOnceTheLaunchHasReachedItsFolderCheck) {
+    struct {
+        LaunchState state;
+        bool opens;
+    } cases[] = {{LaunchState::LoadPreferences, false},
+                 {LaunchState::PollConfigRequest, false},
+                 {LaunchState::CheckFolders, true},
+                 {LaunchState::Finished, true}};
+    for (const auto& c : cases) {
+        launch.launchState = c.state;
+        ShowOptionsDialog(services);
+        OptionsDialog* dialog = OptionsDialog::OpenDialog();
+        EXPECT_EQ(dialog != nullptr, c.opens) << static_cast<int>(c.state);
+        if (dialog)
+            dialog->Destroy();
+        ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+TEST_F(OptionsDialogGuiTest, RefusesWhileAnotherLauncherRunsOrFilesMove) {
+    otherLauncher = true;
+    ShowOptionsDialog(services);
+    otherLauncher = false;
+    moves.running = true;
+    ShowOptionsDialog(services);
+    EXPECT_EQ(OptionsDialog::OpenDialog(), nullptr);
+    EXPECT_EQ(dialogs.errors,
+              (std::vector<std::string>{"zel_single_instance_options",
+                                        "Please wait for previous folder location changes to finish."}));
+}
+
+TEST_F(OptionsDialogGuiTest, OpensOnceAndAsksForTheFolderSizes) {
+    OptionsDialog* dialog = OpenAndShow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetTitle(), "Game options");
+    EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
+    dialog->Move(7, 9);
+    ShowOptionsDialog(services);
+    EXPECT_EQ(OptionsDialog::OpenDialog(), dialog);
+    EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "neither made again nor placed again";
+    EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
+}
+
+TEST_F(OptionsDialogGuiTest, ShowsTheStoredChoices) {
+    config.Parse(std::string(kConfiguration) + "console=1\n");
+    const std::string cache = home / ".local/cache", user = home / "user";
+    CreateDirectories(cache);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"Language", "2"},
+                                                                                     {"compatibility", "false"},
+                                                                                     {"confirm_quit", "0"},
+                                                                                     {"dont_ask_graphics", "1"},
+                                                                                     {"console_persistence", "1"},
+                                                                                     {"cache_folder", cache},
+                                                                                     {"user_folder", user}})
+        preferences.Set(key, value);
+    ASSERT_NE(OpenAndShow(), nullptr);
+    EXPECT_EQ(LanguageBox()->GetCount(), 4u);
+    EXPECT_EQ(LanguageBox()->GetSelection(), 2);
+    ASSERT_EQ(GraphicsBox()->GetCount(), 3u);
+    EXPECT_EQ(GraphicsBox()->GetString(0), "Automatic (Compatible)");
+    EXPECT_EQ(GraphicsBox()->GetSelection(), 1);
+    EXPECT_EQ(CachePicker()->GetPath(), cache);
+    EXPECT_EQ(UserPicker()->GetPath(), user);
+    EXPECT_EQ(CachePicker()->GetTextCtrl()->GetValue(), cache) << "shown";
+    EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->GetValue());
+    EXPECT_FALSE(Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->GetValue());
+    wxCheckBox* prompt = Nth<wxCheckBox>("check", 2);
+    wxCheckBox* console = Nth<wxCheckBox>("check", 3);
+    ASSERT_NE(console, nullptr);
+    EXPECT_FALSE(prompt->GetValue());
+    EXPECT_TRUE(console->GetValue());
+    EXPECT_EQ(ErrorLine(), "");
+    EXPECT_TRUE(OkEnabled());
+}
+
+TEST_F(OptionsDialogGuiTest, WithoutStoredChoicesShowsTheDefaults) {
+    ASSERT_NE(OpenAndShow(), nullptr);
+    EXPECT_EQ(GraphicsBox()->GetSelection(), 0);
+    EXPECT_EQ(CachePicker()->GetPath(), DefaultCacheFolder());
+    EXPECT_EQ(UserPicker()->GetPath(), DefaultUserFolder());
+    EXPECT_EQ(Stored("cache_folder"), DefaultCacheFolder()) << "stored when absent";
+    EXPECT_EQ(Stored("user_folder"), DefaultUserFolder());
+    EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->GetValue());
+    EXPECT_TRUE(Nth<wxCheckBox>("check", 2)->GetValue());
+    EXPECT_EQ(Nth<wxCheckBox>("check", 3), nullptr) << "no console in the configuration";
+}
+
+TEST_F(OptionsDialogGuiTest, AFailedPickIsShownUntilBothPickersAreGood) {
+    ASSERT_NE(OpenAndShow(), nullptr);
+    const std::string invalid = std::strerror(EINVAL);
+    Pick(CachePicker(), "relative/nowhere");
+    EXPECT_EQ(ErrorLine(), invalid);
+    EXPECT_FALSE(OkEnabled());
+    // The other picker's good pick shows the first one's error again.
+    Pick(UserPicker(), home / "new-user");
+    EXPECT_EQ(ErrorLine(), invalid);
+    EXPECT_FALSE(OkEnabled());
+    EXPECT_FALSE(PathExists(home / "new-user")) << "the probe's folder is removed again";
+    Pick(CachePicker(), home / "new-cache");
+    EXPECT_EQ(ErrorLine(), "");
+    EXPECT_TRUE(OkEnabled());
+    EXPECT_EQ(std::count(client.sent.begin(), client.sent.end(), "20"), 4) << "once on opening, once per pick";
+}
+
+TEST_F(OptionsDialogGuiTest, NotEnoughRoomOnAnotherVolumeKeepsOkAsItWas) {
+    // Paths through "other-volume" are on another volume, with 10 bytes free.
+    services.space = VolumeSpace{
+        [](const std::string& path) { return path.find("other-volume") == std::string::npos ? 1u : 2u; },
+        [](const std::string&) { return uint64_t{10}; }};
+    client.cacheBytes = 11;
+    ASSERT_NE(OpenAndShow(), nullptr);
+    const std::string cache = CachePicker()->GetPath().utf8_string();
+    Pick(CachePicker(), home / "same-volume");
+    EXPECT_EQ(ErrorLine(), "");
+    Pick(CachePicker(), home / "other-volume");
+    EXPECT_EQ(ErrorLine(), "Not enough space");
+    EXPECT_TRUE(OkEnabled());
+    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(wxID_OK));
+    ASSERT_TRUE(WaitFor([this] { return !OkEnabled(); }));
+    EXPECT_NE(OptionsDialog::OpenDialog(), nullptr) << "OK refused, the dialog stays";
+    EXPECT_EQ(Stored("cache_folder"), cache);
+}
+
+TEST_F(OptionsDialogGuiTest, DefaultsResetTheControlsAndTheErrorLine) {
+    preferences.Set("Language", "1");
+    preferences.Set("compatibility", "true");
+    preferences.Set("confirm_quit", "0");
+    preferences.Set("cache_folder", home / "elsewhere");
+    ASSERT_NE(OpenAndShow(), nullptr);
+    Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->SetValue(false);
+    LanguageBox()->SetSelection(3);
+    Pick(CachePicker(), "relative/nowhere");
+    ASSERT_FALSE(OkEnabled());
+    const size_t sent = client.sent.size();
+    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(OptionsDialog::kDefaultsId));
+    ASSERT_TRUE(WaitFor([this] { return OkEnabled(); }));
+    EXPECT_EQ(ErrorLine(), "");
+    EXPECT_EQ(LanguageBox()->GetSelection(), 1) << "the stored language";
+    EXPECT_EQ(GraphicsBox()->GetSelection(), 0);
+    EXPECT_EQ(CachePicker()->GetPath(), DefaultCacheFolder());
+    EXPECT_EQ(UserPicker()->GetPath(), DefaultUserFolder());
+    EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->GetValue());
+    EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->GetValue());
+    EXPECT_EQ(client.sent.size(), sent) << "no picker event, so no check";
+    EXPECT_EQ(Stored("compatibility"), "true") << "nothing stored before OK";
+}
+
+TEST_F(OptionsDialogGuiTest, OkWithALanguageChangeAnnouncesTheRestart) {
+    preferences.Set("Language", "0");
+    ASSERT_NE(OpenAndShow(), nullptr);
+    LanguageBox()->SetSelection(1);
+    Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->SetValue(false);
+    Nth<wxCheckBox>("check", 2)->SetValue(false);
+    ClickAndWaitClosed(wxID_OK);
+    EXPECT_EQ(Stored("Language"), "1");
+    EXPECT_EQ(Stored("confirm_quit"), "0");
+    EXPECT_EQ(Stored("dont_ask_graphics"), "1");
+    EXPECT_EQ(Stored("console_persistence"), "(absent)") << "no console box";
+    EXPECT_EQ(Stored("compatibility"), "(absent)") << "the mode did not change";
+    EXPECT_EQ(dialogs.infos, std::vector<std::string>{"changes_on_restart"});
+    EXPECT_EQ(Count("31 0"), 2u) << "from OK and from the dialog's end";
+    EXPECT_EQ(Count("14 " + DefaultCacheFolder() + " " + DefaultUserFolder()), 0u);
+}
+
+TEST_F(OptionsDialogGuiTest, OkWithAGraphicsChangeStoresTheMode) {
+    struct {
+        int selection;
+        const char* stored;
+    } cases[] = {{1, "false"}, {2, "true"}, {0, "default"}};
+    for (const auto& c : cases) {
+        ASSERT_NE(OpenAndShow(), nullptr);
+        GraphicsBox()->SetSelection(c.selection);
+        ClickAndWaitClosed(wxID_OK);
+        EXPECT_EQ(Stored("compatibility"), c.stored);
+    }
+    EXPECT_EQ(dialogs.infos.size(), 3u);
+}
+
+// Folder changes at OK: whether they are stored, sent for moving, and announced.
+TEST_F(OptionsDialogGuiTest, OkWithNewFolders) {
+    struct {
+        const char* name;
+        bool move;
+        bool ready;
+        bool sent;
+        bool announced;
+    } cases[] = {{"moved by the client", true, true, true, false},
+                 {"kept where they are", false, true, false, true},
+                 {"client not ready", true, false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string oldCache = home / "Games", oldUser = home / "user";
+        preferences.Set("cache_folder", oldCache);
+        preferences.Set("user_folder", oldUser);
+        client.sent.clear();
+        dialogs.infos.clear();
+        link.facts.state = c.ready ? ClientLinkFacts::State::Ready : ClientLinkFacts::State::Handshake;
+        ASSERT_NE(OpenAndShow(), nullptr);
+        Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->SetValue(c.move);
+        // Another folder in letter case only: a different folder here.
+        const std::string newCache = home / "games", newUser = home / "deep/new/user";
+        Pick(CachePicker(), newCache);
+        Pick(UserPicker(), newUser);
+        ClickAndWaitClosed(wxID_OK);
+        EXPECT_EQ(Stored("cache_folder"), newCache);
+        EXPECT_EQ(Stored("user_folder"), newUser);
+        EXPECT_TRUE(IsDirectory(newCache));
+        EXPECT_TRUE(IsDirectory(newUser));
+        EXPECT_EQ(Count("14 " + newCache + " " + newUser), c.sent ? 1u : 0u);
+        EXPECT_EQ(dialogs.infos.size(), c.announced ? 1u : 0u);
+        std::filesystem::remove_all(home / "games");
+        std::filesystem::remove_all(home / "deep");
+    }
+}
+
+TEST_F(OptionsDialogGuiTest, OkWithUnchangedFoldersStoresAndSendsNone) {
+    const std::string cache = home / "cache";
+    preferences.Set("cache_folder", cache);
+    preferences.Set("user_folder", home / "user");
+    ASSERT_NE(OpenAndShow(), nullptr);
+    ClickAndWaitClosed(wxID_OK);
+    EXPECT_EQ(Stored("cache_folder"), cache);
+    EXPECT_FALSE(PathExists(cache)) << "an unchanged folder is not made";
+    EXPECT_TRUE(dialogs.infos.empty());
+    EXPECT_EQ(client.sent, (std::vector<std::string>{"20", "31 0", "31 0"}));
+}
+
+TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
+    for (bool closeBox : {false, true}) {
+        client.sent.clear();
+        ASSERT_NE(OpenAndShow(), nullptr);
+        const std::string before = Stored("cache_folder");
+        LanguageBox()->SetSelection(3);
+        Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->SetValue(false);
+        Pick(CachePicker(), home / "other");
+        if (closeBox) {
+            OptionsDialog::OpenDialog()->Close();
+            ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+        } else {
+            ClickAndWaitClosed(wxID_CANCEL);
+        }
+        EXPECT_EQ(Stored("cache_folder"), before);
+        EXPECT_EQ(Stored("confirm_quit"), "(absent)");
+        EXPECT_NE(Stored("Language"), "3");
+        EXPECT_EQ(Count("31 0"), 1u);
+        EXPECT_TRUE(dialogs.infos.empty());
+    }
+}
+
+}  // namespace kv
+
+namespace kv {
+
+// The launcher ends while the player browses for a folder: the chooser's own
+// modal loop is ended with the dialog, and nothing hangs or is stored.
+TEST_F(OptionsDialogGuiTest, DismissEndsAnOpenFolderChooser) {
+    ASSERT_NE(OpenAndShow(), nullptr);
+    const std::string before = Stored("cache_folder");
+    bool dismissed = false;
+    bool insideTheChooser = false;
+    wxEventLoopBase* outer = wxEventLoopBase::GetActive();
+    wxTimer whileBrowsing;
+    whileBrowsing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        dismissed = true;
+        insideTheChooser = wxEventLoopBase::GetActive() != outer;
+        OptionsDialog::OpenDialog()->Dismiss();
+    });
+    whileBrowsing.StartOnce(1500);
+    ClickCentre(CachePicker()->GetPickerCtrl());
+    ASSERT_TRUE(WaitFor([&] { return dismissed && OptionsDialog::OpenDialog() == nullptr; }));
+    EXPECT_TRUE(insideTheChooser) << "the chooser was not open yet";
+    EXPECT_EQ(Stored("cache_folder"), before);
+    EXPECT_EQ(Count("31 0"), 1u);
+}
+
+}  // namespace kv
