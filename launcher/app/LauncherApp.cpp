@@ -4,8 +4,8 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/steam/UrlProtocols.h"
-#include "libs/text/CommandLineSplit.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/text/CommandLineSplit.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -66,8 +66,7 @@ LauncherApp::LauncherApp()
                                     StartedBySteam()},
                  CurrentProcessId()),
       clientFiles(config, preferences, task,
-                  LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(),
-                                                 [] { return OtherInstanceRunning(); }}) {
+                  LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}) {
     wxSetAssertHandler(LogAssertion);
     // The application's own error handler is made current here once the
     // foundation has one that reports through the logger.

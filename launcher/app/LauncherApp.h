@@ -61,13 +61,13 @@ private:
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
 
-    // The parts refer to each other by reference: a part may be handed one made
-    // after it, and none calls another while they are being made.
     // Steam comes first: the parts below ask for the default folders, which
     // Steam's install folder replaces.
     std::string executableFolder = ExecutableFolder();
     SteamSupport steam{executableFolder};
     SteamState steamState = StartSteam();
+    // The parts refer to each other by reference: a part may be handed one made
+    // after it, and none calls another while they are being made.
     int32_t instanceSlot = -1;
     CommandLineOptions options;
     LaunchSettings launchSettings;  // filled by OnInit, before the launch runs

@@ -65,9 +65,24 @@ class SteamE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
         game.SetClientParameter("exitcode", "7");
-        game.SetClientParameter("pace", "400");  // the window stays up for the screenshot
         ASSERT_TRUE(game.Serve()) << game.Error();
     }
+
+    // A copy of the launcher with the given file as Steam's library beside it.
+    std::string CopyLauncher(const std::string& library) {
+        const std::string program = programs / "kelvane-launcher";
+        fs::copy_file(std::string(KV_BUILD_DIR) + "/kelvane-launcher", program);
+        fs::copy_file(library, programs / "libsteam_api.so");
+        return program;
+    }
+    std::map<std::string, std::string> SteamEnvironment() {
+        std::map<std::string, std::string> environment = kEnglish;
+        environment["KV_STANDIN_STEAM_LOG"] = programs / "steam-calls.log";
+        environment["KV_STANDIN_STEAM_INSTALL_DIR"] = SteamFolder();
+        environment["KV_STANDIN_STEAM_LAUNCH_LINE"] = "--configURI " + game.ConfigUri();
+        return environment;
+    }
+    std::string SteamFolder() const { return game.Home() + "/Steam/steamapps/common/Kelvane"; }
 
     std::string DataHome() const { return LauncherProcess::DataHome(game.Home()); }
     std::string ConfigHome() const { return LauncherProcess::ConfigHome(game.Home()); }
@@ -85,15 +100,10 @@ protected:
 };
 
 TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDrawsNoSettingsButton) {
-    // A copy of the launcher with Steam's library beside it.
-    const std::string program = programs / "kelvane-launcher";
-    fs::copy_file(std::string(KV_BUILD_DIR) + "/kelvane-launcher", program);
-    fs::copy_file(kStandin, programs / "libsteam_api.so");
-    const std::string steamFolder = game.Home() + "/Steam/steamapps/common/Kelvane";
-    std::map<std::string, std::string> environment = kEnglish;
-    environment["KV_STANDIN_STEAM_LOG"] = programs / "steam-calls.log";
-    environment["KV_STANDIN_STEAM_INSTALL_DIR"] = steamFolder;
-    environment["KV_STANDIN_STEAM_LAUNCH_LINE"] = "--configURI " + game.ConfigUri();
+    game.SetClientParameter("pace", "400");  // the window stays up for the screenshot
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    const std::string program = CopyLauncher(kStandin);
+    std::map<std::string, std::string> environment = SteamEnvironment();
     environment["KV_STANDIN_STEAM_LANGUAGE"] = "french";
 
     LauncherProcess launcher(game.Home(), {}, environment, program);
@@ -107,7 +117,7 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     // The options came from Steam's launch line, the language from Steam ("fr" is row 2).
     EXPECT_EQ(ConfigFetches("/k=5/l=2/game_config.ws"), 1u);
     // Steam's install folder is the base: the client files and the library copy are there.
-    const std::string installFolder = steamFolder + "/launcher";
+    const std::string installFolder = SteamFolder() + "/launcher";
     EXPECT_TRUE(fs::is_regular_file(installFolder + "/" + E2eGame::kBinaryName));
     EXPECT_TRUE(fs::is_regular_file(installFolder + "/libsteam_api.so"));
     EXPECT_FALSE(fs::exists(game.InstallFolder()));
@@ -133,6 +143,34 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     ASSERT_EQ(standaloneShot.size(), 2u);
     EXPECT_NE(steamShot[0], standaloneShot[0]) << "the Settings button was drawn under Steam";
     EXPECT_EQ(steamShot[1], standaloneShot[1]);
+}
+
+TEST_F(SteamE2eTest, ALauncherWhoseSteamDoesNotStartEndsAt255BeforeAnyFetch) {
+    struct Case {
+        const char* name;
+        std::string library;
+        bool failStart;
+    };
+    const Case cases[] = {
+        {"Steam refuses to start", kStandin, true},
+        {"a library without Steam's entry points", "/lib/x86_64-linux-gnu/libz.so.1", false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(programs.Path());
+        fs::create_directories(programs.Path());
+        const std::string program = CopyLauncher(c.library);
+        std::map<std::string, std::string> environment = SteamEnvironment();
+        if (c.failStart)
+            environment["KV_STANDIN_STEAM_INIT"] = "fail";
+        LauncherProcess launcher(game.Home(), {"--configURI", game.ConfigUri()}, environment, program);
+        int status = -1;
+        ASSERT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status)) << c.name;
+        EXPECT_EQ(status, 255) << c.name;
+        EXPECT_EQ(ConfigFetches("game_config.ws"), 0u) << c.name;
+        const std::vector<std::string> expected = c.failStart ? std::vector<std::string>{"SteamAPI_Init"}
+                                                              : std::vector<std::string>{};
+        EXPECT_EQ(Lines(programs / "steam-calls.log"), expected) << c.name;
+    }
 }
 
 TEST_F(SteamE2eTest, ALinkOpenedByTheDesktopReachesAFullLaunch) {
