@@ -68,7 +68,11 @@ bool RegisterUrlSchemes(const std::string& executablePath, const std::string& da
 }
 
 void RegisterUrlProtocols() {
-    (void)RegisterUrlSchemes(ExecutablePath(), GetSystemFolder(SystemFolder::CommonAppData),
+    // A program replaced while it runs has no file left to name.
+    const std::string executable = ExecutablePath();
+    if (!IsFile(executable))
+        return;
+    (void)RegisterUrlSchemes(executable, GetSystemFolder(SystemFolder::CommonAppData),
                              GetSystemFolder(SystemFolder::LocalAppData));
 }
 

@@ -120,6 +120,7 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     const std::string installFolder = SteamFolder() + "/launcher";
     EXPECT_TRUE(fs::is_regular_file(installFolder + "/" + E2eGame::kBinaryName));
     EXPECT_TRUE(fs::is_regular_file(installFolder + "/libsteam_api.so"));
+    EXPECT_FALSE(fs::exists(installFolder + "/instance.lock")) << "slot 0 needs no lock file";
     EXPECT_FALSE(fs::exists(game.InstallFolder()));
     const auto record = game.ClientRecord();
     ASSERT_FALSE(record.empty()) << "the client never ran";
