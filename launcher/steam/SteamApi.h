@@ -5,6 +5,7 @@
 namespace kv {
 
 class SharedLibrary;
+struct SteamEntryPoints;
 
 // Our own declarations of the few flat C entry points of Steam's library that
 // the launcher calls. Steam's interface methods are reached through the flat
@@ -25,7 +26,7 @@ struct SteamInterfaces {
 // the context whenever counter is behind its own (once per start of Steam) and
 // gives the context back.
 struct SteamContext {
-    const struct SteamEntryPoints* api = nullptr;
+    const SteamEntryPoints* api = nullptr;
     SteamInterfaces interfaces;
 };
 struct SteamContextInitData {

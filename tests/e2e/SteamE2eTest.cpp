@@ -79,8 +79,13 @@ protected:
         std::map<std::string, std::string> environment = kEnglish;
         environment["KV_STANDIN_STEAM_LOG"] = programs / "steam-calls.log";
         environment["KV_STANDIN_STEAM_INSTALL_DIR"] = SteamFolder();
-        environment["KV_STANDIN_STEAM_LAUNCH_LINE"] = "--configURI " + game.ConfigUri();
+        environment["KV_STANDIN_STEAM_LAUNCH_LINE"] = LaunchLine();
         return environment;
+    }
+    // Steam's launch line, 300 characters long: its end reaches the client as a query pair.
+    std::string LaunchLine() const {
+        const std::string start = "--configURI " + game.ConfigUri() + "?pad=";
+        return start + std::string(300 - start.size(), 'p');
     }
     std::string SteamFolder() const { return game.Home() + "/Steam/steamapps/common/Kelvane"; }
 
@@ -115,7 +120,7 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     EXPECT_EQ(launcher.FatalText(), "");
 
     // The options came from Steam's launch line, the language from Steam ("fr" is row 2).
-    EXPECT_EQ(ConfigFetches("/k=5/l=2/game_config.ws"), 1u);
+    EXPECT_EQ(ConfigFetches("/k=5/l=2/game_config.ws?pad="), 1u);
     // Steam's install folder is the base: the client files and the library copy are there.
     const std::string installFolder = SteamFolder() + "/launcher";
     EXPECT_TRUE(fs::is_regular_file(installFolder + "/" + E2eGame::kBinaryName));
@@ -125,6 +130,8 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     const auto record = game.ClientRecord();
     ASSERT_FALSE(record.empty()) << "the client never ran";
     EXPECT_THAT(record[0], ::testing::HasSubstr("] [steam] [1]"));
+    EXPECT_THAT(record[0], ::testing::HasSubstr("[pad] [" + LaunchLine().substr(LaunchLine().find("?pad=") + 5) + "]"))
+        << "the whole launch line";
     // No URL schemes under Steam; Steam was started first and shut down last.
     EXPECT_FALSE(fs::exists(EntryPath()));
     EXPECT_FALSE(fs::exists(ListPath()));
