@@ -8,7 +8,7 @@ namespace {
 
 struct Line {
     std::string_view body;  // without its line end
-    std::string_view end;   // "\n", "\r\n" or "" for a last line without one
+    std::string_view end;   // "\n", "\r\n", or "" or "\r" for a last line without "\n"
 };
 
 std::vector<Line> SplitLines(std::string_view text) {
@@ -17,9 +17,9 @@ std::vector<Line> SplitLines(std::string_view text) {
         const size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         std::string_view end = newline == std::string_view::npos ? "" : "\n";
-        if (!end.empty() && line.ends_with('\r')) {
+        if (line.ends_with('\r')) {
             line.remove_suffix(1);
-            end = "\r\n";
+            end = end.empty() ? "\r" : "\r\n";
         }
         lines.push_back({line, end});
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
@@ -45,6 +45,12 @@ std::string_view KeyOf(std::string_view line) {
     if (trimmed.empty() || trimmed.front() == '#' || equals == std::string_view::npos)
         return {};
     return Trimmed(trimmed.substr(0, equals));
+}
+
+// What ends the file's last line, which had no "\n", before something follows
+// it: a lone CR at its end becomes CRLF.
+std::string LineEndAfter(char last, const std::string& newline) {
+    return last == '\r' ? "\n" : newline;
 }
 
 }  // namespace
@@ -93,12 +99,12 @@ std::string MergeDefaultApplications(std::string_view text,
     if (sectionSeen) {
         std::string added = missingEntries();
         if (!added.empty() && out[sectionEnd - 1] != '\n')
-            added.insert(0, newline);  // the file's last line had no end
+            added.insert(0, LineEndAfter(out[sectionEnd - 1], newline));
         out.insert(sectionEnd, added);
         return out;
     }
     if (!out.empty() && !out.ends_with('\n'))
-        out += newline;
+        out += LineEndAfter(out.back(), newline);
     if (!out.empty())
         out += newline;
     out += kDefaultApplicationsSection + newline + missingEntries();

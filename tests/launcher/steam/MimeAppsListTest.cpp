@@ -45,6 +45,10 @@ const MergeCase kMergeCases[] = {
      "[Default Applications]\r\ntext/html=f.desktop\r\n"
      "x-scheme-handler/kv-launch=kelvane-launcher.desktop;\r\n"
      "x-scheme-handler/kv-launchs=kelvane-launcher.desktop;\r\n"},
+    {"a last line ending in CR alone", "[Default Applications]\r",
+     "[Default Applications]\r\n"
+     "x-scheme-handler/kv-launch=kelvane-launcher.desktop;\n"
+     "x-scheme-handler/kv-launchs=kelvane-launcher.desktop;\n"},
     {"a key that only begins like ours is not ours", "[Default Applications]\nx-scheme-handler/kv-launchsx=a;\n",
      std::string("[Default Applications]\nx-scheme-handler/kv-launchsx=a;\n") + kOurLines},
 };
@@ -63,6 +67,20 @@ TEST(MimeAppsList, ChangesNothingWhenOurKeysAreSet) {
     };
     for (const std::string& text : cases)
         EXPECT_EQ(MergeDefaultApplications(text, kOurs), text);
+}
+
+TEST(MimeAppsList, MergingAgainChangesNothingMore) {
+    // Files whose last line ends in a lone CR, found by the fuzz target.
+    const std::string cases[] = {
+        "[Default Applications]\r",
+        "[Default Applications]\r\nt\nx-scheme-handler/kv-launchs=a;\r",
+        "[Other]\r",
+        "s]\r\n[\n[Default Applications]\r\nt\r\nt\nx-scheme-handler/kv-launchs=x]\r",
+    };
+    for (const std::string& text : cases) {
+        const std::string merged = MergeDefaultApplications(text, kOurs);
+        EXPECT_EQ(MergeDefaultApplications(merged, kOurs), merged) << text;
+    }
 }
 
 }  // namespace
