@@ -45,13 +45,9 @@ bool SteamSupport::Init() {
     if (!library.IsOpen())
         return false;
     initialised = api.init();
-    if (!initialised) {
-        appId = kSteamAppId;
-        return false;
-    }
-    CreateParts();
-    appId = kSteamAppId;
-    return true;
+    if (initialised)
+        CreateParts();
+    return initialised;
 }
 
 void SteamSupport::LoadLibrary() {

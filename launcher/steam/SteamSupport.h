@@ -67,7 +67,6 @@ private:
     SteamEntryPoints api;
     std::string loadError;
     bool initialised = false;
-    SteamAppId appId = 0;
     SteamContextInitData contextData;
     std::unique_ptr<SteamOverlayWatcher> overlay;
     std::unique_ptr<SteamAuthTicket> ticket;
