@@ -3,7 +3,9 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
+#include "launcher/steam/UrlProtocols.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/text/CommandLineSplit.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -57,21 +59,23 @@ int LauncherApp::ProcessStatus(int32_t code) {
 }
 
 LauncherApp::LauncherApp()
-    : clientProcess(ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink}),
+    : clientProcess(
+          ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink, StartedBySteam()}),
       clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
-                                    positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder()},
+                                    positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder(),
+                                    StartedBySteam()},
                  CurrentProcessId()),
       clientFiles(config, preferences, task,
-                  LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }}) {
+                  LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}) {
     wxSetAssertHandler(LogAssertion);
     // The application's own error handler is made current here once the
     // foundation has one that reports through the logger.
     EnterExecutableFolder();
-    // Steam is not started by this build: the launcher always takes a slot of its own.
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);
     CreateConfig();
-    // URL schemes would be registered here, unless started by Steam.
+    if (!StartedBySteam())
+        RegisterUrlProtocols();
     SetMessagePump(PumpUiMessages);
     TaskPool::CreateSingleton();
 }
@@ -79,7 +83,22 @@ LauncherApp::LauncherApp()
 LauncherApp::~LauncherApp() {
     task.Stop();
     clientLink.Stop();
+    // Nothing asks Steam anything once the launch thread has ended.
+    steam.Shutdown();
     SetMessagePump(nullptr);
+}
+
+SteamState LauncherApp::StartSteam() {
+    if (!SteamDllPresent(executableFolder))
+        return SteamState::NoLibrary;
+    if (!steam.Init()) {
+        if (const std::string reason = steam.LoadError(); !reason.empty())
+            std::fprintf(stderr, "kelvane-launcher: Steam's library: %s\n", reason.c_str());
+        return SteamState::Failed;
+    }
+    SetSteamInstallFolder(steam.AppInstallDir());
+    ProcessInstanceLock().SetSteamMode(true);
+    return SteamState::Started;
 }
 
 void LauncherApp::CreateConfig() {
@@ -90,7 +109,13 @@ void LauncherApp::CreateConfig() {
 }
 
 void LauncherApp::ParseArguments() {
-    // Under Steam its launch command line, split, would come first.
+    if (StartedBySteam()) {
+        // Steam's launch command line holds the options, when it holds any.
+        if (const std::string line = steam.LaunchCommandLine(); !line.empty()) {
+            options = CommandLineOptions(SplitCommandLine(line.c_str()));
+            return;
+        }
+    }
     ArgumentList arguments;
     for (int i = 0; i < argc; ++i) {
         const std::wstring wide = argv[i].ToStdWstring();
@@ -100,13 +125,15 @@ void LauncherApp::ParseArguments() {
 }
 
 bool LauncherApp::OnInit() {
-    if (instanceSlot == -1)
+    if (instanceSlot == -1 || steamState == SteamState::Failed)
         return false;
     ParseArguments();
     launchSettings.configUri = options.Get("--configURI");
     if (launchSettings.configUri.empty())
         launchSettings.configUri = std::string("https://") + KV_CONFIG_HOST + kDefaultConfigPath;
     launchSettings.useAngle = options.Get("--useAngle");
+    launchSettings.startedBySteam = StartedBySteam();
+    launchSettings.steamLanguageCode = [this] { return steam.GameLanguageCode(); };
     launchSettings.defaultCacheFolder = DefaultCacheFolder();
     launchSettings.defaultUserFolder = DefaultUserFolder();
     launchSettings.otherLauncherRunning = [] { return OtherInstanceRunning(); };

@@ -13,12 +13,14 @@
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
+#include "launcher/steam/SteamSupport.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/LauncherWindowStatus.h"
 #include "launcher/ui/MovingFilesProgress.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
+#include "libs/platform/ExecutableFile.h"
 
 #include <wx/app.h>
 
@@ -51,12 +53,21 @@ public:
     static constexpr int kClientExitWaitMs = 3000;
 
 private:
+    // Starts Steam when its library lies beside the launcher; under Steam its
+    // install folder becomes the default folders and the instance slot is 0.
+    SteamState StartSteam();
+    bool StartedBySteam() const { return steamState == SteamState::Started; }
     void CreateConfig();
     void ParseArguments();
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
 
+    // Steam comes first: the parts below ask for the default folders, which
+    // Steam's install folder replaces.
+    std::string executableFolder = ExecutableFolder();
+    SteamSupport steam{executableFolder};
+    SteamState steamState = StartSteam();
     // The parts refer to each other by reference: a part may be handed one made
     // after it, and none calls another while they are being made.
     int32_t instanceSlot = -1;

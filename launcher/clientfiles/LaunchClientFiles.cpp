@@ -2,7 +2,7 @@
 
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
-#include "libs/platform/CurrentProcess.h"
+#include "libs/platform/ExecutableFile.h"
 
 namespace kv {
 
@@ -21,7 +21,8 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     settings.binaryType = binaryType;
     settings.launcherFolder = environment.launcherFolder;
     settings.startedBySteam = environment.startedBySteam;
-    settings.workingFolder = WorkingFolder();
+    // Steam's library is taken from the launcher's own folder, whatever the working folder is.
+    settings.workingFolder = ExecutableFolder();
     settings.folderErrorText = texts.Text(BuiltinTextId::LoadingConfiguration);
     settings.otherLauncherRunning = environment.otherLauncherRunning();
     downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));

@@ -36,12 +36,22 @@ bool ReplaceScheme(std::string& url) {
     return false;
 }
 
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const PreferenceLookup& lookup) {
     ExpandedConfigUri result;
     std::string u = configUri;
-    if (!ReplaceScheme(u)) {
+    // A link from any web page arrives here: an overlong one or one with a
+    // control character is no URI of ours.
+    if (u.size() > kMaxUrlLength || HasControlCharacter(u) || !ReplaceScheme(u)) {
         result.problem = ConfigUriProblem::BadScheme;
         return result;
     }

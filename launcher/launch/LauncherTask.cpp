@@ -130,6 +130,8 @@ void LauncherTask::Step() {
 void LauncherTask::LoadPreferences() {
     PreferencesStartup startup;
     startup.startedBySteam = settings.startedBySteam;
+    if (settings.startedBySteam)
+        startup.steamLanguageCode = settings.steamLanguageCode();
     startup.useAngle = settings.useAngle;
     startup.otherLauncherRunning = settings.otherLauncherRunning();
     services.preferences.Load(startup);

@@ -32,6 +32,9 @@ class PreferencesStore;
 struct LaunchSettings {
     std::string configUri;  // from the arguments, or the built-in default
     bool startedBySteam = false;
+    // Under Steam: the language code of Steam's game language, asked on the
+    // launch thread at every start; empty when Steam's language is not mapped.
+    std::function<std::string()> steamLanguageCode = [] { return std::string(); };
     std::string useAngle;  // the value of "--useAngle"; empty when absent
     std::string defaultCacheFolder;
     std::string defaultUserFolder;

@@ -5,11 +5,10 @@ namespace kv {
 LauncherWindowStatus::LauncherWindowStatus(UiThread& ui) : calls(ui) {}
 
 bool LauncherWindowStatus::Create(const LauncherWindow::Services& services) {
-    SkinLayout layout;
-    if (!ReadBuiltinSkin(layout))
+    // Through the one function that applies the launcher's rules to the skin
+    // (under Steam no Settings button).
+    if (CreateLauncherWindow(services) == nullptr)
         return false;
-    auto* window = new LauncherWindow(services, layout);
-    window->Show();
     windowAlive = true;
     return true;
 }

@@ -28,7 +28,7 @@ int OpenPidDescriptor(pid_t pid) {
 }  // namespace
 
 LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
-                                 const std::map<std::string, std::string>& environment) {
+                                 const std::map<std::string, std::string>& environment, const std::string& program) {
     std::filesystem::create_directories(DataHome(home));
     std::filesystem::create_directories(ConfigHome(home));
     std::filesystem::create_directories(CacheHome(home));
@@ -50,8 +50,8 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
     for (const auto& [name, value] : environment)
         variables[name] = value;
 
-    const std::string program = std::string(KV_BUILD_DIR) + "/kelvane-launcher";
-    std::vector<std::string> argvText{program};
+    const std::string executable = program.empty() ? std::string(KV_BUILD_DIR) + "/kelvane-launcher" : program;
+    std::vector<std::string> argvText{executable};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : argvText)
@@ -65,7 +65,7 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         pid = -1;
         return;
     }

@@ -18,9 +18,10 @@ class LauncherProcess {
 public:
     // Starts the launcher with arguments (without the program) and extra
     // environment variables; home is the folder that holds HOME and the XDG
-    // folders of this run.
+    // folders of this run. program: another copy of the launcher (the build's
+    // when empty).
     LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
-                    const std::map<std::string, std::string>& environment = {});
+                    const std::map<std::string, std::string>& environment = {}, const std::string& program = {});
     ~LauncherProcess();  // ends a launcher that still runs
     LauncherProcess(const LauncherProcess&) = delete;
     LauncherProcess& operator=(const LauncherProcess&) = delete;

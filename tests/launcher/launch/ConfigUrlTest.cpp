@@ -41,6 +41,10 @@ const UriCase kUriCases[] = {
     {"kv-launch:/host/x", {}, ConfigUriProblem::BadScheme, ""},
     {"file:///etc/passwd", {}, ConfigUriProblem::BadScheme, ""},
     {"", {}, ConfigUriProblem::BadScheme, ""},
+    // a link from a web page: no control character anywhere
+    {"kv-launch://host/x\r\nHost: other", {}, ConfigUriProblem::BadScheme, ""},
+    {"kv-launchs://host/\tx", {}, ConfigUriProblem::BadScheme, ""},
+    {"kv-launch://host/x\x7f", {}, ConfigUriProblem::BadScheme, ""},
     // malformed placeholders
     {"https://h/$(", {}, ConfigUriProblem::PlaceholderWithoutName, ""},
     {"https://h/$(Language", {}, ConfigUriProblem::PlaceholderWithoutName, ""},
@@ -90,6 +94,12 @@ TEST(ExpandConfigUri, KeepsTheQueryAsWrittenBeforePlaceholders) {
     EXPECT_EQ(result.url, "https://h/c?a=1&b=3&c=x y");
     const QueryPairs expected{{"a", "1"}, {"b", "$(Language:0)"}, {"c", "x y"}};
     EXPECT_EQ(result.queryPairs, expected);
+}
+
+TEST(ExpandConfigUri, RefusesAnOverlongLinkBeforeLookingInside) {
+    const std::string atLimit = "kv-launch://h/" + std::string(8192 - 14, 'a');
+    EXPECT_EQ(ExpandConfigUri(atLimit, LookupIn({})).problem, ConfigUriProblem::None);
+    EXPECT_EQ(ExpandConfigUri(atLimit + "a", LookupIn({})).problem, ConfigUriProblem::BadScheme);
 }
 
 TEST(AppendBinaryType, ChoosesTheSeparatorByTheQuery) {

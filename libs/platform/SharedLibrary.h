@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+namespace kv {
+
+// A shared library loaded at run time. Only an absolute path is accepted, so
+// what is loaded never depends on the working folder or the loader's search
+// path. All symbols are bound at load time; the library is unloaded when the
+// object goes.
+class SharedLibrary {
+public:
+    SharedLibrary() = default;
+    ~SharedLibrary();
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+    // Loads the library; false (with the loader's reason in error) when the
+    // path is relative, missing, or not a loadable library.
+    bool Open(const std::string& absolutePath, std::string* error = nullptr);
+    bool IsOpen() const { return handle != nullptr; }
+    // The address of an exported symbol; nullptr when the library lacks it.
+    void* Symbol(const char* name) const;
+    void Close();
+
+private:
+    void* handle = nullptr;
+};
+
+}  // namespace kv
