@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace kv {
@@ -110,6 +111,10 @@ bool LauncherApp::OnInit() {
     launchSettings.defaultCacheFolder = DefaultCacheFolder();
     launchSettings.defaultUserFolder = DefaultUserFolder();
     launchSettings.otherLauncherRunning = [] { return OtherInstanceRunning(); };
+    if (const char* certificates = std::getenv(kTrustedCertificatesVariable)) {
+        launchSettings.trustedCertificates = certificates;
+        updateServices.trustedCertificates = certificates;
+    }
     preferences.SetFailureHandler([this](const PreferencesFailure& failure) {
         task.Raise(failure.code, failure.subCode, failure.message, failure.pair, failure.path);
     });
@@ -164,6 +169,8 @@ void LauncherApp::CloseWindows() {
     // The moving-files, options and update dialogs would go here too.
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
+    if (UpdateDialog* update = UpdateDialog::OpenDialog())
+        update->Destroy();
 }
 
 }  // namespace kv

@@ -17,6 +17,7 @@
 #include "launcher/ui/LauncherWindowStatus.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
+#include "launcher/update/UpdateMessage.h"
 
 #include <wx/app.h>
 
@@ -71,7 +72,15 @@ private:
     GraphicsCheck graphics{preferences, config, task};
     GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
                                                   clientLink, appExit, browser,     placement};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices};
+    UpdateDialog::Services updateServices{ui,
+                                          config,
+                                          preferences,
+                                          browser,
+                                          placement,
+                                          [this](int32_t answer) { task.AnswerUpdate(answer); },
+                                          DefaultChangeLogUrl(),
+                                          std::string()};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, promptServices, updateServices};
     NoFileMoves fileMoves;
     ClientPositionSettings positions;
     ClientProcess clientProcess;

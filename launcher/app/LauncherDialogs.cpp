@@ -11,8 +11,9 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt) {}
+                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
+                                 const UpdateDialog::Services& update)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), prompt(prompt), update(update) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -27,6 +28,11 @@ void LauncherDialogs::ShowError(const std::string& text) {
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {
     kv::ShowGraphicsPrompt(prompt, afterClient);
+}
+
+bool LauncherDialogs::ShowUpdate() {
+    ShowUpdateDialog(update);
+    return true;
 }
 
 void LauncherDialogs::SetAnchor(int x, int y) {

@@ -2,6 +2,7 @@
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/UpdateDialog.h"
 
 namespace kv {
 
@@ -10,18 +11,19 @@ class ConfigStore;
 class DialogPlacement;
 class PreferencesStore;
 
-// The dialogs the launch and the client link ask for. This build has no update,
-// options or confirm-quit dialog: those requests change nothing.
+// The dialogs the launch and the client link ask for. This build has no options
+// or confirm-quit dialog: those requests change nothing.
 class LauncherDialogs : public PlayerDialogs {
 public:
     LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                    DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt);
+                    DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
+                    const UpdateDialog::Services& update);
 
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
     void ShowOptions() override {}
     void ShowConfirmQuit() override {}
-    bool ShowUpdate() override { return false; }
+    bool ShowUpdate() override;
     void SetAnchor(int x, int y) override;
 
 private:
@@ -31,6 +33,7 @@ private:
     AppExit& exit;
     DialogPlacement& placement;
     const GraphicsPromptDialog::Services& prompt;
+    const UpdateDialog::Services& update;
 };
 
 }  // namespace kv

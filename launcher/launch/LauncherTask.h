@@ -30,6 +30,10 @@ class LauncherStatus;
 class PlayerDialogs;
 class PreferencesStore;
 
+// Tests only: names a PEM file of certificates the launcher's own https requests
+// trust besides the system's (LaunchSettings::trustedCertificates).
+constexpr const char* kTrustedCertificatesVariable = "KV_TEST_CA_FILE";
+
 // What the launch is started with.
 struct LaunchSettings {
     std::string configUri;  // from the arguments, or the built-in default
