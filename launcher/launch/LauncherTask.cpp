@@ -15,9 +15,9 @@
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
 #include "libs/files/TempFile.h"
-#include "libs/platform/PathEntry.h"
 #include "libs/http/HttpRequest.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/PathEntry.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
@@ -455,9 +455,8 @@ void LauncherTask::PollUpdateDownload() {
     }
     case RequestState::Done:
         ShowProgress(95, 100);
-        launchState = request.ContentType() == kSetupContentType && request.Body().size() <= settings.setupMaxBytes
-                          ? LaunchState::SaveSetup
-                          : LaunchState::CheckFolders;
+        // A body over the limit has already failed the transfer.
+        launchState = request.ContentType() == kSetupContentType ? LaunchState::SaveSetup : LaunchState::CheckFolders;
         if (launchState == LaunchState::CheckFolders)
             updateRequest.reset();
         return;
