@@ -3,6 +3,7 @@
 #include "BuildConfig.h"
 #include "launcher/launch/ConfigUrl.h"
 #include "libs/text/ConfigTextFormat.h"
+#include "libs/text/HtmlText.h"
 
 namespace kv {
 
@@ -11,26 +12,11 @@ std::string LauncherVersionText(uint32_t version) {
            std::to_string(version % 10);
 }
 
-std::string HtmlEscape(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string UpdateMessageHtml(const UpdateMessageTexts& texts, uint32_t offeredVersion, const std::string& link,
                               const std::string& background) {
     const std::string message = texts.versions + "<br>" + texts.downloadPage + "<br><br>" + texts.changeHistory;
     const std::string filled = FormatConfigText(message, {LauncherVersionText(static_cast<uint32_t>(kLauncherVersion)),
-                                                          LauncherVersionText(offeredVersion), HtmlEscape(link)});
+                                                          LauncherVersionText(offeredVersion), EscapeHtml(link)});
     return "<html><body BGCOLOR=" + background + " LINK=BLUE>" + filled + "</body></html>";
 }
 

@@ -21,9 +21,6 @@ struct UpdateMessageTexts {
 std::string UpdateMessageHtml(const UpdateMessageTexts& texts, uint32_t offeredVersion, const std::string& link,
                               const std::string& background);
 
-// Escapes text for an HTML attribute or element: & < > " '.
-std::string HtmlEscape(const std::string& text);
-
 // Where the change history is fetched from.
 std::string DefaultChangeLogUrl();
 

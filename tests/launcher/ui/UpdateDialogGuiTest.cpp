@@ -56,17 +56,6 @@ void Click(wxWindow* window) {
     ClickAt(wxPoint(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2));
 }
 
-// The first cell of the laid-out page that carries a link.
-const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell) {
-    for (; cell; cell = cell->GetNext()) {
-        if (cell->GetLink())
-            return cell;
-        if (const wxHtmlCell* inner = FindLinkCell(cell->GetFirstChild()))
-            return inner;
-    }
-    return nullptr;
-}
-
 std::string Fixture(const std::string& name) {
     return std::string(KV_TEST_DATA_DIR) + "/update/" + name;
 }
