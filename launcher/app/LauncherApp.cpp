@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace kv {
@@ -137,6 +138,10 @@ bool LauncherApp::OnInit() {
     launchSettings.defaultCacheFolder = DefaultCacheFolder();
     launchSettings.defaultUserFolder = DefaultUserFolder();
     launchSettings.otherLauncherRunning = [] { return OtherInstanceRunning(); };
+    if (const char* certificates = std::getenv(kTrustedCertificatesVariable)) {
+        launchSettings.trustedCertificates = certificates;
+        updateServices.trustedCertificates = certificates;
+    }
     preferences.SetFailureHandler([this](const PreferencesFailure& failure) {
         task.Raise(failure.code, failure.subCode, failure.message, failure.pair, failure.path);
     });
@@ -196,6 +201,8 @@ void LauncherApp::CloseWindows() {
     // The update dialog would go here too.
     if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
         prompt->Destroy();
+    if (UpdateDialog* update = UpdateDialog::OpenDialog())
+        update->Destroy();
 }
 
 }  // namespace kv

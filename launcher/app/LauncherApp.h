@@ -21,6 +21,7 @@
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
 #include "libs/platform/ExecutableFile.h"
+#include "launcher/update/UpdateMessage.h"
 
 #include <wx/app.h>
 
@@ -88,8 +89,16 @@ private:
     OptionsDialog::Services optionsServices{
         config,     preferences, graphics,  task,      clientLink,
         clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
-    LauncherDialogs dialogs{ui,        config,         preferences,         appExit,
-                            placement, promptServices, confirmQuitServices, optionsServices};
+    UpdateDialog::Services updateServices{ui,
+                                          config,
+                                          preferences,
+                                          browser,
+                                          placement,
+                                          [this](int32_t answer) { task.AnswerUpdate(answer); },
+                                          DefaultChangeLogUrl(),
+                                          std::string()};
+    LauncherDialogs dialogs{ui,      config,    preferences,
+                            appExit, placement, {promptServices, confirmQuitServices, optionsServices, updateServices}};
     MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink}};
     ClientFileMoves fileMoves{config, dialogs, moveProgress};
     ClientPositionSettings positions;

@@ -11,16 +11,8 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                                 DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
-                                 const ConfirmQuitDialog::Services& confirmQuit, const OptionsDialog::Services& options)
-    : calls(ui),
-      config(config),
-      texts(texts),
-      exit(exit),
-      placement(placement),
-      prompt(prompt),
-      confirmQuit(confirmQuit),
-      options(options) {}
+                                 DialogPlacement& placement, const Forms& forms)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), forms(forms) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -47,11 +39,11 @@ void LauncherDialogs::ShowOptions() {
         calls.Post([this] { ShowOptions(); });
         return;
     }
-    ShowOptionsDialog(options);
+    ShowOptionsDialog(forms.options);
 }
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {
-    kv::ShowGraphicsPrompt(prompt, afterClient);
+    kv::ShowGraphicsPrompt(forms.prompt, afterClient);
 }
 
 void LauncherDialogs::ShowConfirmQuit() {
@@ -59,7 +51,12 @@ void LauncherDialogs::ShowConfirmQuit() {
         calls.Post([this] { ShowConfirmQuit(); });
         return;
     }
-    ConfirmQuitDialog::Open(confirmQuit);
+    ConfirmQuitDialog::Open(forms.confirmQuit);
+}
+
+bool LauncherDialogs::ShowUpdate() {
+    ShowUpdateDialog(forms.update);
+    return true;
 }
 
 void LauncherDialogs::SetAnchor(int x, int y) {

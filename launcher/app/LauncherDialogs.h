@@ -4,6 +4,7 @@
 #include "launcher/ui/ConfirmQuitDialog.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/OptionsDialog.h"
+#include "launcher/ui/UpdateDialog.h"
 
 namespace kv {
 
@@ -12,20 +13,26 @@ class ConfigStore;
 class DialogPlacement;
 class PreferencesStore;
 
-// The dialogs the launch and the client link ask for. This build has no update
-// dialog: that request changes nothing.
+// The dialogs the launch and the client link ask for.
 class LauncherDialogs : public PlayerDialogs {
 public:
+    // What each dialog is opened with.
+    struct Forms {
+        const GraphicsPromptDialog::Services& prompt;
+        const ConfirmQuitDialog::Services& confirmQuit;
+        const OptionsDialog::Services& options;
+        const UpdateDialog::Services& update;
+    };
+
     LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
-                    DialogPlacement& placement, const GraphicsPromptDialog::Services& prompt,
-                    const ConfirmQuitDialog::Services& confirmQuit, const OptionsDialog::Services& options);
+                    DialogPlacement& placement, const Forms& forms);
 
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
     void ShowInfo(const std::string& key) override;
     void ShowOptions() override;
     void ShowConfirmQuit() override;
-    bool ShowUpdate() override { return false; }
+    bool ShowUpdate() override;
     void SetAnchor(int x, int y) override;
 
 private:
@@ -34,9 +41,7 @@ private:
     const PreferencesStore& texts;
     AppExit& exit;
     DialogPlacement& placement;
-    const GraphicsPromptDialog::Services& prompt;
-    const ConfirmQuitDialog::Services& confirmQuit;
-    const OptionsDialog::Services& options;
+    Forms forms;
 };
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "launcher/clientfiles/ClientFileRules.h"
 
+#include "libs/text/UrlDomain.h"
+
 #include <cstdlib>
 
 namespace kv {
@@ -7,25 +9,6 @@ namespace kv {
 namespace {
 
 constexpr size_t kLongestName = 1024;
-
-bool IsLabelCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-// The domain, literally, at `at`, then an optional ":digits" and a "/".
-bool DomainEndsHostAt(const std::string& codebase, size_t at, const std::string& domain) {
-    if (codebase.compare(at, domain.size(), domain) != 0)
-        return false;
-    size_t position = at + domain.size();
-    if (position < codebase.size() && codebase[position] == ':') {
-        const size_t digits = ++position;
-        while (position < codebase.size() && codebase[position] >= '0' && codebase[position] <= '9')
-            ++position;
-        if (position == digits)
-            return false;
-    }
-    return position < codebase.size() && codebase[position] == '/';
-}
 
 bool IsUnreserved(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -54,23 +37,7 @@ uint32_t ParseExpectedCrc(const std::string& text) {
 }
 
 bool IsCodebaseOnDomain(const std::string& codebase, const std::string& domain) {
-    if (domain.empty())
-        return false;
-    size_t host;
-    if (codebase.rfind("http://", 0) == 0)
-        host = 7;
-    else if (codebase.rfind("https://", 0) == 0)
-        host = 8;
-    else
-        return false;
-    if (DomainEndsHostAt(codebase, host, domain))
-        return true;
-    // One label under the domain: "[a-z0-9-]+." in front of it.
-    size_t label = host;
-    while (label < codebase.size() && IsLabelCharacter(codebase[label]))
-        ++label;
-    return label > host && label < codebase.size() && codebase[label] == '.' &&
-           DomainEndsHostAt(codebase, label + 1, domain);
+    return IsUrlOnDomain(codebase, domain, false);
 }
 
 bool IsSafeClientFileName(const std::string& name) {

@@ -33,21 +33,6 @@ std::string ModeParagraph(const GraphicsPromptContent& content, const MessageLoo
 
 }  // namespace
 
-std::string EscapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const MessageLookup& message) {
     std::string html = "<html><body BGCOLOR=" + content.buttonFaceColour + " LINK=BLUE>";
     html += "<table border=0 cellpadding=0 cellspacing=5><tr><td><img src=\"memory:error.ico\"/></td>";

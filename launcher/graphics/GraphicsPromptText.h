@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/text/HtmlText.h"
+
 namespace kv {
 
 class ConfigStore;
@@ -33,9 +35,6 @@ struct GraphicsPromptContent {
 
 // The whole HTML body the prompt shows.
 std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const MessageLookup& message);
-
-// Text with &, <, > and " written as entities.
-std::string EscapeHtml(const std::string& text);
 
 // The configuration value "zel_gpu_drivers_url" (empty when missing) filled
 // with the vendor number.

@@ -1,6 +1,7 @@
 #include "launcher/launch/LauncherTask.h"
 
 #include "launcher/launch/ConfigUrl.h"
+#include "launcher/launch/UpdateRules.h"
 #include "launcher/services/ClientFileDownloads.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/ClientStarter.h"
@@ -13,8 +14,10 @@
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
+#include "libs/files/TempFile.h"
 #include "libs/http/HttpRequest.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/PathEntry.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
@@ -31,6 +34,9 @@ constexpr const char* kConfigContentType = "text/plain; charset=ISO-8859-1";
 constexpr const char* kAllowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._ ";
 constexpr const char* kProbeFileName = ".corvell_launcher";
 constexpr const char* kProductFolder = "Kelvane";
+constexpr const char* kSetupContentType = "application/octet-stream";
+// Only the player may run or replace the setup program.
+constexpr uint32_t kSetupPermissions = 0700;
 
 }  // namespace
 
@@ -75,6 +81,8 @@ void LauncherTask::RunThread() {
     // A configuration request still on its way is of no use any more.
     if (configRequest && configRequest->State() == RequestState::Running)
         configRequest->Cancel();
+    if (updateRequest && updateRequest->State() == RequestState::Running)
+        updateRequest->Cancel();
     if (stopRequested)
         services.clientFiles.RequestStop();
     WaitForClientFiles();
@@ -113,15 +121,11 @@ void LauncherTask::Step() {
     case LaunchState::ClientFilesDone: launchState = LaunchState::StartClient; break;
     case LaunchState::StartClient: StartClient(); break;
     case LaunchState::OfferUpdate: OfferUpdate(); break;
-    case LaunchState::StartSetupDownload:
-    case LaunchState::PollSetupDownload:
-    case LaunchState::SaveSetup:
-    case LaunchState::RunSetup:
-    case LaunchState::WaitForSetup:
-        // The setup-program states come with the update dialog; until then an
-        // accepted update goes on with the current launcher.
-        launchState = LaunchState::CheckFolders;
-        break;
+    case LaunchState::StartSetupDownload: DownloadUpdate(); break;
+    case LaunchState::PollSetupDownload: PollUpdateDownload(); break;
+    case LaunchState::SaveSetup: SaveUpdate(); break;
+    case LaunchState::RunSetup: RunUpdateSetup(); break;
+    case LaunchState::WaitForSetup: WaitForSetup(); break;
     case LaunchState::None:
     case LaunchState::Finished: break;
     }
@@ -183,6 +187,7 @@ void LauncherTask::ResolveConfigUrl() {
 void LauncherTask::StartConfigRequest() {
     configRequest = std::make_shared<HttpRequest>();
     configRequest->maxBodyBytes = kMaxConfigBodyBytes;
+    configRequest->caFile = settings.trustedCertificates;
     configRequest->Start(configUrl.c_str(), "");
     ++attempts;
     requestStartMs = SteadyMilliseconds();
@@ -256,7 +261,10 @@ void LauncherTask::CheckConfigDocument() {
         launchState = LaunchState::CheckFolders;
         return;
     }
-    if (IsNewerLauncher(config.GetInt("launcher_version", 0), config.GetInt("launcher_sub_version", 0))) {
+    // Only the maker's own document, fetched over https, may lead to running a
+    // setup program.
+    if (IsNewerLauncher(config.GetInt("launcher_version", 0), config.GetInt("launcher_sub_version", 0)) &&
+        DocumentMayOfferUpdate(configUrl)) {
         launchState = LaunchState::OfferUpdate;
         return;
     }
@@ -277,10 +285,14 @@ std::string LauncherTask::FolderPreference(const std::string& key, const std::st
 }
 
 void LauncherTask::RemoveOldSetupProgram() {
-    const std::string updateFolder = JoinPath(JoinPath(settings.defaultCacheFolder, "launcher"), "update");
+    const std::string updateFolder = UpdateFolder();
     ErrorPair ignored;
-    RemoveFile(JoinPath(updateFolder, "Kelvane-Setup.exe"), &ignored);
+    RemoveFile(JoinPath(updateFolder, kSetupFileName), &ignored);
     RemoveEmptyDirectory(updateFolder);
+}
+
+std::string LauncherTask::UpdateFolder() const {
+    return JoinPath(JoinPath(settings.defaultCacheFolder, "launcher"), "update");
 }
 
 void LauncherTask::CheckFolders() {
@@ -404,6 +416,116 @@ void LauncherTask::OfferUpdate() {
     lock.unlock();
     if (!stopping)
         services.exit.Exit();
+}
+
+void LauncherTask::DownloadUpdate() {
+    ShowProgress(0, 100);
+    services.window.SetStatusText(BuiltinText(BuiltinTextId::DownloadingUpdate));
+    const SetupSource source = ChooseSetupSource(services.config.GetString("launcher_download_url"),
+                                                 settings.setupDefaultUrl);
+    switch (source.kind) {
+    case SetupSourceKind::LocalFile:
+        // Never through a link, and only a plain file.
+        if (KindOfEntry(source.location) != PathKind::RegularFile) {
+            launchState = LaunchState::CheckFolders;
+            return;
+        }
+        setupPath = source.location;
+        launchState = LaunchState::RunSetup;
+        return;
+    case SetupSourceKind::Download:
+        updateRequest = std::make_shared<HttpRequest>();
+        updateRequest->totalTimeout = 0;
+        updateRequest->maxBodyBytes = settings.setupMaxBytes;
+        updateRequest->caFile = settings.trustedCertificates;
+        updateRequest->Start(source.location.c_str(), "");
+        launchState = LaunchState::PollSetupDownload;
+        return;
+    case SetupSourceKind::Refused: launchState = LaunchState::CheckFolders; return;
+    }
+}
+
+void LauncherTask::PollUpdateDownload() {
+    HttpRequest& request = *updateRequest;
+    switch (request.State()) {
+    case RequestState::Running: {
+        const uint64_t expected = request.BytesExpected();
+        if (expected != 0)
+            ShowProgress(static_cast<int64_t>(request.BytesReceived() * 9500 / expected), 10000);
+        request.Wait(std::chrono::milliseconds(kUpdateWaitMs));  // ends early when the transfer does
+        return;
+    }
+    case RequestState::Done:
+        ShowProgress(95, 100);
+        // A body over the limit has already failed the transfer.
+        launchState = request.ContentType() == kSetupContentType ? LaunchState::SaveSetup : LaunchState::CheckFolders;
+        if (launchState == LaunchState::CheckFolders)
+            updateRequest.reset();
+        return;
+    case RequestState::Failed:
+        updateRequest.reset();
+        launchState = LaunchState::CheckFolders;
+        return;
+    case RequestState::Idle: return;
+    }
+}
+
+void LauncherTask::SaveUpdate() {
+    const std::string folder = UpdateFolder();
+    if (!CreateDirectories(folder)) {
+        updateRequest.reset();
+        launchState = LaunchState::CheckFolders;
+        return;
+    }
+    const bool written = WriteSetupProgram(folder);
+    updateRequest.reset();
+    if (!written) {
+        ErrorPair ignored;
+        RemoveFile(JoinPath(folder, kSetupFileName), &ignored);
+        RemoveEmptyDirectory(folder);
+        launchState = LaunchState::CheckFolders;
+        return;
+    }
+    setupPath = JoinPath(folder, kSetupFileName);
+    launchState = LaunchState::RunSetup;
+}
+
+bool LauncherTask::WriteSetupProgram(const std::string& folder) {
+    // Written beside its place and renamed into it whole, so a cut-short write
+    // never leaves a setup program that could be started.
+    TempFile file(JoinPath(folder, kSetupFileName));
+    if (!file.IsOpen() || !SetDescriptorPermissions(file.Descriptor(), kSetupPermissions))
+        return false;
+    const std::vector<uint8_t>& body = updateRequest->Body();
+    const size_t total = body.size();
+    for (size_t written = 0; written < total;) {
+        const size_t chunk = std::min(kSetupChunkBytes, total - written);
+        if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(body.data()) + written, chunk)))
+            return false;
+        written += chunk;
+        ShowProgress(static_cast<int64_t>(9500 + written * 500 / total), 10000);
+    }
+    return file.Commit(true);
+}
+
+void LauncherTask::RunUpdateSetup() {
+    ShowProgress(0, 100);
+    services.window.SetStatusText(BuiltinText(BuiltinTextId::InstallingUpdate));
+    // The installer is started by path with the switches as separate arguments;
+    // its own folder is its working folder.
+    launchState = setupProcess.Start(setupPath, SetupArguments(), false, ParentPath(setupPath)) == 0
+                      ? LaunchState::WaitForSetup
+                      : LaunchState::CheckFolders;
+}
+
+void LauncherTask::WaitForSetup() {
+    // Bounded, so the thread sees the stop flag: a launcher that ends now leaves
+    // the setup program running.
+    if (!setupProcess.WaitFor(std::chrono::milliseconds(kUpdateWaitMs)))
+        return;
+    setupProcess.Wait();  // reaps it; its exit code is not examined
+    setupProcess.Close();
+    launchState = LaunchState::CheckFolders;
 }
 
 void LauncherTask::AnswerUpdate(int32_t answer) {

@@ -1,10 +1,12 @@
 #pragma once
+#include "BuildConfig.h"
 #include "launcher/launch/ClientCommandLine.h"
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/BinaryType.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/settings/BuiltinText.h"
+#include "libs/platform/ChildProcess.h"
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
@@ -28,6 +30,10 @@ class LauncherStatus;
 class PlayerDialogs;
 class PreferencesStore;
 
+// Tests only: names a PEM file of certificates the launcher's own https requests
+// trust besides the system's (LaunchSettings::trustedCertificates).
+constexpr const char* kTrustedCertificatesVariable = "KV_TEST_CA_FILE";
+
 // What the launch is started with.
 struct LaunchSettings {
     std::string configUri;  // from the arguments, or the built-in default
@@ -40,6 +46,13 @@ struct LaunchSettings {
     std::string defaultUserFolder;
     // Another launcher runs beside this one (it may be writing files we share).
     std::function<bool()> otherLauncherRunning = [] { return false; };
+    // The setup program when the document names none.
+    std::string setupDefaultUrl = std::string("https://") + KV_CONTENT_HOST + "/downloads/windows/Kelvane-Setup.exe";
+    // The most bytes a setup program may have.
+    uint64_t setupMaxBytes = 512ull * 1024 * 1024;
+    // Tests only: a PEM file of extra trusted certificates for the launch's own
+    // https requests (the stand-in server's); empty: the system's alone.
+    std::string trustedCertificates;
 };
 
 // The parts the launch reaches, each through the narrow service it offers.
@@ -120,6 +133,11 @@ public:
     // Upper bound of "binary_count": the client-file step starts a thread per file.
     static constexpr int32_t kMaxBinaryCount = 256;
     static constexpr int32_t kInstallAnswer = 5103;
+    // How long one step of the update download or of the setup program's run
+    // waits before the thread looks at the stop flag again.
+    static constexpr int kUpdateWaitMs = 50;
+    // The setup program is written in chunks of this size, progress after each.
+    static constexpr size_t kSetupChunkBytes = 1024 * 1024;
 
 private:
     friend class LauncherTaskTestAccess;  // tests start the machine in a chosen state
@@ -140,6 +158,13 @@ private:
     void ShowClientFilesProgress();
     void StartClient();
     void OfferUpdate();
+    void DownloadUpdate();
+    void PollUpdateDownload();
+    void SaveUpdate();
+    bool WriteSetupProgram(const std::string& folder);
+    void RunUpdateSetup();
+    void WaitForSetup();
+    std::string UpdateFolder() const;
     void WaitForClientFiles();
     void ShowProgress(int64_t done, int64_t total);
     std::string BuiltinText(BuiltinTextId id) const;
@@ -174,6 +199,13 @@ private:
     bool updateAnswered = false;
     std::mutex answerMutex;
     std::condition_variable answerCondition;
+
+    // The self-update ("Download" thread only). setupPath is set only by this
+    // run's own download or a local file its document names, so a setup
+    // program left from an earlier run is never started.
+    std::shared_ptr<HttpRequest> updateRequest;
+    std::string setupPath;
+    ChildProcess setupProcess;  // left running when the launcher ends
 };
 
 }  // namespace kv

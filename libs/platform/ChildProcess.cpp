@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,6 +41,11 @@ ChildProcess::~ChildProcess() {
 }
 
 int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal) {
+    return Start(program, arguments, keepTerminal, std::string());
+}
+
+int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
+                        const std::string& workingFolder) {
     if (pid > 0)
         return EBUSY;
     SpawnSetup setup;
@@ -49,6 +55,8 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
         posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
     }
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());
     // The child starts with no blocked signals and default handlers.
     sigset_t none, all;
     sigemptyset(&none);
@@ -105,6 +113,26 @@ int ChildProcess::Wait() {
     if (terminated.load() && info.si_status == SIGKILL)
         return terminateCode.load();
     return 128 + info.si_status;
+}
+
+bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
+    int fd;
+    {
+        std::lock_guard lock(mutex);
+        if (pidfd < 0 || reaped)
+            return true;
+        fd = pidfd;
+        waiting = true;
+    }
+    // A pidfd becomes readable when its process ends.
+    pollfd entry{fd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&entry, 1, static_cast<int>(timeout.count()));
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard lock(mutex);
+    waiting = false;
+    return r != 0;
 }
 
 bool ChildProcess::Terminate(int code) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,11 +21,18 @@ public:
     // program sees). keepTerminal: the standard descriptors are the caller's;
     // otherwise they are /dev/null. 0 on success, else the errno of the failure.
     int Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal);
+    // The same, the child starting in workingFolder (the caller's own when empty).
+    int Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
+              const std::string& workingFolder);
 
     // Blocks until the child has ended and reaps it. Its exit code: the low 8
     // bits of its status, 128 + signal when a signal killed it, or the code
     // given to Terminate. -1 when nothing was started or waiting failed.
     int Wait();
+
+    // Waits at most timeout for the child to end: true (and then Wait reaps it
+    // at once) when it has ended or there is nothing to wait for.
+    bool WaitFor(std::chrono::milliseconds timeout);
 
     // Ends a running child; Wait then reports code. False when there is no
     // child or it was already reaped.

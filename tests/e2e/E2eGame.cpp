@@ -101,7 +101,7 @@ bool E2eGame::ServeDocument(const std::string& document, const std::vector<std::
 bool E2eGame::StartServer(std::vector<std::string> flags) {
     StopServer();
     server = std::make_unique<StandinServer>();
-    if (!server->Start(flags)) {
+    if (!server->Start(flags, https ? StandinServer::Tls::With : StandinServer::Tls::Without)) {
         error = server->Error();
         return false;
     }
@@ -128,6 +128,13 @@ std::unique_ptr<LauncherProcess> E2eGame::LaunchWithQuery(const std::string& que
 
 std::unique_ptr<LauncherProcess> E2eGame::Launch(const std::vector<std::string>& arguments) {
     return std::make_unique<LauncherProcess>(Home(), arguments, kEnglish);
+}
+
+std::unique_ptr<LauncherProcess> E2eGame::Launch(const std::vector<std::string>& arguments,
+                                                 const std::map<std::string, std::string>& environment) {
+    std::map<std::string, std::string> all = kEnglish;
+    all.insert(environment.begin(), environment.end());
+    return std::make_unique<LauncherProcess>(Home(), arguments, all);
 }
 
 std::string E2eGame::InstallFolder() const {

@@ -49,6 +49,8 @@ public:
     // Starts the server with this document alone (no client-files mode), for
     // documents a real server would never send.
     bool ServeDocument(const std::string& document, const std::vector<std::string>& flags = {});
+    // Later servers listen for https too, with a certificate of their own.
+    void ServeHttpsToo() { https = true; }
     // Ends the server; a later Serve starts a new one (on another port).
     void StopServer();
     StandinServer& Server() { return *server; }
@@ -60,6 +62,9 @@ public:
     // English, in this game's home.
     std::unique_ptr<LauncherProcess> Launch();
     std::unique_ptr<LauncherProcess> Launch(const std::vector<std::string>& arguments);
+    // The same with more environment variables.
+    std::unique_ptr<LauncherProcess> Launch(const std::vector<std::string>& arguments,
+                                            const std::map<std::string, std::string>& environment);
     // The same with a query on the configuration URI ("a=1&b=2"): its pairs
     // reach the client after the document's, so they override its parameters.
     std::unique_ptr<LauncherProcess> LaunchWithQuery(const std::string& query);
@@ -102,6 +107,7 @@ private:
     std::map<std::string, std::string> clientParameters;
     std::vector<std::string> documentLines;
     std::string error;
+    bool https = false;
 };
 
 // Lines of the configuration document every game carries: the texts the

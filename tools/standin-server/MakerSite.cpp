@@ -13,6 +13,7 @@ namespace kv {
 namespace {
 
 const char ConfigName[] = "game_config.ws";
+const char ChangeLogPath[] = "/downloads/changelog.json";
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -59,6 +60,8 @@ bool MakerSite::Load(std::string& error) {
         if (!ReadFile(file, fileBodies[path], error))
             return false;
     }
+    if (!options.changeLogFile.empty() && !ReadFile(options.changeLogFile, changeLog, error))
+        return false;
     if (!options.clientFilesDir.empty() &&
         !clientFiles.Load(options.clientFilesDir, options.signingKey, options.wrongDigest, error))
         return false;
@@ -66,19 +69,21 @@ bool MakerSite::Load(std::string& error) {
 }
 
 std::string MakerSite::ConfigDocument() const {
-    if (options.clientFilesDir.empty())
-        return configDocument;
+    // {http} and {https} in the document stand for this server's base URLs,
+    // named by localhost (the development build's maker's domain).
+    std::string http = httpBase, https = httpsBase;
+    ReplaceAll(http, "127.0.0.1", "localhost");
+    ReplaceAll(https, "127.0.0.1", "localhost");
     std::string document = configDocument;
+    ReplaceAll(document, "{http}", http);
+    ReplaceAll(document, "{https}", https);
+    if (options.clientFilesDir.empty())
+        return document;
     if (!document.empty() && document.back() != '\n')
         document += '\n';
     if (!options.binaryName.empty())
         document += "binary_name=" + options.binaryName + "\n";
-    // The development build's maker's domain is localhost, so the codebase names
-    // this server by it.
     std::string codebase = options.codebase;
-    std::string http = httpBase, https = httpsBase;
-    ReplaceAll(http, "127.0.0.1", "localhost");
-    ReplaceAll(https, "127.0.0.1", "localhost");
     ReplaceAll(codebase, "{http}", http);
     ReplaceAll(codebase, "{https}", https);
     document += "codebase=" + codebase + "\n";
@@ -128,6 +133,11 @@ MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
     if (auto file = fileBodies.find(path); file != fileBodies.end()) {
         resource.contentType = "application/octet-stream";
         resource.body = file->second;
+        return resource;
+    }
+    if (!options.changeLogFile.empty() && path == ChangeLogPath) {
+        resource.contentType = "application/json";
+        resource.body = changeLog;
         return resource;
     }
     if (ServesConfig() && (path == ConfigName || EndsWith(path, std::string("/") + ConfigName))) {

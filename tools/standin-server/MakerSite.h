@@ -58,6 +58,7 @@ private:
     RequestLog log;
     std::string configDocument;
     std::map<std::string, std::string> fileBodies;
+    std::string changeLog;
     ClientFileSite clientFiles;
     std::string httpBase;
     std::string httpsBase;

@@ -44,8 +44,13 @@ const char* ServerUsage() {
            "  --config FILE         configuration document (Windows-1252 bytes), served at\n"
            "                        every path ending in /game_config.ws\n"
            "  --config-utf8         FILE is UTF-8: convert it to Windows-1252 at start\n"
+           "                        {http} and {https} in it stand for this server's base\n"
+           "                        URLs, with 127.0.0.1 written as localhost\n"
            "  --config-type TYPE    its content type (default \"text/plain; charset=ISO-8859-1\")\n"
            "  --file PATH=FILE      serve FILE at PATH as application/octet-stream (repeatable)\n"
+           "  --changelog FILE      serve FILE at /downloads/changelog.json as application/json\n"
+           "                        (the launcher's change history; the setup program is a\n"
+           "                        --file at /downloads/windows/Kelvane-Setup.exe)\n"
            "  --redirect PATH=URL   answer PATH with 302 to URL; {http} and {https} stand for\n"
            "                        this server's base URLs (repeatable)\n"
            "Client files:\n"
@@ -120,6 +125,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--config-type", text(options.configType)},
         {"--file", pairs(options.files)},
         {"--redirect", pairs(options.redirects)},
+        {"--changelog", text(options.changeLogFile)},
         {"--http-port", number(options.httpPort, 0, 65535)},
         {"--https-port", number(options.httpsPort, 0, 65535)},
         {"--cert", text(options.certFile)},

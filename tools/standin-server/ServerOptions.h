@@ -16,6 +16,7 @@ struct ServerOptions {
     std::string configType = "text/plain; charset=ISO-8859-1";
     std::vector<std::pair<std::string, std::string>> files;      // URL path, file
     std::vector<std::pair<std::string, std::string>> redirects;  // URL path, target
+    std::string changeLogFile;                                   // served at /downloads/changelog.json
 
     // Client files: every file under the folder is listed in the configuration
     // document with its signed digest and served at /client as LZMA-alone.

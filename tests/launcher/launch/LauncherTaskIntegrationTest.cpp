@@ -187,10 +187,12 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer) {
 }
 
 TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
+    // Only a document from the maker's domain over https may offer an update.
     const struct {
         const char* versions;
         bool steam;
         int offers;
+        bool makersHttps = true;
     } cases[] = {
         {"launcher_version=224\nlauncher_sub_version=2\n", false, 1},
         {"launcher_version=225\n", false, 1},
@@ -198,6 +200,7 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
         {"launcher_version=223\nlauncher_sub_version=9\n", false, 0},
         {"", false, 0},
         {"launcher_version=224\nlauncher_sub_version=2\n", true, 0},
+        {"launcher_version=225\n", false, 0, false},
     };
     for (const auto& c : cases) {
         TempDir home;
@@ -206,12 +209,15 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
         launch.settings.startedBySteam = c.steam;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
-        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
-        launch.settings.configUri = server.HttpUrl("/game_config.ws");
+        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"}, StandinServer::Tls::With)) << server.Error();
+        launch.settings.trustedCertificates = server.CertificateFile();
+        launch.settings.configUri = c.makersHttps
+                                        ? "https://localhost:" + std::to_string(server.HttpsPort()) + "/game_config.ws"
+                                        : "http://localhost:" + std::to_string(server.HttpPort()) + "/game_config.ws";
         launch.Task().StartThread();
         ASSERT_TRUE(record.WaitForEnd()) << c.versions;
         EXPECT_EQ(record.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
-        // Without a self-update in this build the launch goes on with this launcher.
+        // With no dialog to show the launch goes on with this launcher.
         EXPECT_TRUE(record.ClientStarted()) << c.versions;
         const ArgumentList arguments = record.Client().arguments;
         const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";

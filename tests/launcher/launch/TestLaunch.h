@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -164,11 +165,14 @@ public:
     void ShowConfirmQuit() override {}
     bool ShowUpdate() override {
         record.Update([](LaunchRecord& r) { ++r.updateDialogs; });
+        if (offer && answer)
+            answer();
         return offer;
     }
     void SetAnchor(int, int) override {}
 
-    bool offer = false;  // whether this build has an update dialog to show
+    bool offer = false;            // whether this build has an update dialog to show
+    std::function<void()> answer;  // the player's answer, given as the dialog opens
 
 private:
     LaunchRecord& record;

@@ -262,21 +262,6 @@ TEST_F(GraphicsPromptDialogGuiTest, LinksOpenOnlyWebAddresses) {
     EXPECT_EQ(launcherExit.exits, 0);
 }
 
-namespace {
-
-// The first cell of the laid-out page that carries a link.
-const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell) {
-    for (; cell; cell = cell->GetNext()) {
-        if (cell->GetLink())
-            return cell;
-        if (const wxHtmlCell* inner = FindLinkCell(cell->GetFirstChild()))
-            return inner;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);

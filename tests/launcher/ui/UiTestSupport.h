@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/html/htmlcell.h>
 #include <wx/image.h>
 
 #include "launcher/launch/ConfigStore.h"
@@ -36,6 +37,17 @@ wxImage CaptureScreen();
 
 // Reads a pixel as "rrggbb".
 std::string PixelHex(const wxImage& image, int x, int y);
+
+// The first cell of a laid-out HTML page that carries a link, or null.
+inline const wxHtmlCell* FindLinkCell(const wxHtmlCell* cell) {
+    for (; cell; cell = cell->GetNext()) {
+        if (cell->GetLink())
+            return cell;
+        if (const wxHtmlCell* inner = FindLinkCell(cell->GetFirstChild()))
+            return inner;
+    }
+    return nullptr;
+}
 
 // The real configuration, holding the messages a test gives it in UTF-8; each change
 // parses the whole document again, written as the server sends it (Windows-1252,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,6 +88,39 @@ TEST(ChildProcessTest, StandardOutputGoesToNullUnlessTheTerminalIsKept) {
     std::string text;
     ASSERT_TRUE(ReadWholeFile(out, text));
     EXPECT_EQ(text, "kept\n");
+}
+
+}  // namespace
+
+}  // namespace kv
+
+namespace kv {
+
+namespace {
+
+TEST(ChildProcessTest, WorkingFolderIsTheOneGivenAndAMissingOneFailsTheStart) {
+    TempDir dir;
+    ChildProcess child;
+    ASSERT_EQ(child.Start("/bin/sh", {"sh", "-c", "pwd > out"}, false, dir.Path()), 0);
+    EXPECT_EQ(child.Wait(), 0);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(dir / "out", text));
+    EXPECT_EQ(text, dir.Path() + "\n");
+
+    ChildProcess nowhere;
+    EXPECT_EQ(nowhere.Start("/bin/sh", {"sh", "-c", "exit 0"}, false, dir / "missing"), ENOENT);
+    EXPECT_FALSE(nowhere.Started());
+}
+
+TEST(ChildProcessTest, BoundedWaitReturnsInTimeAndSeesTheEnd) {
+    ChildProcess child;
+    ASSERT_EQ(child.Start("/bin/sh", {"sh", "-c", "sleep 0.5; exit 5"}, false), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.WaitFor(std::chrono::milliseconds(50)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(child.WaitFor(std::chrono::seconds(10)));
+    EXPECT_EQ(child.Wait(), 5);
+    EXPECT_TRUE(child.WaitFor(std::chrono::milliseconds(0))) << "nothing left to wait for";
 }
 
 }  // namespace

@@ -140,6 +140,25 @@ TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
     EXPECT_EQ(request.RedirectUrl(), server.HttpsUrl("/files/blob"));
 }
 
+// The launcher's change history, and a document that names this server's own
+// addresses (by localhost, the development build's maker's domain).
+TEST(StandinServerTest, ServesTheChangeHistoryAndFillsItsAddressesIntoTheDocument) {
+    StandinServer server;
+    ASSERT_TRUE(WriteWholeFile(server.Folder() + "/changes.json", "[]"));
+    ASSERT_TRUE(WriteWholeFile(server.Folder() + "/doc.txt", "launcher_download_url={https}/setup\nother={http}/x\n"));
+    ASSERT_TRUE(
+        server.Start({"--changelog", server.Folder() + "/changes.json", "--config", server.Folder() + "/doc.txt"},
+                     StandinServer::Tls::With))
+        << server.Error();
+    Answer history = Fetch(server.HttpUrl("/downloads/changelog.json"));
+    EXPECT_EQ(history.code, 200);
+    EXPECT_EQ(history.type, "application/json");
+    EXPECT_EQ(history.body, "[]");
+    Answer document = Fetch(server.HttpUrl("/game_config.ws"));
+    EXPECT_EQ(document.body, "launcher_download_url=https://localhost:" + std::to_string(server.HttpsPort()) +
+                                 "/setup\nother=http://localhost:" + std::to_string(server.HttpPort()) + "/x\n");
+}
+
 TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
     StandinServer server;
     ASSERT_TRUE(server.Start({"--stall"})) << server.Error();

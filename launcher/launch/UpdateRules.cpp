@@ -1,0 +1,48 @@
+#include "launcher/launch/UpdateRules.h"
+
+#include "BuildConfig.h"
+#include "libs/text/UrlDomain.h"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kLocalPrefix = "file:";
+const char* const kSetupSwitches[] = {"/SP-", "/VERYSILENT", "/SUPPRESSMSGBOXES", "/CLOSEAPPLICATIONS",
+                                      "/RESTARTAPPLICATIONS"};
+
+}  // namespace
+
+bool DocumentMayOfferUpdate(const std::string& documentUrl) {
+    return IsUrlOnDomain(documentUrl, KV_MAKER_DOMAIN, true);
+}
+
+SetupSource ChooseSetupSource(const std::string& configured, const std::string& defaultUrl) {
+    const std::string& url = configured.empty() ? defaultUrl : configured;
+    if (url.rfind(kLocalPrefix, 0) == 0) {
+        std::string path = url.substr(std::char_traits<char>::length(kLocalPrefix));
+        if (path.empty())
+            return {};
+        return {SetupSourceKind::LocalFile, path};
+    }
+    if (IsUrlOnDomain(url, KV_MAKER_DOMAIN, true))
+        return {SetupSourceKind::Download, url};
+    return {};
+}
+
+std::string SetupCommandText() {
+    std::string text = kSetupFileName;
+    for (const char* item : kSetupSwitches)
+        text.append(" ").append(item);
+    if (text.size() > kSetupCommandTextMax)
+        text.resize(kSetupCommandTextMax);
+    return text;
+}
+
+std::vector<std::string> SetupArguments() {
+    std::vector<std::string> arguments{kSetupFileName};
+    arguments.insert(arguments.end(), std::begin(kSetupSwitches), std::end(kSetupSwitches));
+    return arguments;
+}
+
+}  // namespace kv

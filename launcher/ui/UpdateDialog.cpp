@@ -1,0 +1,214 @@
+#include "launcher/ui/UpdateDialog.h"
+
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/services/Browser.h"
+#include "launcher/services/UiThread.h"
+#include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "launcher/ui/DialogPlacement.h"
+#include "launcher/update/ChangeLog.h"
+#include "launcher/update/UpdateMessage.h"
+#include "libs/http/HttpRequest.h"
+#include "libs/text/UrlSplit.h"
+
+#include <atomic>
+
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+#include <wx/html/htmlwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+
+namespace kv {
+
+namespace {
+
+std::atomic<UpdateDialog*> openDialog{nullptr};
+
+constexpr int kHtmlWidth = 550;
+constexpr int kGridHeight = 250;
+
+wxString Ui(const std::string& utf8) {
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+// Looks at the change-history transfer for its dialog.
+class ChangeLogPollTimer : public wxTimer {
+public:
+    explicit ChangeLogPollTimer(UpdateDialog& dialog) : dialog(dialog) {}
+    void Notify() override { dialog.PollChangeLog(); }
+
+private:
+    UpdateDialog& dialog;
+};
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
+    EVT_BUTTON(UpdateDialog::kInstallId, UpdateDialog::OnButton)
+        EVT_BUTTON(UpdateDialog::kQuitId, UpdateDialog::OnButton)
+            EVT_HTML_LINK_CLICKED(UpdateDialog::kHtmlId, UpdateDialog::OnLinkClicked) wxEND_EVENT_TABLE()
+
+                UpdateDialog::UpdateDialog(wxWindow* parent, const Services& services)
+    : wxDialog(parent, wxID_ANY, Ui(services.texts.Text(BuiltinTextId::UpdateAvailable)), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT,
+               "dialog"),
+      services(services) {
+    openDialog = this;
+    auto* outer = new wxFlexGridSizer(1, 0, 0);
+    SetSizer(outer);
+    StartChangeLog();
+    AddMessageHtml(*outer);
+    AddGrid(*outer);
+    AddButtons(*outer);
+    SetAffirmativeId(kInstallId);
+    SetEscapeId(kQuitId);
+    Fit();
+    services.placement.Place(*this);
+}
+
+UpdateDialog::~UpdateDialog() {
+    pollTimer.reset();         // stops it
+    changeLogRequest.reset();  // an unfinished transfer is cancelled
+    UpdateDialog* self = this;
+    openDialog.compare_exchange_strong(self, nullptr);
+}
+
+UpdateDialog* UpdateDialog::OpenDialog() {
+    return openDialog.load();
+}
+
+void UpdateDialog::StartChangeLog() {
+    changeLogRequest = std::make_shared<HttpRequest>();
+    changeLogRequest->totalTimeout = 0;
+    changeLogRequest->maxBodyBytes = kMaxChangeLogBytes;
+    changeLogRequest->caFile = services.trustedCertificates;
+    changeLogRequest->Start(services.changeLogUrl.c_str(), "");
+    pollTimer = std::make_unique<ChangeLogPollTimer>(*this);
+    pollTimer->StartOnce(kPollMs);
+}
+
+void UpdateDialog::AddMessageHtml(wxSizer& outer) {
+    auto* html = new wxHtmlWindow(this, kHtmlId, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
+    html->SetBorders(0);
+    const PreferencesStore& texts = services.texts;
+    const UpdateMessageTexts message{texts.Text(BuiltinTextId::UpdateRequired),
+                                     texts.Text(BuiltinTextId::DownloadPageLink),
+                                     texts.Text(BuiltinTextId::ChangeHistory)};
+    const auto offered = static_cast<uint32_t>(services.config.GetInt("launcher_version", 0));
+    const std::string colour =
+        wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+    html->SetPage(Ui(UpdateMessageHtml(message, offered, services.config.Message("new_version_link"), colour)));
+    html->GetInternalRepresentation()->Layout(kHtmlWidth);
+    html->SetInitialSize(wxSize(kHtmlWidth, html->GetInternalRepresentation()->GetHeight()));
+    outer.Add(html, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+}
+
+void UpdateDialog::AddGrid(wxSizer& outer) {
+    grid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_SIMPLE, "grid");
+    grid->SetMinSize(wxSize(kHtmlWidth, kGridHeight));
+    grid->EnableEditing(false);
+    grid->SetScrollLineX(1);
+    grid->SetScrollLineY(1);
+    outer.Add(grid, 1, wxEXPAND | wxALL, 8);
+}
+
+void UpdateDialog::AddButtons(wxSizer& outer) {
+    wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxYES | wxNO | wxNO_DEFAULT);
+    if (wxWindow* yes = FindWindow(kInstallId))
+        yes->SetLabel(Ui(services.texts.Text(BuiltinTextId::Install)));
+    if (wxWindow* no = FindWindow(kQuitId))
+        no->SetLabel(Ui(services.texts.Text(BuiltinTextId::Quit)));
+    outer.Add(buttons, 1, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+}
+
+void UpdateDialog::PollChangeLog() {
+    if (!changeLogRequest)
+        return;
+    switch (changeLogRequest->State()) {
+    case RequestState::Running: pollTimer->StartOnce(kPollMs); return;
+    case RequestState::Done: FillChangeLog(); return;
+    case RequestState::Failed:
+    case RequestState::Idle: return;
+    }
+}
+
+void UpdateDialog::FillChangeLog() {
+    const std::vector<uint8_t>& body = changeLogRequest->Body();
+    const std::optional<ChangeLog> log = ReadChangeLog(body.data(), body.size());
+    changeLogRequest.reset();
+    if (!log)
+        return;
+    grid->CreateGrid(static_cast<int>(log->rowCount), 2, wxGrid::wxGridSelectCells);
+    wxClientDC labels(grid->GetGridRowLabelWindow());
+    labels.SetFont(grid->GetLabelFont());
+    const int labelWidth = labels.GetTextExtent(" 88.8.8 ").x;
+    grid->SetRowLabelSize(labelWidth);
+    grid->SetColLabelValue(0, Ui(services.texts.Text(BuiltinTextId::Date)));
+    grid->SetColLabelValue(1, Ui(services.texts.Text(BuiltinTextId::Comments)));
+    grid->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_TOP);
+    for (size_t r = 0; r < log->rows.size(); ++r) {
+        const ChangeLogRow& row = log->rows[r];
+        const int at = static_cast<int>(r);
+        grid->SetRowLabelValue(at, Ui(row.version));
+        grid->SetCellValue(at, 0, Ui(row.date));
+        grid->SetCellAlignment(at, 0, wxALIGN_CENTRE, wxALIGN_TOP);
+        grid->SetCellRenderer(at, 1, new wxGridCellAutoWrapStringRenderer);
+        grid->SetCellValue(at, 1, Ui(row.changes));
+    }
+    grid->AutoSizeColumn(0, true);
+    grid->SetColMinimalWidth(0, grid->GetColSize(0));
+    grid->SetColSize(1, CommentsColumnWidth(grid->GetColSize(0), labelWidth));
+    grid->AutoSizeRows(true);
+}
+
+void UpdateDialog::Answer(int32_t id) {
+    if (!answered) {
+        answered = true;
+        services.answer(id);
+    }
+    SetReturnCode(id);
+    Destroy();
+}
+
+bool UpdateDialog::Destroy() {
+    if (!answered) {
+        answered = true;
+        services.answer(-1);
+    }
+    if (pollTimer)
+        pollTimer->Stop();
+    return wxDialog::Destroy();
+}
+
+void UpdateDialog::OnButton(wxCommandEvent& event) {
+    Answer(event.GetId());
+}
+
+void UpdateDialog::OnClose(wxCloseEvent&) {
+    Answer(kQuitId);
+}
+
+void UpdateDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
+    // Not passed on, so the HTML view never navigates by itself. Following the
+    // manual-install link quits, whatever it names.
+    const std::string target = event.GetLinkInfo().GetHref().utf8_string();
+    if (!LacksHttpScheme(target))
+        services.browser.Open(target);
+    Answer(kQuitId);
+}
+
+void ShowUpdateDialog(const UpdateDialog::Services& services) {
+    if (!services.ui.IsCurrent()) {
+        services.ui.Post([services] { ShowUpdateDialog(services); });
+        return;
+    }
+    if (UpdateDialog::OpenDialog())
+        return;
+    auto* dialog = new UpdateDialog(services.placement.Parent(), services);
+    dialog->Show();
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+
+class wxGrid;
+class wxHtmlLinkEvent;
+class wxTimer;
+
+namespace kv {
+
+class Browser;
+class ConfigStore;
+class DialogPlacement;
+class HttpRequest;
+class PreferencesStore;
+class UiThread;
+
+// Offers the newer launcher the configuration names: both versions, a link to
+// the download page for a manual install and the change history, fetched by the
+// dialog itself. Its one answer goes back to the launch (install, or anything
+// else: the launcher ends); going without one counts as no. At most one is open.
+class UpdateDialog : public wxDialog {
+public:
+    static constexpr int kInstallId = 5103;  // yes
+    static constexpr int kQuitId = 5104;     // no, also Escape and the close box
+    static constexpr int kHtmlId = 1009;
+    // How often the change-history transfer is looked at.
+    static constexpr int kPollMs = 20;
+
+    // What the dialog needs of the launcher around it; everything referred to
+    // outlives the dialog and every request for it.
+    struct Services {
+        UiThread& ui;
+        const ConfigStore& config;  // the offered version, the download page
+        const PreferencesStore& texts;
+        Browser& browser;
+        DialogPlacement& placement;
+        std::function<void(int32_t)> answer;  // called once: kInstallId, kQuitId or -1
+        std::string changeLogUrl;
+        std::string trustedCertificates;  // see LaunchSettings
+    };
+
+    UpdateDialog(wxWindow* parent, const Services& services);
+    ~UpdateDialog() override;
+    // Answers -1 when no answer was given, so every end of the dialog (the
+    // launcher's end included) wakes the waiting launch.
+    bool Destroy() override;
+
+    // The open dialog, or null.
+    static UpdateDialog* OpenDialog();
+
+    // Reads the change history once its transfer is done (the poll timer).
+    void PollChangeLog();
+
+private:
+    void OnClose(wxCloseEvent& event);
+    void OnButton(wxCommandEvent& event);
+    void OnLinkClicked(wxHtmlLinkEvent& event);
+
+    void AddMessageHtml(wxSizer& outer);
+    void AddGrid(wxSizer& outer);
+    void AddButtons(wxSizer& outer);
+    void StartChangeLog();
+    void FillChangeLog();
+    void Answer(int32_t id);
+
+    const Services services;
+    wxGrid* grid = nullptr;
+    std::shared_ptr<HttpRequest> changeLogRequest;
+    std::unique_ptr<wxTimer> pollTimer;
+    bool answered = false;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Opens the update dialog from any thread (on the UI thread, unless one is open).
+void ShowUpdateDialog(const UpdateDialog::Services& services);
+
+}  // namespace kv

@@ -1,0 +1,59 @@
+// The stand-in for the launcher's setup program. It records how it was started
+// in the file that KV_STANDIN_SETUP_RECORD names, one line each:
+//   arg=TEXT          every argument after the program's own name, in order
+//   cwd=PATH          its working folder
+//   digest=HEX        the Whirlpool digest of its own executable file
+//   pid=N
+// then sleeps KV_STANDIN_SETUP_SLEEP_MS milliseconds (0 unless set) and exits
+// with KV_STANDIN_SETUP_EXIT (0 unless set).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "libs/files/TempFile.h"
+#include "libs/hash/Whirlpool.h"
+
+namespace {
+
+long NumberFrom(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::strtol(value, nullptr, 10) : 0;
+}
+
+std::string OwnDigest() {
+    std::ifstream self("/proc/self/exe", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+    uint8_t digest[64];
+    kv::WhirlpoolDigest(bytes.data(), bytes.size(), digest);
+    std::string hex;
+    char pair[3];
+    for (uint8_t b : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string record;
+    for (int i = 1; i < argc; ++i)
+        record += std::string("arg=") + argv[i] + "\n";
+    char folder[4096] = {};
+    if (getcwd(folder, sizeof folder) == nullptr)
+        folder[0] = '\0';
+    record += std::string("cwd=") + folder + "\n";
+    record += "digest=" + OwnDigest() + "\n";
+    record += "pid=" + std::to_string(getpid()) + "\n";
+    if (const char* path = std::getenv("KV_STANDIN_SETUP_RECORD"))
+        kv::WriteFileReplacing(path, record);  // whole or not at all, for the reader
+    std::this_thread::sleep_for(std::chrono::milliseconds(NumberFrom("KV_STANDIN_SETUP_SLEEP_MS")));
+    return static_cast<int>(NumberFrom("KV_STANDIN_SETUP_EXIT"));
+}
