@@ -64,8 +64,6 @@ LauncherApp::LauncherApp()
       clientFiles(config, preferences, task,
                   LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }}) {
     wxSetAssertHandler(LogAssertion);
-    // The application's own error handler is made current here once the
-    // foundation has one that reports through the logger.
     EnterExecutableFolder();
     // Steam is not started by this build: the launcher always takes a slot of its own.
     instanceSlot = AcquireInstanceSlot();

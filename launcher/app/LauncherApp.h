@@ -17,6 +17,8 @@
 #include "launcher/ui/LauncherWindowStatus.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
+#include "libs/errors/AppErrorHandler.h"
+#include "libs/errors/Logger.h"
 
 #include <wx/app.h>
 
@@ -55,6 +57,9 @@ private:
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
 
+    // Made first and gone last: fatal errors of every other part, in their
+    // construction and destruction too, are the application's.
+    AppErrorHandler errorHandler{Logger::Instance()};
     // The parts refer to each other by reference: a part may be handed one made
     // after it, and none calls another while they are being made.
     int32_t instanceSlot = -1;
