@@ -3,7 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "BuildConfig.h"
 
 #include "libs/errors/SourcePath.h"
 #include "libs/errors/SymbolName.h"
@@ -39,10 +43,20 @@ void FillName(const SymbolDetails& details, CallstackFrame& frame) {
         CopyText(frame.name, ReadableSymbolName(symbol));
 }
 
+// Our own objects name their sources relative to the build folder (the
+// compiler was handed "../libs/..."); other modules' relative names stay.
+std::string FromBuildFolder(const char* file) {
+    if (file[0] == '/')
+        return file;
+    std::error_code error;
+    const std::filesystem::path joined = (std::filesystem::path(KV_BINARY_DIR) / file).lexically_normal();
+    return std::filesystem::exists(joined, error) ? joined.string() : std::string(file);
+}
+
 void FillFile(const SymbolDetails& details, CallstackFrame& frame) {
     if (details.sourceFile[0] != '\0') {
         char path[sizeof details.sourceFile];
-        std::memcpy(path, details.sourceFile, sizeof path);
+        std::snprintf(path, sizeof path, "%s", FromBuildFolder(details.sourceFile).c_str());
         ShortenSourcePath(path, sizeof path);
         CopyText(frame.file, path);
     } else if (details.modulePath[0] != '\0') {
