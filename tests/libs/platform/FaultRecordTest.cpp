@@ -41,22 +41,14 @@ TEST(FaultRecordTest, SignalAndCodeNameTheFault) {
         FaultCode code;
     };
     const Case cases[] = {
-        {SIGFPE, FPE_INTDIV, FaultCode::IntegerDivideByZero},
-        {SIGFPE, FPE_INTOVF, FaultCode::IntegerOverflow},
-        {SIGFPE, FPE_FLTDIV, FaultCode::FloatDivideByZero},
-        {SIGFPE, FPE_FLTOVF, FaultCode::FloatOverflow},
-        {SIGFPE, FPE_FLTUND, FaultCode::FloatUnderflow},
-        {SIGFPE, FPE_FLTRES, FaultCode::FloatInexactResult},
-        {SIGFPE, FPE_FLTINV, FaultCode::FloatInvalidOperation},
-        {SIGFPE, FPE_FLTSUB, FaultCode::ArrayBoundsExceeded},
-        {SIGBUS, BUS_ADRALN, FaultCode::DatatypeMisalignment},
-        {SIGBUS, BUS_ADRERR, FaultCode::InPageError},
-        {SIGBUS, BUS_OBJERR, FaultCode::InPageError},
-        {SIGILL, ILL_ILLOPC, FaultCode::IllegalInstruction},
-        {SIGILL, ILL_PRVOPC, FaultCode::PrivilegedInstruction},
-        {SIGILL, ILL_PRVREG, FaultCode::PrivilegedInstruction},
-        {SIGSEGV, SEGV_MAPERR, FaultCode::AccessViolation},
-        {SIGSEGV, SEGV_ACCERR, FaultCode::AccessViolation},
+        {SIGFPE, FPE_INTDIV, FaultCode::IntegerDivideByZero},   {SIGFPE, FPE_INTOVF, FaultCode::IntegerOverflow},
+        {SIGFPE, FPE_FLTDIV, FaultCode::FloatDivideByZero},     {SIGFPE, FPE_FLTOVF, FaultCode::FloatOverflow},
+        {SIGFPE, FPE_FLTUND, FaultCode::FloatUnderflow},        {SIGFPE, FPE_FLTRES, FaultCode::FloatInexactResult},
+        {SIGFPE, FPE_FLTINV, FaultCode::FloatInvalidOperation}, {SIGFPE, FPE_FLTSUB, FaultCode::ArrayBoundsExceeded},
+        {SIGBUS, BUS_ADRALN, FaultCode::DatatypeMisalignment},  {SIGBUS, BUS_ADRERR, FaultCode::InPageError},
+        {SIGBUS, BUS_OBJERR, FaultCode::InPageError},           {SIGILL, ILL_ILLOPC, FaultCode::IllegalInstruction},
+        {SIGILL, ILL_PRVOPC, FaultCode::PrivilegedInstruction}, {SIGILL, ILL_PRVREG, FaultCode::PrivilegedInstruction},
+        {SIGSEGV, SEGV_MAPERR, FaultCode::AccessViolation},     {SIGSEGV, SEGV_ACCERR, FaultCode::AccessViolation},
     };
     const ucontext_t context = Context(0);
     for (const Case& c : cases) {
