@@ -81,6 +81,10 @@ std::vector<CallstackListener>& CallstackListeners() {
 void ResolveFrame(uint64_t address, bool returnAddress, CallstackFrame& frame) {
     frame = CallstackFrame{};
     frame.address = address;
+    // The symbol source serves one caller at a time.
+    std::unique_lock lock(GetSymbolCache().mutex, kCacheWait);
+    if (!lock.owns_lock())
+        return;
     SymbolDetails details;
     const bool found = SymbolLookup::Find(returnAddress ? address - 1 : address, details);
     FillName(details, frame);

@@ -11,7 +11,8 @@
 namespace kv {
 
 // Resolved frames by the address they were resolved for, kept for the run, so
-// a second report of the same code looks nothing up.
+// a second report of the same code looks nothing up. Its lock also guards the
+// symbol source; recursive, as resolving a trace resolves its frames.
 struct SymbolCache {
     std::recursive_timed_mutex mutex;
     std::unordered_map<uint64_t, CallstackFrame> frames;
@@ -32,7 +33,8 @@ void ResolveBackTrace(std::vector<CallstackFrame>& frames, const BackTrace& back
 // symbols, the source file and line from the debug information (else the
 // module's file name, else "?"). A return address is looked up one byte before
 // it, so a call at the end of a function is not taken for the next function;
-// an instruction that failed is looked up where it stands.
+// an instruction that failed is looked up where it stands. Takes the cache's
+// lock, which serialises every use of the symbols.
 void ResolveFrame(uint64_t address, bool returnAddress, CallstackFrame& frame);
 
 // Cuts the frames at the first one named "_main", "main", "WinMain" or

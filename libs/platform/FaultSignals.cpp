@@ -34,15 +34,15 @@ void SleepMilliseconds(long milliseconds) {
     }
 }
 
-// True once this thread owns the report. A second crash of the owner ends the
-// process at once; other threads wait for the owner, at most a bounded time.
-bool TakeCrashOwnership(int signal) {
+// Returns once this thread owns the report. A second crash of the owner ends
+// the process at once; other threads wait for the owner, at most a bounded time.
+void TakeCrashOwnership(int signal) {
     const long self = ThisThread();
     constexpr long kStepMilliseconds = 10;
     for (long waited = 0; waited <= kCrashWaitMilliseconds; waited += kStepMilliseconds) {
         long expected = 0;
         if (crashOwner.compare_exchange_strong(expected, self))
-            return true;
+            return;
         if (expected == self)
             EndBySignal(signal);
         SleepMilliseconds(kStepMilliseconds);

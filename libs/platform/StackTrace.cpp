@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <execinfo.h>
+#include <unwind.h>
+
+#include "libs/platform/FaultRecord.h"
 
 namespace kv {
 
@@ -24,14 +27,6 @@ namespace kv {
     std::copy(all + start, all + start + count, frames);
     return count;
 }
-
-}  // namespace kv
-
-#include <unwind.h>
-
-#include "libs/platform/FaultRecord.h"
-
-namespace kv {
 
 namespace {
 

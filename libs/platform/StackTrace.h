@@ -9,10 +9,6 @@ namespace kv {
 // (0 when most is not positive or nothing could be read).
 int CaptureCallerFrames(void** frames, int most);
 
-}  // namespace kv
-
-namespace kv {
-
 // The calling thread's frames by the unwinder of the C++ runtime, which needs
 // no heap and may run in a signal handler: addresses[0] lies in the caller of
 // CaptureStackFrames after `skip` more frames are left out, then come its
