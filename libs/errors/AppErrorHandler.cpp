@@ -43,7 +43,7 @@ void AppErrorHandler::OnAssert(const char* expression, const char*, int32_t, std
     std::string text = description;
     text += '\n';
     BackTrace backTrace;
-    CaptureBackTrace(backTrace, 0);
+    CaptureBackTrace(backTrace, 1);  // from our caller on
     std::vector<CallstackFrame> frames;
     ResolveBackTrace(frames, backTrace);
     AppendCallstack(text, frames);
@@ -58,7 +58,8 @@ void AppErrorHandler::OnAssert(const char* expression, const char*, int32_t, std
     size_t used = FormatSourcePrefix(text, sizeof text, file, line);
     AppendDescription(text + used, sizeof text - used, expression, message, "Fatal error occured!");
     BackTrace backTrace;
-    CaptureBackTrace(backTrace, framesToSkip > 0 ? static_cast<uint32_t>(framesToSkip) : 0);
+    // The stack starts at our caller, past the frames it asks to leave out.
+    CaptureBackTrace(backTrace, 1 + (framesToSkip > 0 ? static_cast<uint32_t>(framesToSkip) : 0));
     ErrorReport report(backTrace, "%s", text);
     hook->Report(report);
     RemoveCrashHandling();

@@ -6,6 +6,7 @@
 #include "libs/platform/FaultSignals.h"
 
 #include "CrashChild.h"
+#include "CrashHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,6 @@ namespace kv {
 }
 
 namespace {
-
-class RecordingHook final : public CrashReportReceiver {
-public:
-    void Report(ErrorReport& report) override {
-        ++reports;
-        message = report.message;
-        text = report.what();
-        handlingInstalledDuringReport = FaultSignalsInstalled();
-    }
-    int reports = 0;
-    std::string message;
-    std::string text;
-    bool handlingInstalledDuringReport = false;
-};
-
-// Writes the report's text as a hook saving it would, in signal context.
-class TextHook final : public CrashReportReceiver {
-public:
-    void Report(ErrorReport& report) override {
-        const char* text = report.what();
-        ssize_t ignored = write(2, text, std::strlen(text));
-        (void)ignored;
-    }
-};
 
 class AppErrorHandlerTest : public testing::Test {
 protected:
@@ -83,7 +60,12 @@ TEST_F(AppErrorHandlerTest, AFatalErrorGoesToTheHookWithItsStackThenTheCrashHand
     ReportFatalFromHere("pMem", "Failed to allocate 5 bytes with alignment 16");
     EXPECT_EQ(hook.reports, 1);
     EXPECT_EQ(hook.message, "libs/heap/NewCustom(105) pMem - Failed to allocate 5 bytes with alignment 16");
-    EXPECT_NE(hook.text.find(": kv::ReportFatalFromHere"), std::string::npos) << hook.text;
+    // The stack starts at the handler's caller.
+    const size_t firstFrame = hook.text.find("\n| ");
+    ASSERT_NE(firstFrame, std::string::npos) << hook.text;
+    const std::string firstLine = hook.text.substr(firstFrame + 1,
+                                                   hook.text.find('\n', firstFrame + 1) - firstFrame - 1);
+    EXPECT_NE(firstLine.find(": kv::ReportFatalFromHere"), std::string::npos) << hook.text;
     EXPECT_NE(hook.text.find(", tests/libs/errors/AppErrorHandlerTest.cpp("), std::string::npos) << hook.text;
     EXPECT_TRUE(hook.handlingInstalledDuringReport);
     EXPECT_FALSE(FaultSignalsInstalled());

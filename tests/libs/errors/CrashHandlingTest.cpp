@@ -2,6 +2,8 @@
 #include "libs/errors/CrashReportHook.h"
 #include "libs/threads/ThreadRecord.h"
 
+#include "CrashHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,16 +12,6 @@
 namespace kv {
 
 namespace {
-
-class RecordingHook final : public CrashReportReceiver {
-public:
-    void Report(ErrorReport& report) override {
-        ++reports;
-        message = report.message;
-    }
-    int reports = 0;
-    std::string message;
-};
 
 FaultRecord Record(uint32_t code, uint64_t kind, uint64_t address) {
     FaultRecord record;

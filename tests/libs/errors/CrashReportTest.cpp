@@ -7,6 +7,7 @@
 #include "libs/threads/ThreadRecord.h"
 
 #include "CrashChild.h"
+#include "CrashHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -72,28 +73,14 @@ void OverflowTheStack() {
 
 namespace {
 
-// Writes the report's whole text to the standard error, as a real hook would
-// save it; in signal context, so only write().
-class TextHook final : public CrashReportReceiver {
-public:
-    void Report(ErrorReport& report) override {
-        const char* text = report.what();
-        WriteAll(text);
-        WriteAll("\n");
-    }
-    static void WriteAll(const char* text) {
-        ssize_t ignored = write(2, text, std::strlen(text));
-        (void)ignored;
-    }
-};
 TextHook textHook;
 
 // Writes the message alone: what() would resolve symbols, which needs the heap.
 class MessageHook final : public CrashReportReceiver {
 public:
     void Report(ErrorReport& report) override {
-        TextHook::WriteAll(report.message);
-        TextHook::WriteAll("\n");
+        WriteToStandardError(report.message);
+        WriteToStandardError("\n");
     }
 };
 MessageHook messageHook;
