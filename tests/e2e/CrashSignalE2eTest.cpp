@@ -40,7 +40,12 @@ TEST_P(CrashSignalE2eTest, EndsTheLauncherWithinSeconds) {
     ASSERT_EQ(kill(launcher.Pid(), sent), 0);
     int status = -1;
     ASSERT_TRUE(launcher.WaitForExit(5000, status)) << "still running after signal " << sent;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own handler, put back after ours, ends it its own way.
+    EXPECT_NE(status, 0);
+#else
     EXPECT_EQ(status, 128 + sent);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignalE2eTest, testing::Values(SIGSEGV, SIGABRT),

@@ -112,8 +112,13 @@ TEST_F(AppErrorHandlerTest, AFailedAllocationIsReportedThenEndsTheProcess) {
     });
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.signal, SIGSEGV);
-    EXPECT_EQ(FirstLine(end.errorText), "libs/heap/NewCustom(105) pMem - Failed to allocate " +
-                                            std::to_string(SIZE_MAX / 2) + " bytes with alignment 16");
+    // A sanitizer's allocator may warn first, on a line of its own.
+    const std::string report = "libs/heap/NewCustom(105) pMem - Failed to allocate " + std::to_string(SIZE_MAX / 2) +
+                               " bytes with alignment 16\n";
+    const size_t at = end.errorText.find(report);
+    ASSERT_NE(at, std::string::npos) << end.errorText;
+    EXPECT_TRUE(at == 0 || end.errorText[at - 1] == '\n') << end.errorText;
+    EXPECT_NE(end.errorText.find(",-- callstack"), std::string::npos) << end.errorText;
     // One report: the crash handling was gone when the process ended.
     EXPECT_EQ(end.errorText.find("access violation"), std::string::npos) << end.errorText;
 }

@@ -26,25 +26,26 @@
 namespace kv {
 
 // The faults under test live outside any anonymous namespace so their names
-// read plainly in the call stacks.
+// read plainly in the call stacks; the sanitizers must not catch them first.
+#define KV_REAL_FAULT [[gnu::noinline, gnu::no_sanitize("undefined", "address")]]
 volatile uintptr_t faultAddress = 0;
 volatile int divisor = 0;
 volatile int sink = 0;
 
 const int kWriteLine = __LINE__ + 2;
-[[gnu::noinline]] void WriteAtAddressZero() {
+KV_REAL_FAULT void WriteAtAddressZero() {
     *reinterpret_cast<volatile int*>(faultAddress) = 1;
     sink = 1;
 }
 
 const int kReadLine = __LINE__ + 2;
-[[gnu::noinline]] void ReadAtAddressSixteen() {
+KV_REAL_FAULT void ReadAtAddressSixteen() {
     sink = *reinterpret_cast<volatile int*>(faultAddress + 16);
     sink = 2;
 }
 
 const int kDivideLine = __LINE__ + 2;
-[[gnu::noinline]] void DivideByZero() {
+KV_REAL_FAULT void DivideByZero() {
     sink = 7 / divisor;
     sink = 3;
 }
@@ -61,7 +62,7 @@ const int kEndLine = __LINE__ + 2;
 
 volatile bool keepRecursing = true;
 
-[[gnu::noinline]] int RecurseForEver(int depth) {
+KV_REAL_FAULT int RecurseForEver(int depth) {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
     return keepRecursing ? RecurseForEver(depth + 1) + frame[0] : frame[0];
@@ -111,6 +112,10 @@ struct FaultCase {
     std::string function;   // a frame of the test's own that must appear
     int line;               // its line, 0 when not checked
 };
+
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << fault.name;
+}
 
 std::string Expected(const std::string& firstLine, const ChildEnd& end) {
     const std::string unnamed = "Thread-*";
