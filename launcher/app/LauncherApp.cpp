@@ -69,8 +69,6 @@ LauncherApp::LauncherApp()
       clientFiles(config, preferences, task,
                   LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}) {
     wxSetAssertHandler(LogAssertion);
-    // The application's own error handler is made current here once the
-    // foundation has one that reports through the logger.
     EnterExecutableFolder();
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);

@@ -20,8 +20,10 @@
 #include "launcher/ui/MovingFilesProgress.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
-#include "libs/platform/ExecutableFile.h"
 #include "launcher/update/UpdateMessage.h"
+#include "libs/errors/AppErrorHandler.h"
+#include "libs/errors/Logger.h"
+#include "libs/platform/ExecutableFile.h"
 
 #include <wx/app.h>
 
@@ -64,6 +66,9 @@ private:
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
 
+    // Made first and gone last: fatal errors of every other part, in their
+    // construction and destruction too, are the application's.
+    AppErrorHandler errorHandler{Logger::Instance()};
     // Steam comes first: the parts below ask for the default folders, which
     // Steam's install folder replaces.
     std::string executableFolder = ExecutableFolder();

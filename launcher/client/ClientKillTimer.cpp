@@ -1,4 +1,5 @@
 #include "launcher/client/ClientKillTimer.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 #include <chrono>
 
@@ -19,6 +20,7 @@ ClientKillTimer::~ClientKillTimer() {
 }
 
 void ClientKillTimer::Run() {
+    AlternateSignalStack crashStack;
     std::unique_lock lock(mutex);
     while (!wake.wait_for(lock, std::chrono::milliseconds(kPeriodMs), [&] { return stopping; })) {
         lock.unlock();

@@ -13,6 +13,7 @@
 #include "launcher/settings/PreferencesStore.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/threads/ThreadRecord.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 namespace kv {
 
@@ -63,6 +64,7 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
 }
 
 void ClientProcess::WaitForClient() {
+    AlternateSignalStack crashStack;
     SetCurrentThreadName("WaitForClient");
     const int exitCode = child.Wait();
     running = false;

@@ -13,6 +13,7 @@
 #include "libs/http/HttpRequest.h"
 #include "libs/text/Base64Codec.h"
 #include "libs/text/ByteBuffer.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 #include <cstring>
 
@@ -49,6 +50,7 @@ void FileDownloadJob::Join() {
 }
 
 void FileDownloadJob::DownloadJobThreadMain(FileDownloadJob* job) {
+    AlternateSignalStack crashStack;
     job->Run();
     job->done = true;
     job->owner.OnJobEnded();

@@ -21,6 +21,7 @@
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 #include <cerrno>
 #include <chrono>
@@ -71,6 +72,7 @@ std::string LauncherTask::BuiltinText(BuiltinTextId id) const {
 }
 
 void LauncherTask::RunThread() {
+    AlternateSignalStack crashStack;
     SetCurrentThreadName("Download");
     while (!stopRequested) {
         if (State() == LaunchState::Finished || !services.window.WindowExists())

@@ -5,14 +5,23 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
+
+#include "libs/errors/CrashHandling.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 namespace kv {
 
 namespace {
 // Written while the process has one thread: at start-up and at exit.
 constinit std::atomic<bool> started{false};
-constinit std::atomic<RuntimeHook> installCrashHandling{nullptr};
-constinit std::atomic<RuntimeHook> removeCrashHandling{nullptr};
+constinit std::atomic<RuntimeHook> installCrashHandling{InstallCrashHandling};
+constinit std::atomic<RuntimeHook> removeCrashHandling{RemoveCrashHandling};
+
+// The main thread's stack for the crash handlers: made at start, freed after
+// the handlers are gone; no heap, since it outlives every static object.
+alignas(AlternateSignalStack) unsigned char mainSignalStackStorage[sizeof(AlternateSignalStack)];
+AlternateSignalStack* mainSignalStack = nullptr;
 
 void Run(const std::atomic<RuntimeHook>& hook) {
     if (RuntimeHook function = hook.load())
@@ -38,6 +47,9 @@ void InitRuntime() {
     if (started.exchange(true))
         return;
     std::atexit(ShutdownRuntime);
+    // Symbols are read on the first report that asks for them, not here: that
+    // costs time and memory every start would pay.
+    mainSignalStack = new (mainSignalStackStorage) AlternateSignalStack;
     Run(installCrashHandling);
 }
 
@@ -45,6 +57,10 @@ void ShutdownRuntime() {
     if (!started.exchange(false))
         return;
     Run(removeCrashHandling);
+    if (mainSignalStack) {
+        mainSignalStack->~AlternateSignalStack();
+        mainSignalStack = nullptr;
+    }
     RemovePushedAllocators();
 }
 

@@ -12,9 +12,10 @@ void InitRuntime();
 void ShutdownRuntime();
 bool RuntimeStarted();
 
-// The process's crash handling, installed by the crash-report unit: install
-// runs at once when the runtime has started (else when it starts), remove runs
-// first in ShutdownRuntime. Either may be null.
+// The process's crash handling (by default the crash-report unit's; the main
+// thread gets its alternate signal stack beside it): install runs at once when
+// the runtime has started (else when it starts), remove runs first in
+// ShutdownRuntime. Either may be null.
 using RuntimeHook = void (*)();
 void SetCrashHandling(RuntimeHook install, RuntimeHook remove);
 

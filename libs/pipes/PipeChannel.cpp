@@ -4,6 +4,7 @@
 
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/PipeSocket.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 namespace kv {
 
@@ -52,6 +53,7 @@ void PipeChannel::Start() {
 }
 
 void PipeChannel::ThreadBody() {
+    AlternateSignalStack crashStack;
     if (openFailed) {
         if (!owner.closing)
             owner.OnOpenFailed();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "libs/threads/ThreadRecord.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 namespace kv {
 
@@ -132,6 +133,7 @@ void TaskPool::Enqueue(TaskFunction&& task) {
 }
 
 void TaskPool::WorkerLoop(unsigned index) {
+    AlternateSignalStack crashStack;
     char name[32];
     std::snprintf(name, sizeof name, "%s-%d", "TPSingleton", static_cast<int>(index));
     SetCurrentThreadName(name);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "libs/errors/CrashThreadIdentity.h"
 #include "libs/errors/LogPrefix.h"
 #include "libs/platform/CurrentThread.h"
 
@@ -61,6 +62,7 @@ void SetCurrentThreadName(const char* name) {
     size_t length = CutLength(name, ThreadRecord::NameCapacity);
     std::memmove(record.threadName, name, length);
     record.threadName[length] = '\0';
+    SetCrashThreadName(record.threadName);
 
     // The system keeps only a few bytes of a name.
     char systemName[kSystemThreadNameBytes + 1];
