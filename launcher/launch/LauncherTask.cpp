@@ -194,7 +194,7 @@ void LauncherTask::PollConfigDownload() {
         const auto [done, total] = ConfigFetchProgress(
             attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.totalTimeout);
         ShowProgress(done, total);
-        request.Wait(std::chrono::milliseconds(1));  // ends early when the answer arrives
+        request.Wait(kConfigPollWait);  // ends early when the answer arrives
         return;
     }
     const bool lastAttempt = attempts >= kMaxConfigAttempts;
@@ -214,7 +214,9 @@ void LauncherTask::PollConfigDownload() {
     }
     if (lastAttempt) {
         ShowProgress(100, 100);
-        const int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
+        int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
+        if (request.BodyTooLarge())
+            sub = static_cast<int32_t>(TransferProblem::BodyTooLarge);
         Raise(FatalCode::ConfigFetch, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
     } else {
         launchState = LaunchState::StartConfigRequest;
