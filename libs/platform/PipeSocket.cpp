@@ -1,6 +1,7 @@
 #include "libs/platform/PipeSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -138,6 +139,31 @@ bool PipeSocket::WriteExact(int fd, const void* data, size_t n) {
             return false;
         at += sent;
         n -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool PipeSocket::WriteWithin(int fd, const void* data, size_t n, int timeoutMs) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (n > 0) {
+        const ssize_t sent = send(fd, at, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            at += sent;
+            n -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return false;
     }
     return true;
 }

@@ -34,6 +34,10 @@ public:
     // Writes all n bytes without raising SIGPIPE. False on any failure.
     static bool WriteExact(int fd, const void* data, size_t n);
 
+    // Writes all n bytes without raising SIGPIPE, waiting at most timeoutMs in
+    // all for room in the socket. False on a failure or when the time is up.
+    static bool WriteWithin(int fd, const void* data, size_t n, int timeoutMs);
+
     // True when the peer of a connected socket runs as our effective user.
     static bool PeerIsSameUser(int fd);
     // Ends both directions of a connected socket: a read blocked on it, here or
