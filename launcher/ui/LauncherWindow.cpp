@@ -120,6 +120,10 @@ LauncherWindow::~LauncherWindow() {
     gWindow = nullptr;
 }
 
+bool LauncherWindow::Exists() {
+    return gWindow.load() != nullptr;
+}
+
 LauncherWindow* LauncherWindow::Get() {
     return gWindow.load();
 }
@@ -247,6 +251,7 @@ void LauncherWindow::Render() {
     if (!copy.IsOk())
         return;
     Drawn now;
+    bool termsShown = false;
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         now.status = statusText;
@@ -271,7 +276,8 @@ void LauncherWindow::Render() {
                 dc.DestroyClippingRegion();
             }
         }
-        if (PrepareTerms()) {
+        termsShown = PrepareTerms();
+        if (termsShown) {
             // Once prepared the runs never change, so they are read without the lock.
             for (const TextItem& item : textItems) {
                 dc.SetTextForeground(item.colour.IsOk() ? item.colour : *wxWHITE);
@@ -282,6 +288,7 @@ void LauncherWindow::Render() {
     {
         std::lock_guard<std::mutex> lock(pictureMutex);
         picture = copy;
+        termsDrawn = termsShown;
         now.renderCount = drawn.renderCount + 1;
         drawn = now;
     }
@@ -334,16 +341,39 @@ bool LauncherWindow::StoreProgress(int64_t numerator, int64_t denominator) {
 }
 
 void LauncherWindow::RequestRender() {
-    if (calls.OnUiThread()) {
-        Render();
-        return;
-    }
+    // Merged on the UI thread too: a flood of updates costs one rendering per
+    // turn of the event loop, whichever thread it comes from.
     if (renderPosted.exchange(true))
         return;
     calls.Post([this] {
         renderPosted = false;
-        Render();
+        RenderIfChanged();
     });
+}
+
+void LauncherWindow::RenderIfChanged() {
+    wxString status;
+    int64_t numerator = 0;
+    int64_t denominator = 0;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        status = statusText;
+        numerator = progressNumerator;
+        denominator = progressDenominator;
+    }
+    const wxBitmap bar = skin.progressBar.Bitmap();
+    const int barWidth = bar.IsOk() ? BarFillWidth(bar.GetWidth(), numerator, denominator) : 0;
+    const bool termsShown = PrepareTerms();
+    {
+        // A progress step smaller than a pixel changes nothing on the screen.
+        std::lock_guard<std::mutex> lock(pictureMutex);
+        if (picture.IsOk() && termsShown == termsDrawn && status == drawn.status && barWidth == drawn.barWidth) {
+            drawn.numerator = numerator;
+            drawn.denominator = denominator;
+            return;
+        }
+    }
+    Render();
 }
 
 void LauncherWindow::SetStatusText(const std::string& text) {
@@ -431,7 +461,11 @@ TextItem& LauncherWindow::AddTextItem() {
 void LauncherWindow::ShowDriverAgeWarning() {
     if (!services.driverAgeWarning)
         return;
-    for (const DriverWarningRun& run : services.driverAgeWarning()) {
+    const std::vector<DriverWarningRun> runs = services.driverAgeWarning();
+    // The warning is no part of the terms sentence: it starts a line of its own.
+    if (!runs.empty() && !textItems.empty())
+        textItems.back().lineBreak = true;
+    for (const DriverWarningRun& run : runs) {
         TextItem& item = AddTextItem();
         item.text = wxString::FromUTF8(run.text);
         item.link = wxString::FromUTF8(run.link);

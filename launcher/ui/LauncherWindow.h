@@ -75,6 +75,10 @@ public:
     // The same as ReportProgress, on this window.
     void SetProgress(int64_t numerator, int64_t denominator);
 
+    // True from the window's construction until its destruction, whoever
+    // destroys it (the launcher, or the toolkit on the window manager's close).
+    static bool Exists();
+
     // --- UI thread.
     // The one window, or nullptr.
     static LauncherWindow* Get();
@@ -129,6 +133,8 @@ private:
     bool StoreProgress(int64_t numerator, int64_t denominator);
     // Renders now on the UI thread, or posts one merged rendering from another thread.
     void RequestRender();
+    // The deferred rendering: skipped when the picture would come out the same.
+    void RenderIfChanged();
     void SetWindowIcons();
     void LoadSkinFont();
     bool CreateOverlay();
@@ -158,6 +164,7 @@ private:
     mutable std::mutex pictureMutex;
     wxBitmap picture;
     Drawn drawn;
+    bool termsDrawn = false;  // the last rendering drew the terms text
     wxPoint overlayOffset;
     bool constructed = false;
     SkinLayout skin;

@@ -19,7 +19,7 @@ void LauncherWindowStatus::MarkGone() {
 }
 
 bool LauncherWindowStatus::WindowExists() const {
-    return windowAlive;
+    return windowAlive && LauncherWindow::Exists();
 }
 
 void LauncherWindowStatus::SetStatusText(const std::string& text) {
