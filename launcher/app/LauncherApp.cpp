@@ -91,16 +91,23 @@ void LauncherApp::CreateConfig() {
 
 void LauncherApp::ParseArguments() {
     // Under Steam its launch command line, split, would come first.
+    // The bytes the program was started with, read as UTF-8: the toolkit's
+    // copies were decoded by the locale, which under "C" changes them.
     ArgumentList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const std::wstring wide = argv[i].ToStdWstring();
-        arguments.push_back(CommandLineOptions::ToEightBit(std::u32string(wide.begin(), wide.end())));
+    for (const std::string& raw : StartArguments())
+        arguments.push_back(CommandLineOptions::Utf8ToEightBit(raw));
+    if (arguments.empty()) {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(CommandLineOptions::Utf8ToEightBit(argv[i].utf8_string()));
     }
     options = CommandLineOptions(std::move(arguments));
 }
 
 bool LauncherApp::OnInit() {
-    if (instanceSlot == -1)
+    // Every slot held by other launchers ends this one silently; a lock file
+    // that cannot be opened at all is a fatal error the player is shown.
+    const InstanceLock& lock = ProcessInstanceLock();
+    if (instanceSlot == -1 && !lock.OpenFailed())
         return false;
     ParseArguments();
     launchSettings.configUri = options.Get("--configURI");
@@ -117,6 +124,11 @@ bool LauncherApp::OnInit() {
     // of an invisible launcher that never ends.
     if (!window.Create(WindowServices()))
         task.Raise(FatalCode::NoLauncherWindow, 0, kNoWindowText);
+    // No configuration document is there yet to word the path's line: the
+    // path goes into the text itself.
+    if (instanceSlot == -1)
+        task.Raise(FatalCode::LauncherFolder, 0,
+                   std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(), lock.OpenError());
     task.StartThread();
     clientLink.Start();
     return true;
@@ -147,10 +159,15 @@ int LauncherApp::OnRun() {
 
 int LauncherApp::OnExit() {
     wxConfigBase::Get()->Flush();
-    // A client that still runs is waited for a bounded time, then ended.
-    clientProcess.FinishForExit(std::chrono::milliseconds(kClientExitWaitMs));
-    clientLink.Stop();
+    // The launch goes first: inside its last step it could start a client
+    // after the wait below had looked.
     task.Stop();
+    // The player's game is never ended here: with the window gone the launcher
+    // waits for it (only the quit path's kill timer ends a client). What it
+    // says meanwhile has no window to reach.
+    clientLink.DropMessages();
+    clientProcess.WaitForExit();
+    clientLink.Stop();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
     clientProcess.CloseHandles();

@@ -45,7 +45,8 @@ public:
     // made (its skin is missing or broken): without the window the launch would
     // never run.
     static constexpr const char* kNoWindowText = "Error: the launcher window could not be created.";
-    // How long the end of the launcher waits for a client that still runs.
+    // How long the end of the launcher waits for the client-wait thread once
+    // the kill timer has ended the client.
     static constexpr int kClientExitWaitMs = 3000;
 
 private:

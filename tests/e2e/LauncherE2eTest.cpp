@@ -1,6 +1,7 @@
 // The real program under its own X server: fatal errors end it with their code
 // after the player closes the box, and a launcher with no free instance slot
 // ends at once without a window.
+#include "E2eGame.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
@@ -90,6 +91,21 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode) {
     // Outside Steam every character above 127 of the arguments reads as "_".
     EXPECT_NE(record.find("[who] [caf_]"), std::string::npos) << record;
     EXPECT_EQ(server.LogLines().size(), 3u);
+}
+
+// A lock file that cannot be opened is no "all slots taken": the player is
+// told which file and why, and the launcher ends with the folder's code.
+TEST(LauncherProgram, InstanceLockThatIsAFolderShowsItsPathAndTheSystemError) {
+    TempDir home;
+    const std::string lockPath = LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher/instance.lock";
+    std::filesystem::create_directories(lockPath);
+    LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(launcher);
+    EXPECT_TRUE(end.boxShown) << "the failure must be shown";
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_NE(end.text.find(lockPath), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find(" (1)\n\n"), std::string::npos) << end.text;
 }
 
 TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow) {
