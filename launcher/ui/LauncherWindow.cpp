@@ -8,6 +8,7 @@
 #include <wx/persist.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+#include <wx/kbdstate.h>
 
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/LaunchView.h"
@@ -92,6 +93,7 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
     Bind(wxEVT_MOTION, &LauncherWindow::OnMotion, this);
     Bind(wxEVT_KEY_DOWN, &LauncherWindow::OnKey, this);
     Bind(wxEVT_CHAR_HOOK, &LauncherWindow::OnKey, this);
+    escapeWatch.Bind(wxEVT_TIMER, &LauncherWindow::OnEscapeWatch, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &LauncherWindow::OnCaptureLost, this);
     Bind(wxEVT_PAINT, &LauncherWindow::OnPaint, this);
     wxPersistenceManager& persistence = wxPersistenceManager::Get();
@@ -493,8 +495,10 @@ bool LauncherWindow::StopPending() const {
 }
 
 void LauncherWindow::Apply(const SplashPointer::Outcome& outcome) {
-    if (outcome.captureMouse && !HasCapture())
+    if (outcome.captureMouse && !HasCapture()) {
         CaptureMouse();
+        escapeWatch.Start(kEscapeWatchMs);
+    }
     if (outcome.moveWindowTo)
         Move(*outcome.moveWindowTo);
     if (outcome.releaseCapture && HasCapture())
@@ -529,6 +533,17 @@ void LauncherWindow::OnKey(wxKeyEvent& event) {
         return;
     }
     Apply(outcome);
+}
+
+void LauncherWindow::OnEscapeWatch(wxTimerEvent&) {
+    // The toolkit hands no key to a window that holds the pointer: while a
+    // drag lasts, the keyboard's state is asked instead.
+    if (!pointer.Dragging()) {
+        escapeWatch.Stop();
+        return;
+    }
+    if (wxGetKeyState(WXK_ESCAPE))
+        Apply(pointer.Key(WXK_ESCAPE));
 }
 
 void LauncherWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {

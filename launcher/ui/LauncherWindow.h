@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "launcher/graphics/GraphicsPromptText.h"
 #include "launcher/services/UiThread.h"
@@ -149,6 +150,7 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnEscapeWatch(wxTimerEvent& event);
     void OnShowOverlay(wxShowEvent& event);
     void OnMoveOverlay(wxEvent& event);
 
@@ -174,6 +176,9 @@ private:
     wxFont font;
     OverlayFrame* overlay = nullptr;
     std::atomic<unsigned long> paintCount{0};
+    // Looks at the Escape key while a drag lasts.
+    static constexpr int kEscapeWatchMs = 15;
+    wxTimer escapeWatch;
 };
 
 // Reads the skin document and makes and shows the loading window, unless it exists

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <future>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -220,6 +222,36 @@ TEST_F(LauncherWindowGui, DragMovesAndEscapePutsBack) {
     EXPECT_EQ(window->GetPosition(), start);
     EXPECT_FALSE(window->HasCapture());
     EXPECT_FALSE(window->Dragging());
+}
+
+// The same with the player's own mouse and key, as the X server delivers them
+// (xdotool goes through XTest): a real drag, then a real Escape.
+TEST_F(LauncherWindowGui, EscapeFromTheXServerPutsADraggedWindowBack) {
+    ASSERT_TRUE(Open());
+    const wxPoint start = window->GetPosition();
+    const wxPoint grip = start + wxPoint(300, 100);
+    // Each step is waited for, as a player's hand would be slower than the event loop.
+    const auto xdotool = [](const std::string& arguments) {
+        auto run = std::async(std::launch::async,
+                              [arguments] { return std::system(("xdotool " + arguments).c_str()); });
+        PumpUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        return run.get();
+    };
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(grip.x) + " " + std::to_string(grip.y) + " mousedown 1"), 0);
+    EXPECT_TRUE(window->Dragging());
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(grip.x + 40) + " " + std::to_string(grip.y + 25)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return window->Dragging() && window->GetPosition() != start; }))
+        << "the real drag did not move the window";
+    // Held as a player's finger holds it, then let go.
+    EXPECT_EQ(xdotool("keydown Escape"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return window->GetPosition() == start; }))
+        << "Escape did not put it back: " << window->GetPosition().x << "," << window->GetPosition().y;
+    EXPECT_EQ(xdotool("keyup Escape"), 0);
+    EXPECT_EQ(xdotool("mouseup 1"), 0);
+    EXPECT_FALSE(window->Dragging());
+    if (window->HasCapture())
+        window->ReleaseMouse();
 }
 
 TEST_F(LauncherWindowGui, StatusByKeyAndTextRendersOnlyOnChange) {
