@@ -163,11 +163,11 @@ int LauncherApp::OnExit() {
     // after the wait below had looked.
     task.Stop();
     // The player's game is never ended here: with the window gone the launcher
-    // waits for it (only the quit path's kill timer ends a client). What it
-    // says meanwhile has no window to reach.
-    clientLink.DropMessages();
-    clientProcess.WaitForExit();
+    // waits for it (only the quit path's kill timer ends a client). The pipes
+    // close first, so a client waiting on them is not kept waiting for a
+    // launcher that no longer answers.
     clientLink.Stop();
+    clientProcess.WaitForExit();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
     clientProcess.CloseHandles();

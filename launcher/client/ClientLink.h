@@ -69,10 +69,6 @@ public:
     // still waiting for the UI thread are dropped.
     void Stop();
 
-    // The launcher is ending: received messages are dropped unhandled from
-    // here on, while the pipes stay open for the client.
-    void DropMessages() { CloseInbox(); }
-
     // The quit path of the Close button and of the client's Quit (posts
     // itself to the UI thread when called elsewhere). Ends the launcher when
     // no client runs, the link started or not.

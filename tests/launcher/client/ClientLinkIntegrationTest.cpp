@@ -303,7 +303,7 @@ TEST_F(ClientLinkIntegrationTest, ProgressFloodCollapsesToTheLatestReport) {
     ASSERT_TRUE(rig.Logged("Window.SetProgress 42000/100000"));
     rig.ui.RunPending();
     const std::vector<std::string> entries = rig.log.Entries();
-    EXPECT_LT(entries.size(), 100u);
+    EXPECT_LT(entries.size(), static_cast<size_t>(kReports / 10)) << "one drawing asked per report";
     EXPECT_EQ(entries.back(), "Window.SetProgress 42000/100000");
     EXPECT_EQ(link.Facts().loadingPercent, 42);
 }
