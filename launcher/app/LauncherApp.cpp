@@ -4,6 +4,7 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/PipeSocket.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -15,6 +16,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -129,9 +131,23 @@ bool LauncherApp::OnInit() {
     if (instanceSlot == -1)
         task.Raise(FatalCode::LauncherFolder, 0,
                    std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(), lock.OpenError());
+    CheckPipeFolder();
     task.StartThread();
     clientLink.Start();
     return true;
+}
+
+void LauncherApp::CheckPipeFolder() {
+    std::string folder;
+    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    if (problem == 0)
+        return;
+    std::string text = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + folder;
+    // A folder someone else made or can write would let them in on the
+    // conversation with the game: it is never used.
+    if (problem == EPERM || problem == EACCES || problem == ELOOP)
+        text += "\nThe folder of the game's pipes must be a folder of this user alone.";
+    task.Raise(FatalCode::FolderNotWritable, 0, text, ErrorPair::FromErrno(problem));
 }
 
 LauncherWindow::Services LauncherApp::WindowServices() {

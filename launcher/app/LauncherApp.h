@@ -52,6 +52,9 @@ public:
 private:
     void CreateConfig();
     void ParseArguments();
+    // A folder for the client's pipes that cannot be made or is not this
+    // user's alone is a fatal error with its path and the reason.
+    void CheckPipeFolder();
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
