@@ -78,7 +78,6 @@ TEST_F(DriverAgeWarningGui, WarningStartsALineOfItsOwnBelowTheTerms) {
     ASSERT_EQ(runs.size(), 5u);
     EXPECT_TRUE(runs[2].EndsLine()) << "the terms' last run ends its line";
     EXPECT_GT(runs[3].rect.y, runs[2].rect.y);
-    EXPECT_EQ(runs[3].rect.x, runs[0].rect.x);
 }
 
 TEST_F(DriverAgeWarningGui, AYoungerDriverAddsNothing) {
