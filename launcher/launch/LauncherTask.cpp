@@ -83,8 +83,10 @@ void LauncherTask::RunThread() {
 
 void LauncherTask::WaitForClientFiles() {
     const int64_t start = SteadyMilliseconds();
+    // A look every 10 ms: the jobs end within moments, and a wait must cost
+    // next to nothing of a core.
     while (!services.clientFiles.AllEnded() && SteadyMilliseconds() - start < kJobWaitMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void LauncherTask::Step() {
