@@ -125,6 +125,15 @@ protected:
         ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
     }
 
+    // A started server whose peer has taken the socket it writes on, not yet
+    // the one it reads from.
+    void ConnectFirstSocketOnly(RecordingConnection& server, RawPeer& peer) {
+        server.ReadingChannel().Start();
+        server.WritingChannel().Start();
+        peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
+        ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    }
+
     const std::string kName = "TestConnection_1F";
     TempDir runtime;
 };
@@ -191,11 +200,8 @@ TEST_F(PipeConnectionTest, WriteBeforeThePeerConnectsIsFalse) {
 
 TEST_F(PipeConnectionTest, WriteWaitsForAPeerThatIsOnTheOtherSocketAlready) {
     RecordingConnection server(kName, true);
-    server.ReadingChannel().Start();
-    server.WritingChannel().Start();
     RawPeer peer;
-    peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
-    ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    ConnectFirstSocketOnly(server, peer);
     std::thread late([&] { peer.fromServer = PipeSocket::Connect(PipeChannel::PipePath(kName, false)); });
     EXPECT_TRUE(server.WritingChannel().Write(BytesOf("hi")));
     late.join();
@@ -383,11 +389,8 @@ TEST_F(PipeConnectionTest, WriteToAPeerThatDoesNotReadGivesUpAndBreaksTheLink) {
 // write time-out once, then the link is broken and no write waits again.
 TEST_F(PipeConnectionTest, PeerOnOneSocketOnlyCostsOneWaitThenWritesFailAtOnce) {
     RecordingConnection server(kName, true);
-    server.ReadingChannel().Start();
-    server.WritingChannel().Start();
     RawPeer peer;
-    peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
-    ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    ConnectFirstSocketOnly(server, peer);
     auto first = std::chrono::steady_clock::now();
     EXPECT_FALSE(server.WritingChannel().Write(BytesOf("one")));
     EXPECT_LT(std::chrono::steady_clock::now() - first, 2s);
