@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "libs/text/Utf8Sequence.h"
+
 namespace kv {
 
 std::string CommandLineOptions::Get(const char* name) const {
@@ -27,6 +29,19 @@ std::string CommandLineOptions::ToEightBit(const std::u32string& argument) {
             text += c > 0xFFFF ? "__" : "_";
     }
     return text;
+}
+
+std::string CommandLineOptions::Utf8ToEightBit(std::string_view argument) {
+    std::u32string characters;
+    for (size_t position = 0; position < argument.size();) {
+        uint32_t c = 0;
+        if (!ReadUtf8Sequence(argument, position, c)) {
+            c = 0x80;  // stands for the byte that was skipped
+            ++position;
+        }
+        characters.push_back(static_cast<char32_t>(c));
+    }
+    return ToEightBit(characters);
 }
 
 }  // namespace kv

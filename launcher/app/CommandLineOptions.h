@@ -2,6 +2,7 @@
 #include "libs/text/CommandLineSplit.h"
 
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -21,6 +22,9 @@ public:
     // An argument as the launcher reads it: every character above 127 becomes
     // "_", one per UTF-16 unit (so a character above U+FFFF gives two).
     static std::string ToEightBit(const std::u32string& argument);
+    // The same for an argument's bytes, read as UTF-8 whatever the locale; a
+    // byte that starts no valid sequence counts as one character above 127.
+    static std::string Utf8ToEightBit(std::string_view argument);
 
 private:
     ArgumentList arguments;

@@ -6,6 +6,7 @@
 #include "launcher/steam/UrlProtocols.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/text/CommandLineSplit.h"
+#include "libs/platform/PipeSocket.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -17,6 +18,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -115,16 +117,25 @@ void LauncherApp::ParseArguments() {
             return;
         }
     }
+    // The bytes the program was started with, read as UTF-8: the toolkit's
+    // copies were decoded by the locale, which under "C" changes them.
     ArgumentList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const std::wstring wide = argv[i].ToStdWstring();
-        arguments.push_back(CommandLineOptions::ToEightBit(std::u32string(wide.begin(), wide.end())));
+    for (const std::string& raw : StartArguments())
+        arguments.push_back(CommandLineOptions::Utf8ToEightBit(raw));
+    if (arguments.empty()) {
+        for (int i = 0; i < argc; ++i)
+            arguments.push_back(CommandLineOptions::Utf8ToEightBit(argv[i].utf8_string()));
     }
     options = CommandLineOptions(std::move(arguments));
 }
 
 bool LauncherApp::OnInit() {
-    if (instanceSlot == -1 || steamState == SteamState::Failed)
+    if (steamState == SteamState::Failed)
+        return false;
+    // Every slot held by other launchers ends this one silently; a lock file
+    // that cannot be opened at all is a fatal error the player is shown.
+    const InstanceLock& lock = ProcessInstanceLock();
+    if (instanceSlot == -1 && !lock.OpenFailed())
         return false;
     ParseArguments();
     launchSettings.configUri = options.Get("--configURI");
@@ -147,9 +158,28 @@ bool LauncherApp::OnInit() {
     // of an invisible launcher that never ends.
     if (!window.Create(WindowServices()))
         task.Raise(FatalCode::NoLauncherWindow, 0, kNoWindowText);
+    // No configuration document is there yet to word the path's line: the
+    // path goes into the text itself.
+    if (instanceSlot == -1)
+        task.Raise(FatalCode::LauncherFolder, 0,
+                   std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(), lock.OpenError());
+    CheckPipeFolder();
     task.StartThread();
     clientLink.Start();
     return true;
+}
+
+void LauncherApp::CheckPipeFolder() {
+    std::string folder;
+    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    if (problem == 0)
+        return;
+    std::string text = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + folder;
+    // A folder someone else made or can write would let them in on the
+    // conversation with the game: it is never used.
+    if (problem == EPERM || problem == EACCES || problem == ELOOP)
+        text += "\nThe folder of the game's pipes must be a folder of this user alone.";
+    task.Raise(FatalCode::FolderNotWritable, 0, text, ErrorPair::FromErrno(problem));
 }
 
 LauncherWindow::Services LauncherApp::WindowServices() {
@@ -177,10 +207,15 @@ int LauncherApp::OnRun() {
 
 int LauncherApp::OnExit() {
     wxConfigBase::Get()->Flush();
-    // A client that still runs is waited for a bounded time, then ended.
-    clientProcess.FinishForExit(std::chrono::milliseconds(kClientExitWaitMs));
-    clientLink.Stop();
+    // The launch goes first: inside its last step it could start a client
+    // after the wait below had looked.
     task.Stop();
+    // The player's game is never ended here: with the window gone the launcher
+    // waits for it (only the quit path's kill timer ends a client). The pipes
+    // close first, so a client waiting on them is not kept waiting for a
+    // launcher that no longer answers.
+    clientLink.Stop();
+    clientProcess.WaitForExit();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
     clientProcess.CloseHandles();

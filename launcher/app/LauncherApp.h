@@ -52,7 +52,8 @@ public:
     // made (its skin is missing or broken): without the window the launch would
     // never run.
     static constexpr const char* kNoWindowText = "Error: the launcher window could not be created.";
-    // How long the end of the launcher waits for a client that still runs.
+    // How long the end of the launcher waits for the client-wait thread once
+    // the kill timer has ended the client.
     static constexpr int kClientExitWaitMs = 3000;
 
 private:
@@ -62,6 +63,9 @@ private:
     bool StartedBySteam() const { return steamState == SteamState::Started; }
     void CreateConfig();
     void ParseArguments();
+    // A folder for the client's pipes that cannot be made or is not this
+    // user's alone is a fatal error with its path and the reason.
+    void CheckPipeFolder();
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
@@ -69,7 +73,7 @@ private:
     // Made first and gone last: fatal errors of every other part, in their
     // construction and destruction too, are the application's.
     AppErrorHandler errorHandler{Logger::Instance()};
-    // Steam comes first: the parts below ask for the default folders, which
+    // Steam comes next: the parts below ask for the default folders, which
     // Steam's install folder replaces.
     std::string executableFolder = ExecutableFolder();
     SteamSupport steam{executableFolder};

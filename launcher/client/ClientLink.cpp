@@ -80,6 +80,7 @@ ClientLink::ClientLink(const ClientLinkServices& services, uint64_t processId)
     : LauncherConnection(ConnectionName(processId)), services(services) {}
 
 ClientLink::~ClientLink() {
+    CloseInbox();
     Shutdown();  // no notification may reach this object from here on
 }
 
@@ -95,6 +96,7 @@ void ClientLink::Start() {
 }
 
 void ClientLink::Stop() {
+    CloseInbox();
     Shutdown();
     uiCalls.Revoke();  // the pipe threads are gone: nothing posts any more
 }
@@ -110,8 +112,65 @@ void ClientLink::OnDisconnected() {
 
 void ClientLink::OnMessage(ByteBuffer& message) {
     // Everything a message does runs on the UI thread, in arrival order.
-    uiCalls.Post(
-        [this, copy = std::vector<uint8_t>(message.Data(), message.Data() + message.Size())] { HandleMessage(copy); });
+    Enqueue(std::vector<uint8_t>(message.Data(), message.Data() + message.Size()));
+}
+
+bool ClientLink::IsProgressReport(const std::vector<uint8_t>& message) const {
+    // Only once the handshake has settled the framing can the id be read here.
+    if (linkState != State::Ready || message.empty())
+        return false;
+    if (ProtocolVersion() < 3)
+        return message[0] == ToNumber(MessageId::Progress);
+    return message.size() >= 4 && (message[0] << 8 | message[1]) == ToNumber(MessageId::Progress);
+}
+
+void ClientLink::Enqueue(std::vector<uint8_t> message) {
+    const bool progress = IsProgressReport(message);
+    std::unique_lock lock(inboxMutex);
+    inboxRoom.wait(lock, [&] { return inbox.size() < kMaxInbox || inboxClosed || ReadingChannel().IsStopped(); });
+    if (inboxClosed)
+        return;
+    if (progress && !inbox.empty() && IsProgressReport(inbox.back()))
+        inbox.back() = std::move(message);
+    else
+        inbox.push_back(std::move(message));
+    if (inboxPosted)
+        return;
+    inboxPosted = true;
+    uiCalls.Post([this] { HandleInbox(); });
+}
+
+void ClientLink::HandleInbox() {
+    // One message at a time from the shared queue: a dialog's own event loop,
+    // opened by a message, may run a nested HandleInbox and order holds.
+    for (size_t handled = 0;; ++handled) {
+        std::vector<uint8_t> message;
+        {
+            std::lock_guard lock(inboxMutex);
+            if (inbox.empty()) {
+                inboxPosted = false;
+                return;
+            }
+            if (handled == kMessagesPerTurn) {
+                // Let the event loop draw and take input before the rest.
+                uiCalls.Post([this] { HandleInbox(); });
+                return;
+            }
+            message = std::move(inbox.front());
+            inbox.pop_front();
+        }
+        inboxRoom.notify_one();
+        HandleMessage(message);
+    }
+}
+
+void ClientLink::CloseInbox() {
+    {
+        std::lock_guard lock(inboxMutex);
+        inboxClosed = true;
+        inbox.clear();
+    }
+    inboxRoom.notify_all();
 }
 
 void ClientLink::HandleMessage(std::span<const uint8_t> message) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -84,6 +86,12 @@ public:
     bool SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) override;
     bool RequestFolderSizes() override;
 
+    // Received messages waiting for the UI thread, at most: beyond them the
+    // reading thread waits, so a flooding client slows itself down.
+    static constexpr size_t kMaxInbox = 4096;
+    // Messages handled per turn of the UI thread's event loop.
+    static constexpr size_t kMessagesPerTurn = 256;
+
     // Handles one message as the UI thread does. Public for tests and fuzzing.
     void HandleMessage(std::span<const uint8_t> message);
 
@@ -100,6 +108,15 @@ protected:
     void OnOpenFailed() override { OnDisconnected(); }
 
 private:
+    // Queues a received message for the UI thread; a progress report replaces
+    // one still waiting right before it (only the latest is shown).
+    void Enqueue(std::vector<uint8_t> message);
+    // UI thread: handles up to kMessagesPerTurn waiting messages, then posts
+    // itself again while more wait.
+    void HandleInbox();
+    // The reading thread gives up waiting for room: the link is ending.
+    void CloseInbox();
+    bool IsProgressReport(const std::vector<uint8_t>& message) const;
     void Handshake(const Header& header, ByteBuffer& message);
     void Dispatch(MessageId id, ByteBuffer& message);
     void OnProgress(ByteBuffer& message);
@@ -112,6 +129,11 @@ private:
     uint16_t HeaderValue(MessageId id) const;
 
     const ClientLinkServices services;
+    std::mutex inboxMutex;
+    std::condition_variable inboxRoom;
+    std::deque<std::vector<uint8_t>> inbox;
+    bool inboxPosted = false;  // a HandleInbox call is on its way
+    bool inboxClosed = false;
     UiCalls uiCalls{services.ui};  // posts from the pipe thread; dropped once the link is gone
 
     std::atomic<State> linkState{State::NotConnected};

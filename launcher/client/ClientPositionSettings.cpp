@@ -20,6 +20,20 @@ wxString ToWx(const std::string& text) {
     return wxString::FromUTF8(text.data(), text.size());
 }
 
+// wxFileConfig's look-ups of an absolute path may leave the current group
+// elsewhere (HasEntry does when a middle group is missing); the record is
+// read and written relative to the current group, so it is put back.
+class ConfigPathGuard {
+public:
+    ConfigPathGuard() : path(wxConfigBase::Get()->GetPath()) {}
+    ~ConfigPathGuard() { wxConfigBase::Get()->SetPath(path); }
+    ConfigPathGuard(const ConfigPathGuard&) = delete;
+    ConfigPathGuard& operator=(const ConfigPathGuard&) = delete;
+
+private:
+    wxString path;
+};
+
 // True when the absolute path exists as a group or an entry.
 bool SettingExists(const std::string& path) {
     wxConfigBase* config = wxConfigBase::Get();
@@ -60,6 +74,7 @@ std::vector<uint8_t> ClientPositionSettings::StoredRecord() {
 }
 
 std::vector<uint8_t> ClientPositionSettings::LegacyRecord() {
+    const ConfigPathGuard keepPath;
     if (!SettingExists(kLegacyFrame + "/flags"))
         return {};
     long long values[7];

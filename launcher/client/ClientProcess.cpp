@@ -1,6 +1,7 @@
 #include "launcher/client/ClientProcess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,8 +33,7 @@ ClientProcess::ClientProcess(const ClientProcessServices& services) : services(s
 
 ClientProcess::~ClientProcess() {
     StopKillTimer();
-    if (waitThread.joinable())
-        FinishForExit(std::chrono::milliseconds(0));
+    FinishForExit(std::chrono::milliseconds(0));
 }
 
 std::string ClientProcess::CommandLine(const std::string& executable, const std::string& argumentText) {
@@ -46,11 +46,19 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
     consoleFlag = !services.config.GetString("console").empty();
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const int error = child.Start(executable, argv, consoleFlag);
-    if (error == 0) {
-        running = true;
-        waitThread = std::thread(&ClientProcess::WaitForClient, this);
-        return 0;
+    int error = 0;
+    {
+        // Under the lock: the launcher's end either sees this client's wait
+        // thread or keeps the client from starting at all.
+        std::lock_guard lock(threadMutex);
+        if (ending)
+            return ChildProcess::WindowsErrorOfStart(ECANCELED);
+        error = child.Start(executable, argv, consoleFlag);
+        if (error == 0) {
+            running = true;
+            waitThread = std::thread(&ClientProcess::WaitForClient, this);
+            return 0;
+        }
     }
     const int code = ChildProcess::WindowsErrorOfStart(error);
     services.exit.SetExitCode(kClientStartFailedExitCode);  // stored before anything can end the launcher
@@ -182,8 +190,15 @@ bool ClientProcess::KillTick() {
     return false;
 }
 
+std::thread ClientProcess::TakeWaitThread() {
+    std::lock_guard lock(threadMutex);
+    ending = true;
+    return std::move(waitThread);
+}
+
 void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
-    if (!waitThread.joinable())
+    std::thread waiting = TakeWaitThread();
+    if (!waiting.joinable())
         return;
     {
         std::unique_lock lock(waitMutex);
@@ -192,13 +207,20 @@ void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
             child.Terminate(kKillExitCode);
         }
     }
-    waitThread.join();
+    waiting.join();
+}
+
+void ClientProcess::WaitForExit() {
+    std::thread waiting = TakeWaitThread();
+    if (waiting.joinable())
+        waiting.join();  // the client ends when it will, or by the kill timer of the quit path
 }
 
 void ClientProcess::CloseHandles() {
+    std::thread waiting = TakeWaitThread();
     child.Close();
-    if (waitThread.joinable())
-        waitThread.detach();
+    if (waiting.joinable())
+        waiting.detach();
 }
 
 }  // namespace kv

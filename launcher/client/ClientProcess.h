@@ -80,6 +80,10 @@ public:
     // At exit: waits up to limit for the client-wait thread, ends the client
     // when it is still running, then joins the thread. Never hangs.
     void FinishForExit(std::chrono::milliseconds limit);
+    // At the launcher's end: waits for a running client for as long as it
+    // runs, never ending it, then joins the client-wait thread. From here on
+    // no client is started.
+    void WaitForExit();
     // Closes the client's pidfd and detaches a client-wait thread still joinable.
     void CloseHandles();
 
@@ -91,6 +95,9 @@ public:
 
 private:
     void WaitForClient();
+    // Takes the client-wait thread out under its lock (empty when none runs)
+    // and refuses later starts.
+    std::thread TakeWaitThread();
     // On the UI thread once the client has ended: the prompt, the console
     // message or the end of the launcher.
     void DecideAfterClient();
@@ -103,7 +110,9 @@ private:
     ChildProcess child;
     std::atomic<bool> running{false};
     std::atomic<bool> consoleFlag{false};
+    std::mutex threadMutex;  // waitThread and ending: the launch thread starts, the UI thread ends
     std::thread waitThread;
+    bool ending = false;
     std::mutex waitMutex;
     std::condition_variable waitEnded;
     bool waitDone = false;

@@ -48,9 +48,9 @@ uint32_t GraphicsCheck::CheckGpu() {
 }
 
 uint32_t GraphicsCheck::GraphicsMode() {
+    // Without a usable adapter the decision runs all the same: the pair is
+    // recorded and a forced mode dropped; the pending fatal error ends the launch.
     const uint32_t recommended = CheckGpu();
-    if (recommended == kGraphicsUnusable)
-        return recommended;
     const SystemInfo& machine = SharedSystemInfo();
     GraphicsModeDecision decision = DecideGraphicsMode(
         preferences.Get("compatibility"), preferences.Get("graphics_device"), preferences.Get("graphics_version"),

@@ -93,8 +93,10 @@ void LauncherTask::RunThread() {
 
 void LauncherTask::WaitForClientFiles() {
     const int64_t start = SteadyMilliseconds();
+    // A look every 10 ms: the jobs end within moments, and a wait must cost
+    // next to nothing of a core.
     while (!services.clientFiles.AllEnded() && SteadyMilliseconds() - start < kJobWaitMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void LauncherTask::Step() {
@@ -203,7 +205,7 @@ void LauncherTask::PollConfigDownload() {
         const auto [done, total] = ConfigFetchProgress(
             attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.totalTimeout);
         ShowProgress(done, total);
-        request.Wait(std::chrono::milliseconds(1));  // ends early when the answer arrives
+        request.Wait(kConfigPollWait);  // ends early when the answer arrives
         return;
     }
     const bool lastAttempt = attempts >= kMaxConfigAttempts;
@@ -223,7 +225,9 @@ void LauncherTask::PollConfigDownload() {
     }
     if (lastAttempt) {
         ShowProgress(100, 100);
-        const int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
+        int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
+        if (request.BodyTooLarge())
+            sub = static_cast<int32_t>(TransferProblem::BodyTooLarge);
         Raise(FatalCode::ConfigFetch, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
     } else {
         launchState = LaunchState::StartConfigRequest;

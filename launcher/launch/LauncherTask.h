@@ -10,6 +10,7 @@
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -130,6 +131,9 @@ public:
     // Configuration requests before the error is final; body size accepted.
     static constexpr uint64_t kMaxConfigAttempts = 5;
     static constexpr size_t kMaxConfigBodyBytes = 4 * 1024 * 1024;
+    // Longest sleep of the launch thread on a running configuration request:
+    // the answer wakes it sooner, and the bar moves on in steps of this size.
+    static constexpr std::chrono::milliseconds kConfigPollWait{100};
     // Upper bound of "binary_count": the client-file step starts a thread per file.
     static constexpr int32_t kMaxBinaryCount = 256;
     static constexpr int32_t kInstallAnswer = 5103;

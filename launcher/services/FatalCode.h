@@ -28,6 +28,12 @@ enum class FatalCode : uint32_t {
     ClientVersion = 21,          // the client speaks a newer protocol than the launcher
 };
 
+// Sub-code of a failed transfer whose body passed its size limit: above every
+// HTTP status (100-599) and every libcurl result (below 100).
+enum class TransferProblem : int32_t {
+    BodyTooLarge = 1000,
+};
+
 // Sub-codes of FatalCode::InvalidConfigDocument.
 enum class ConfigDocumentProblem : int32_t {
     MissingBinaryName = 1,

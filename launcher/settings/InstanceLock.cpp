@@ -23,9 +23,13 @@ int32_t InstanceLock::AcquireSlot() {
     ErrorPair pair;
     lockFile = File(path, kOpenReadWrite, &pair);
     if (!lockFile.IsOpen() && pair.code == ENOENT)
-        lockFile = File(path, kOpenReOpen);  // creates a missing file, never truncates one
-    if (!lockFile.IsOpen())
+        lockFile = File(path, kOpenReOpen, &pair);  // creates a missing file, never truncates one
+    if (!lockFile.IsOpen()) {
+        openFailed = true;
+        failedPath = path;
+        openError = pair;
         return ownSlot;
+    }
     for (int32_t slot = 0; slot < kSlotCount; ++slot) {
         if (TryLockByte(lockFile.descriptor, kFirstSlotByte + slot)) {
             ownSlot = slot;

@@ -27,6 +27,12 @@ public:
     // created or every slot is held by another launcher.
     int32_t AcquireSlot();
     int32_t OwnSlot() const { return ownSlot; }
+    // After an AcquireSlot that gave -1: true when the lock file could not be
+    // opened or created (then the path and the system's error tell why), false
+    // when every slot is held.
+    bool OpenFailed() const { return openFailed; }
+    const std::string& FailedPath() const { return failedPath; }
+    const ErrorPair& OpenError() const { return openError; }
     // True when another launcher holds a slot; takes no lock to find out.
     bool OtherInstanceRunning() const;
 
@@ -35,6 +41,9 @@ private:
     File lockFile;
     int32_t ownSlot = -1;
     bool steamMode = false;
+    bool openFailed = false;
+    std::string failedPath;
+    ErrorPair openError;
 };
 
 // The launcher folder's "instance.lock", creating the folder on the way.

@@ -49,7 +49,10 @@ void RegisterErrorIcon() {
     wxInitAllImageHandlers();
     wxFileSystem::AddHandler(new wxMemoryFSHandler);
     wxBitmap icon = wxArtProvider::GetBitmap(wxART_ERROR, wxART_CMN_DIALOG);
-    wxMemoryFSHandler::AddFile("error.ico", icon, wxBITMAP_TYPE_ICO);
+    // Kept as PNG under the page's name: the ICO round trip loses the icon's
+    // alpha and leaves a white mark on the disc. The page's image loader
+    // tells the format by its content.
+    wxMemoryFSHandler::AddFile("error.ico", icon, wxBITMAP_TYPE_PNG);
 }
 
 wxString ButtonFaceColour() {

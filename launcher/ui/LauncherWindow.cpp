@@ -8,6 +8,7 @@
 #include <wx/persist.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+#include <wx/kbdstate.h>
 
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/LaunchView.h"
@@ -92,6 +93,7 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
     Bind(wxEVT_MOTION, &LauncherWindow::OnMotion, this);
     Bind(wxEVT_KEY_DOWN, &LauncherWindow::OnKey, this);
     Bind(wxEVT_CHAR_HOOK, &LauncherWindow::OnKey, this);
+    escapeWatch.Bind(wxEVT_TIMER, &LauncherWindow::OnEscapeWatch, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &LauncherWindow::OnCaptureLost, this);
     Bind(wxEVT_PAINT, &LauncherWindow::OnPaint, this);
     wxPersistenceManager& persistence = wxPersistenceManager::Get();
@@ -118,6 +120,10 @@ LauncherWindow::~LauncherWindow() {
     }
     std::lock_guard<std::mutex> lock(gWindowMutex);
     gWindow = nullptr;
+}
+
+bool LauncherWindow::Exists() {
+    return gWindow.load() != nullptr;
 }
 
 LauncherWindow* LauncherWindow::Get() {
@@ -247,6 +253,7 @@ void LauncherWindow::Render() {
     if (!copy.IsOk())
         return;
     Drawn now;
+    bool termsShown = false;
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         now.status = statusText;
@@ -271,7 +278,8 @@ void LauncherWindow::Render() {
                 dc.DestroyClippingRegion();
             }
         }
-        if (PrepareTerms()) {
+        termsShown = PrepareTerms();
+        if (termsShown) {
             // Once prepared the runs never change, so they are read without the lock.
             for (const TextItem& item : textItems) {
                 dc.SetTextForeground(item.colour.IsOk() ? item.colour : *wxWHITE);
@@ -282,6 +290,7 @@ void LauncherWindow::Render() {
     {
         std::lock_guard<std::mutex> lock(pictureMutex);
         picture = copy;
+        termsDrawn = termsShown;
         now.renderCount = drawn.renderCount + 1;
         drawn = now;
     }
@@ -334,16 +343,39 @@ bool LauncherWindow::StoreProgress(int64_t numerator, int64_t denominator) {
 }
 
 void LauncherWindow::RequestRender() {
-    if (calls.OnUiThread()) {
-        Render();
-        return;
-    }
+    // Merged on the UI thread too: a flood of updates costs one rendering per
+    // turn of the event loop, whichever thread it comes from.
     if (renderPosted.exchange(true))
         return;
     calls.Post([this] {
         renderPosted = false;
-        Render();
+        RenderIfChanged();
     });
+}
+
+void LauncherWindow::RenderIfChanged() {
+    wxString status;
+    int64_t numerator = 0;
+    int64_t denominator = 0;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        status = statusText;
+        numerator = progressNumerator;
+        denominator = progressDenominator;
+    }
+    const wxBitmap bar = skin.progressBar.Bitmap();
+    const int barWidth = bar.IsOk() ? BarFillWidth(bar.GetWidth(), numerator, denominator) : 0;
+    const bool termsShown = PrepareTerms();
+    {
+        // A progress step smaller than a pixel changes nothing on the screen.
+        std::lock_guard<std::mutex> lock(pictureMutex);
+        if (picture.IsOk() && termsShown == termsDrawn && status == drawn.status && barWidth == drawn.barWidth) {
+            drawn.numerator = numerator;
+            drawn.denominator = denominator;
+            return;
+        }
+    }
+    Render();
 }
 
 void LauncherWindow::SetStatusText(const std::string& text) {
@@ -431,7 +463,11 @@ TextItem& LauncherWindow::AddTextItem() {
 void LauncherWindow::ShowDriverAgeWarning() {
     if (!services.driverAgeWarning)
         return;
-    for (const DriverWarningRun& run : services.driverAgeWarning()) {
+    const std::vector<DriverWarningRun> runs = services.driverAgeWarning();
+    // The warning is no part of the terms sentence: it starts a line of its own.
+    if (!runs.empty() && !textItems.empty())
+        textItems.back().lineBreak = true;
+    for (const DriverWarningRun& run : runs) {
         TextItem& item = AddTextItem();
         item.text = wxString::FromUTF8(run.text);
         item.link = wxString::FromUTF8(run.link);
@@ -459,8 +495,10 @@ bool LauncherWindow::StopPending() const {
 }
 
 void LauncherWindow::Apply(const SplashPointer::Outcome& outcome) {
-    if (outcome.captureMouse && !HasCapture())
+    if (outcome.captureMouse && !HasCapture()) {
         CaptureMouse();
+        escapeWatch.Start(kEscapeWatchMs);
+    }
     if (outcome.moveWindowTo)
         Move(*outcome.moveWindowTo);
     if (outcome.releaseCapture && HasCapture())
@@ -495,6 +533,17 @@ void LauncherWindow::OnKey(wxKeyEvent& event) {
         return;
     }
     Apply(outcome);
+}
+
+void LauncherWindow::OnEscapeWatch(wxTimerEvent&) {
+    // The toolkit hands no key to a window that holds the pointer: while a
+    // drag lasts, the keyboard's state is asked instead.
+    if (!pointer.Dragging()) {
+        escapeWatch.Stop();
+        return;
+    }
+    if (wxGetKeyState(WXK_ESCAPE))
+        Apply(pointer.Key(WXK_ESCAPE));
 }
 
 void LauncherWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "launcher/graphics/GraphicsPromptText.h"
 #include "launcher/services/UiThread.h"
@@ -75,6 +76,10 @@ public:
     // The same as ReportProgress, on this window.
     void SetProgress(int64_t numerator, int64_t denominator);
 
+    // True from the window's construction until its destruction, whoever
+    // destroys it (the launcher, or the toolkit on the window manager's close).
+    static bool Exists();
+
     // --- UI thread.
     // The one window, or nullptr.
     static LauncherWindow* Get();
@@ -129,6 +134,8 @@ private:
     bool StoreProgress(int64_t numerator, int64_t denominator);
     // Renders now on the UI thread, or posts one merged rendering from another thread.
     void RequestRender();
+    // The deferred rendering: skipped when the picture would come out the same.
+    void RenderIfChanged();
     void SetWindowIcons();
     void LoadSkinFont();
     bool CreateOverlay();
@@ -143,6 +150,7 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnEscapeWatch(wxTimerEvent& event);
     void OnShowOverlay(wxShowEvent& event);
     void OnMoveOverlay(wxEvent& event);
 
@@ -158,6 +166,7 @@ private:
     mutable std::mutex pictureMutex;
     wxBitmap picture;
     Drawn drawn;
+    bool termsDrawn = false;  // the last rendering drew the terms text
     wxPoint overlayOffset;
     bool constructed = false;
     SkinLayout skin;
@@ -167,6 +176,9 @@ private:
     wxFont font;
     OverlayFrame* overlay = nullptr;
     std::atomic<unsigned long> paintCount{0};
+    // Looks at the Escape key while a drag lasts.
+    static constexpr int kEscapeWatchMs = 15;
+    wxTimer escapeWatch;
 };
 
 // Reads the skin document and makes and shows the loading window, unless it exists

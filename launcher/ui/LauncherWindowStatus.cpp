@@ -18,7 +18,7 @@ void LauncherWindowStatus::MarkGone() {
 }
 
 bool LauncherWindowStatus::WindowExists() const {
-    return windowAlive;
+    return windowAlive && LauncherWindow::Exists();
 }
 
 void LauncherWindowStatus::SetStatusText(const std::string& text) {

@@ -1,41 +1,39 @@
 #include "launcher/ui/SkinFontFile.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include <wx/font.h>
 #include <wx/log.h>
 
-#include "libs/files/TempFile.h"
+#include "libs/platform/FileDescriptor.h"
 #include "resources/EmbeddedResources.h"
 
 namespace kv {
 
 namespace {
 
-// The font file. It is never committed to its target: it stays under its
-// temporary name, and goes when the process ends normally.
-std::unique_ptr<TempFile>& FontFile() {
-    static std::unique_ptr<TempFile> file;
-    return file;
+// The font file: an anonymous file in memory, open for the life of the
+// process (the font system reads it lazily, by its descriptor's path). No
+// file is ever left on disk, however the process ends.
+int& FontDescriptor() {
+    static int descriptor = -1;
+    return descriptor;
 }
 
-// A new file only we can read, in the per-user runtime folder when there is one.
+// The resource's bytes in a file only this process can reach; its path, or
+// empty on failure.
 std::string WritePrivateCopy(const EmbeddedResource& resource) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = runtime && *runtime ? runtime : (tmp && *tmp ? tmp : "/tmp");
-    auto file = std::make_unique<TempFile>(folder + "/kelvane-font.otf", folder + "/kelvane-font-XXXXXX.otf");
-    const std::string_view bytes(reinterpret_cast<const char*>(resource.data), resource.size);
-    // Left open: closing would first flush the file to disk, which a file read
-    // back at once and dropped at exit does not need.
-    if (!file->IsOpen() || !file->WriteAll(bytes))
+    const int descriptor = CreateMemoryFile("kelvane-font.otf");
+    if (descriptor < 0)
         return std::string();
-    FontFile() = std::move(file);
-    return FontFile()->Path();
+    if (!WriteAllBytes(descriptor, resource.data, resource.size)) {
+        CloseDescriptor(descriptor);
+        return std::string();
+    }
+    FontDescriptor() = descriptor;
+    return DescriptorPath(descriptor);
 }
 
 bool RegisterOnce(const wxString& resourceName) {

@@ -1,5 +1,7 @@
 #include "launcher/ui/TermsText.h"
 
+#include "libs/text/UrlSplit.h"
+
 namespace kv {
 
 namespace {
@@ -118,8 +120,8 @@ const TextItem* TermsText::LinkAt(const std::vector<TextItem>& items, const wxPo
 }
 
 bool TermsText::IsWebLink(const wxString& link) {
-    const wxString lower = link.Lower();
-    return lower.StartsWith("http://") || lower.StartsWith("https://");
+    // The one URL rule of the launcher: a scheme in capitals is no scheme.
+    return !LacksHttpScheme(link.utf8_string());
 }
 
 }  // namespace kv

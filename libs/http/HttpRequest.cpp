@@ -53,7 +53,8 @@ bool HttpRequest::Start(const char* newUrl, const char* body) {
     ResetResults();
     url = newUrl ? newUrl : "";
     requestBody = body ? body : "";
-    cancel = false;
+    // The cancel flag is left as it is: a Cancel that came just before this
+    // Start ends the transfer it starts. Each transfer clears it as it ends.
     future = TaskPool::SubmitToSingleton([this] { Perform(); });
     return true;
 }
@@ -103,6 +104,7 @@ void HttpRequest::Perform() {
     resultCode = 0;
     CURL* easy = url.empty() ? nullptr : curl_easy_init();
     if (easy == nullptr) {
+        cancel = false;
         Publish(RequestState::Failed);
         return;
     }
@@ -167,6 +169,7 @@ void HttpRequest::Perform() {
     }
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    cancel = false;  // spent on this transfer
     Publish(newState);
 }
 
@@ -184,6 +187,10 @@ int32_t HttpRequest::Transfer(void* easy) {
     }
     CURLcode result = CURLE_OK;
     for (bool finished = false; !finished;) {
+        if (cancel) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
         int running = 0;
         if (curl_multi_perform(transfer, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
@@ -198,10 +205,6 @@ int32_t HttpRequest::Transfer(void* easy) {
         }
         if (finished)
             break;
-        if (cancel) {
-            result = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
         curl_multi_poll(transfer, nullptr, 0, 1000, nullptr);
     }
     {

@@ -47,7 +47,8 @@ public:
     // or empty body makes a GET, any other a POST. Refused (false) while the
     // request is still running.
     bool Start(const char* url, const char* body);
-    // Asks a running transfer to stop; it fails with libcurl's abort code.
+    // Asks a running transfer to stop; it fails with libcurl's abort code. A
+    // Cancel before Start ends the transfer that Start begins.
     void Cancel();
 
     RequestState State() const { return state.load(); }

@@ -12,6 +12,7 @@ PipeChannel::PipeChannel(PipeConnection& owner, std::string name, bool server, b
     : owner(owner), name(std::move(name)), server(server), writer(writer) {}
 
 PipeChannel::~PipeChannel() {
+    *alive = false;  // a thread detached by Join leaves without touching the channel
     Join();
     if (listenFd >= 0) {
         PipeSocket::Close(listenFd);
@@ -54,6 +55,10 @@ void PipeChannel::Start() {
 
 void PipeChannel::ThreadBody() {
     AlternateSignalStack crashStack;
+    // The owner may be destroyed from inside one of its notifications on this
+    // thread: after each one, the thread touches nothing of the channel
+    // unless it still lives.
+    const std::shared_ptr<const std::atomic<bool>> living = alive;
     if (openFailed) {
         if (!owner.closing)
             owner.OnOpenFailed();
@@ -74,20 +79,21 @@ void PipeChannel::ThreadBody() {
         if (!holdsHandle)
             PipeSocket::Shutdown(peer);  // stopped meanwhile
     }
-    AfterOpen();
+    AfterOpen(*living);
 }
 
-void PipeChannel::AfterOpen() {
+void PipeChannel::AfterOpen(const std::atomic<bool>& living) {
     if (!stop && !owner.closing && owner.BothHoldHandles())
         owner.OnConnected();
-    if (writer)
+    if (!living || writer)
         return;  // frames go out on the writers' own threads
-    ReadLoop();
-    NotifyEnded();
+    ReadLoop(living);
+    if (living)
+        NotifyEnded();
 }
 
-void PipeChannel::ReadLoop() {
-    while (!stop) {
+void PipeChannel::ReadLoop(const std::atomic<bool>& living) {
+    while (living && !stop) {
         ByteBuffer payload;
         if (!ReadFrame(payload))
             break;
@@ -135,7 +141,7 @@ bool PipeChannel::Write(std::span<const uint8_t> message) {
     bool written;
     {
         std::lock_guard lock(writeMutex);
-        written = PipeSocket::WriteExact(fd, block.data(), block.size());
+        written = PipeSocket::WriteWithin(fd, block.data(), block.size(), kWriteTimeoutMs);
     }
     if (!written)
         Fail();
@@ -150,9 +156,17 @@ bool PipeChannel::WaitForPeer() {
     // write fails at once.
     if (!server || Other().fd < 0)
         return false;
-    std::unique_lock lock(acceptMutex);
-    accepted.wait_for(lock, std::chrono::seconds(2), [&] { return fd >= 0 || !holdsHandle; });
-    return fd >= 0 && holdsHandle;
+    bool arrived;
+    {
+        std::unique_lock lock(acceptMutex);
+        accepted.wait_for(lock, std::chrono::milliseconds(kWriteTimeoutMs), [&] { return fd >= 0 || !holdsHandle; });
+        arrived = fd >= 0 && holdsHandle;
+    }
+    // A peer that took one socket and not the other in all that time never
+    // will: the link counts as broken, so no later write waits again.
+    if (!arrived)
+        Fail();
+    return arrived;
 }
 
 bool PipeChannel::Release() {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -23,6 +24,10 @@ class PipeChannel {
 public:
     // Frames carry a 16-bit length: no message may be longer.
     static constexpr size_t kMaxMessage = 65535;
+    // Longest wait of a write, for room in a peer's socket or for a peer to
+    // take its second socket; then the channel counts as broken. Writers are
+    // the UI thread among others, which must not hang on a stuck client.
+    static constexpr int kWriteTimeoutMs = 1000;
 
     PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer);
     virtual ~PipeChannel();
@@ -58,8 +63,8 @@ private:
     friend class PipeConnection;
 
     void ThreadBody();
-    void AfterOpen();
-    void ReadLoop();
+    void AfterOpen(const std::atomic<bool>& living);
+    void ReadLoop(const std::atomic<bool>& living);
     bool ReadFrame(ByteBuffer& payload);
     void Fail();
     bool Release();  // true when the channel held its socket until now
@@ -73,6 +78,8 @@ private:
     const bool server;
     const bool writer;
     std::thread thread;
+    // Cleared by the destructor; the channel's thread holds a share.
+    const std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> stop{false};
     std::atomic<bool> holdsHandle{false};
     std::atomic<int> fd{-1};  // the connected socket; closed only by the destructor

@@ -1,5 +1,7 @@
 #include "libs/platform/CurrentProcess.h"
 
+#include <fstream>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -20,6 +22,15 @@ int SetWorkingFolder(const std::string& path) {
 
 bool StandardOutputIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
+}
+
+std::vector<std::string> StartArguments() {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    std::string argument;
+    while (std::getline(file, argument, '\0'))
+        arguments.push_back(argument);
+    return arguments;
 }
 
 }  // namespace kv

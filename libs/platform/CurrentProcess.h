@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -16,6 +17,10 @@ std::string WorkingFolder();
 
 // Makes path the working folder: 0, or the errno of the failure.
 int SetWorkingFolder(const std::string& path);
+
+// The program's arguments as the bytes it was started with (program name
+// first), whatever the locale; empty when the system cannot tell.
+std::vector<std::string> StartArguments();
 
 // True when standard output is a terminal (not a file, a pipe, or closed).
 bool StandardOutputIsTerminal();

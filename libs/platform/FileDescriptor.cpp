@@ -1,5 +1,7 @@
 #include "libs/platform/FileDescriptor.h"
 
+#include <sys/mman.h>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -170,6 +172,14 @@ bool CopyDescriptorBytes(int source, int target) {
     if (CopyWithKernel(source, target, supported))
         return true;
     return !supported && CopyThroughBuffer(source, target);
+}
+
+int CreateMemoryFile(const char* name) {
+    return memfd_create(name, MFD_CLOEXEC);
+}
+
+std::string DescriptorPath(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
 }  // namespace kv

@@ -24,6 +24,12 @@ int OpenRegularFile(const std::string& path, int flags);
 // "XXXXXX" is replaced in place by a unique part; what follows the Xs (an
 // extension such as ".otf") stays. Returns its descriptor.
 int CreateUniqueFile(std::string& pattern);
+// Creates an anonymous file that lives in memory only, close-on-exec, and
+// returns its descriptor; it goes with its last descriptor, so nothing is left
+// behind however the process ends. The name is for diagnostics only.
+int CreateMemoryFile(const char* name);
+// A path under which this process can open the descriptor's file.
+std::string DescriptorPath(int descriptor);
 // Closes the descriptor, which is gone afterwards even when this fails; an
 // interrupted close counts as done.
 bool CloseDescriptor(int descriptor);

@@ -1,6 +1,7 @@
 #include "libs/platform/PipeSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
@@ -13,11 +14,24 @@ namespace kv {
 
 namespace {
 
-bool FolderIsSafe(const std::string& folder) {
+// 0 when the folder is ours alone, else the reason as an errno value.
+int FolderProblem(const std::string& folder) {
     struct stat st {};
     if (lstat(folder.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+        return errno;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (st.st_uid != geteuid())
+        return EPERM;
+    return (st.st_mode & 077) == 0 ? 0 : EACCES;
+}
+
+std::string RuntimeFolderPath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && runtime[0] == '/' ? std::string(runtime) + "/kelvane"
+                                        : "/tmp/kelvane-" + std::to_string(geteuid());
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
@@ -52,12 +66,15 @@ bool WaitReady(int fd, int wakeFd, short events) {
 }  // namespace
 
 std::string PipeSocket::RuntimeFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) + "/kelvane"
-                                                            : "/tmp/kelvane-" + std::to_string(geteuid());
+    std::string folder;
+    return RuntimeFolderProblem(folder) == 0 ? folder : std::string();
+}
+
+int PipeSocket::RuntimeFolderProblem(std::string& folder) {
+    folder = RuntimeFolderPath();
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return FolderIsSafe(folder) ? folder : std::string();
+        return errno;
+    return FolderProblem(folder);
 }
 
 int PipeSocket::Listen(const std::string& path) {
@@ -138,6 +155,31 @@ bool PipeSocket::WriteExact(int fd, const void* data, size_t n) {
             return false;
         at += sent;
         n -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool PipeSocket::WriteWithin(int fd, const void* data, size_t n, int timeoutMs) {
+    const auto* at = static_cast<const unsigned char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (n > 0) {
+        const ssize_t sent = send(fd, at, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            at += sent;
+            n -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return false;
     }
     return true;
 }

@@ -14,6 +14,11 @@ public:
     // else /tmp/kelvane-<uid>), created 0700 when missing. Empty when the
     // folder cannot be made or is not safe (not ours, a link, open to others).
     static std::string RuntimeFolder();
+    // Why RuntimeFolder() gives none: the folder it would use, and errno's
+    // reason (the folder could not be made, ENOTDIR for something else there,
+    // ELOOP for a link, EPERM for a folder of another user, EACCES for one open
+    // to others). 0 when the folder is usable.
+    static int RuntimeFolderProblem(std::string& folder);
 
     // Binds a listening socket at path (a stale socket file is replaced) with
     // a backlog of 1. -1 on failure, errno set.
@@ -33,6 +38,10 @@ public:
 
     // Writes all n bytes without raising SIGPIPE. False on any failure.
     static bool WriteExact(int fd, const void* data, size_t n);
+
+    // Writes all n bytes without raising SIGPIPE, waiting at most timeoutMs in
+    // all for room in the socket. False on a failure or when the time is up.
+    static bool WriteWithin(int fd, const void* data, size_t n, int timeoutMs);
 
     // True when the peer of a connected socket runs as our effective user.
     static bool PeerIsSameUser(int fd);

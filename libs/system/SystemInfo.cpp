@@ -33,8 +33,9 @@ uint64_t NowAsFileTime() {
 }  // namespace
 
 SystemInfo::SystemInfo() {
-    delete instance.exchange(this);
+    // Filled before it is published: another thread may read it at once.
     Gather();
+    delete instance.exchange(this);
 }
 
 SystemInfo::~SystemInfo() {

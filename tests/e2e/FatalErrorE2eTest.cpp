@@ -91,6 +91,15 @@ const FatalCase kCases[] = {
      7,
      kLoadError + " (7,503)",
      5},
+    // A body without end is cut off at the document's limit each time; the
+    // sub-code says so, apart from any HTTP status or libcurl result.
+    {"EndlessDocumentFiveTimes",
+     nullptr,
+     kGoodDocument,
+     {"--fault-match", "game_config", "--endless"},
+     7,
+     kLoadError + " (7,1000)",
+     5},
     // Nothing listens on port 1: no HTTP status, so libcurl's result (7,
     // could not connect) is the sub-code.
     {"NoServer", "kv-launch://127.0.0.1:1/k=5/game_config.ws", nullptr, {}, 7, kLoadError + " (7,7)", 0},

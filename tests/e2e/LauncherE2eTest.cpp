@@ -1,6 +1,7 @@
 // The real program under its own X server: fatal errors end it with their code
 // after the player closes the box, and a launcher with no free instance slot
 // ends at once without a window.
+#include "E2eGame.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
@@ -90,6 +91,57 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode) {
     // Outside Steam every character above 127 of the arguments reads as "_".
     EXPECT_NE(record.find("[who] [caf_]"), std::string::npos) << record;
     EXPECT_EQ(server.LogLines().size(), 3u);
+}
+
+// A lock file that cannot be opened is no "all slots taken": the player is
+// told which file and why, and the launcher ends with the folder's code.
+TEST(LauncherProgram, InstanceLockThatIsAFolderShowsItsPathAndTheSystemError) {
+    TempDir home;
+    const std::string lockPath = LauncherProcess::DataHome(home.Path()) + "/Corvell/launcher/instance.lock";
+    std::filesystem::create_directories(lockPath);
+    LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(launcher);
+    EXPECT_TRUE(end.boxShown) << "the failure must be shown";
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_NE(end.text.find(lockPath), std::string::npos) << end.text;
+    EXPECT_NE(end.text.find(" (1)\n\n"), std::string::npos) << end.text;
+}
+
+// The folder of the client's pipes is made by the launcher for its user
+// alone; one that is open to others, or not a folder, is never used, and the
+// player is told which and why instead of a launch whose client can never talk.
+TEST(LauncherProgram, UnusablePipeFolderShowsItsPathAndWhy) {
+    const struct {
+        const char* name;
+        bool folder;  // else a file stands there
+        const char* reason;
+    } cases[] = {
+        {"OpenToOthers", true, "must be a folder of this user alone"},
+        {"AFileInItsPlace", false, "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const std::string runtime = home / "runtime";
+        const std::string pipes = runtime + "/kelvane";
+        std::filesystem::create_directories(runtime);
+        if (c.folder) {
+            std::filesystem::create_directories(pipes);
+            std::filesystem::permissions(pipes, std::filesystem::perms::all);
+        } else {
+            ASSERT_TRUE(WriteWholeFile(pipes, "x"));
+        }
+        std::map<std::string, std::string> environment = kEnglish;
+        environment["XDG_RUNTIME_DIR"] = runtime;
+        LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, environment);
+        const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(launcher);
+        EXPECT_TRUE(end.boxShown);
+        ASSERT_TRUE(end.ended);
+        EXPECT_EQ(end.status, 19);
+        EXPECT_NE(end.text.find(pipes), std::string::npos) << end.text;
+        EXPECT_NE(end.text.find(c.reason), std::string::npos) << end.text;
+    }
 }
 
 TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow) {

@@ -36,6 +36,28 @@ TEST(CommandLineOptions, GetReadsOnlyPairsAtOddPositions) {
     }
 }
 
+// Arguments are bytes read as UTF-8 whatever the locale ("C" included), so
+// each character above 127 is one "_" (two above U+FFFF) and a stray byte one.
+TEST(CommandLineOptions, Utf8BytesBecomeTheSameTextInEveryLocale) {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        {"--configURI", "--configURI"},
+        {"caf\xC3\xA9/\xE2\x82\xAC", "caf_/_"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         "a__b"},
+        {"bad\xFF"
+         "byte",
+         "bad_byte"},
+        {"cut\xC3", "cut_"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineOptions::Utf8ToEightBit(c.bytes), c.text) << c.bytes;
+}
+
 TEST(CommandLineOptions, ToEightBitReplacesEveryUtf16UnitAbove127) {
     EXPECT_EQ(CommandLineOptions::ToEightBit(U"--configURI"), "--configURI");
     EXPECT_EQ(CommandLineOptions::ToEightBit(U"caf\u00E9/\u20AC"), "caf_/_");

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 #include "ClientLinkTestSupport.h"
 #include "ClientServiceFakes.h"
@@ -282,6 +284,46 @@ TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindo
     RunClient();
     link.RequestQuit();  // still in the handshake: CloseClient cannot go
     EXPECT_EQ(rig.log.Count("Window.Close"), 1);
+}
+
+// A client floods progress reports while the UI thread is busy: the waiting
+// reports collapse into the latest, so the UI queue stays short and the window
+// is asked to draw a handful of times, ending at the last value.
+TEST_F(ClientLinkIntegrationTest, ProgressFloodCollapsesToTheLatestReport) {
+    Ready();
+    rig.log.Clear();
+    constexpr int kReports = 50000;
+    std::thread client([&] {
+        for (int i = 0; i < kReports; ++i)
+            peer.Send(Message(Progress, FloatBytes(i % 2 == 0 ? 10.0f : 90.0f)));
+        peer.Send(Message(Progress, FloatBytes(42.0f)));
+    });
+    client.join();  // the launcher read everything without the UI thread's help
+    EXPECT_LE(rig.ui.Pending(), 2u);
+    ASSERT_TRUE(rig.Logged("Window.SetProgress 42000/100000"));
+    rig.ui.RunPending();
+    const std::vector<std::string> entries = rig.log.Entries();
+    EXPECT_LT(entries.size(), static_cast<size_t>(kReports / 10)) << "one drawing asked per report";
+    EXPECT_EQ(entries.back(), "Window.SetProgress 42000/100000");
+    EXPECT_EQ(link.Facts().loadingPercent, 42);
+}
+
+// A flood of other messages is held at the bound: the reading thread waits
+// for the UI thread instead of queueing without end, and every message is
+// still handled, in order.
+TEST_F(ClientLinkIntegrationTest, MessageFloodWaitsAtTheBoundAndLosesNothing) {
+    Ready();
+    constexpr int kProblems = 3 * static_cast<int>(ClientLink::kMaxInbox);
+    std::atomic<bool> sent{false};
+    std::thread client([&] {
+        for (int i = 0; i < kProblems; ++i)
+            peer.Send(Message(Problem, {1}));
+        sent = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(rig.ui.Pending(), 2u);
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return sent && link.Facts().ProblemCount() == kProblems; }));
+    client.join();
 }
 
 }  // namespace

@@ -44,6 +44,21 @@ TEST_F(ClientPositionSettingsTest, StoredRecordIsBase64AndOutlivesTheConfigurati
     EXPECT_EQ(settings.Load(), (Bytes{1, 2, 3, 0xFF}));
 }
 
+// The older launcher's group exists without its "Launcher" part: the probe for
+// the frame values must leave the configuration where it was, so the record
+// lands at the top of the file and the next start reads it back.
+TEST_F(ClientPositionSettingsTest, RecordStoredAfterAProbeOfAHalfPresentFrameIsReadBack) {
+    wxConfigBase::Get()->Write("/Persistent_Options/sound", 1L);
+    uiConfig.Reopen();
+    EXPECT_TRUE(settings.Load().empty());
+    settings.Store({7, 8, 9});
+    uiConfig.Reopen();
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/Persistent_Options/client_position"));
+    EXPECT_TRUE(wxConfigBase::Get()->HasEntry("/client_position"));
+    EXPECT_EQ(settings.Load(), (Bytes{7, 8, 9}));
+    EXPECT_EQ(settings.Load(), (Bytes{7, 8, 9}));
+}
+
 struct LoadCase {
     const char* name;
     std::optional<const char*> stored;  // the "client_position" text, if any

@@ -72,6 +72,22 @@ TEST_F(ClientProcessTest, ExitCodeIsPassedThroughAndArgumentsArrive) {
                   "] [launcher] [ABC0]");
 }
 
+// The launcher's end with the client still loading: its pipes close, and the
+// client runs on to its own end, however long that takes; it is never ended
+// for the launcher's sake, and no client can be started any more.
+TEST_F(ClientProcessTest, EndOfTheLauncherWaitsForTheClientWithoutEndingIt) {
+    ASSERT_EQ(Launch({"scenario", "normal", "exitcode", "7", "pace", "350"}), 0);
+    ASSERT_TRUE(Ready());
+    const auto start = std::chrono::steady_clock::now();
+    link.Stop();
+    process.WaitForExit();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 3s) << "the client loads for 3.5 s";
+    EXPECT_FALSE(process.Running());
+    EXPECT_EQ(ExitCode(), 7) << "ended by the launcher";
+    EXPECT_NE(process.Launch(kStandin, {"scenario", "normal"}, {}), 0) << "started after the end";
+    EXPECT_FALSE(process.Running());
+}
+
 TEST_F(ClientProcessTest, ExitBelowQuarterLeadsToTheGraphicsPrompt) {
     ASSERT_EQ(Launch({"scenario", "early", "exitcode", "3"}), 0);
     ASSERT_TRUE(Ended());

@@ -84,6 +84,11 @@ public:
                 return done();
         }
     }
+    // Calls posted and not yet run.
+    size_t Pending() {
+        std::lock_guard lock(mutex);
+        return queue.size();
+    }
     // Runs the calls posted so far and those they post.
     void RunPending() {
         RunUntil(

@@ -105,6 +105,20 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
     EXPECT_EQ(fatal.lastMessage, preferences.Text(BuiltinTextId::NoGraphicsCard));
 }
 
+// A machine that lost its usable adapter still has its pair recorded, and a
+// choice forced for the old adapter is dropped; the fatal error stays pending.
+TEST_F(GraphicsCheckTest, NoUsableAdapterStillRecordsThePairAndDropsAForcedMode) {
+    Machine("gl_version=none\nvendor_id=0x10de\n");
+    preferences.Set("compatibility", "true");
+    preferences.Set("graphics_device", "166");
+    preferences.Set("graphics_version", "Mesa 22.3.6");
+    EXPECT_EQ(check.GraphicsMode(), kGraphicsUnusable);
+    EXPECT_EQ(preferences.Get("compatibility"), "default");
+    EXPECT_EQ(preferences.Get("graphics_device"), "0");
+    EXPECT_EQ(preferences.Get("graphics_version"), "");
+    EXPECT_EQ(fatal.Count(), 1);
+}
+
 TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {
     Machine("gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x0166\ndriver_version=Mesa 22.3.6\n");
     ASSERT_EQ(check.CheckGpu(), 1u);

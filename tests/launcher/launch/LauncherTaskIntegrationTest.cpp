@@ -144,7 +144,7 @@ TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt) {
     const auto fatals = record.Fatals();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].code, 7u);
-    EXPECT_EQ(fatals[0].subCode, 200);
+    EXPECT_EQ(fatals[0].subCode, static_cast<int32_t>(TransferProblem::BodyTooLarge));
     EXPECT_EQ(server.LogLines().size(), 5u);
     EXPECT_FALSE(record.ClientStarted());
 }
@@ -184,6 +184,23 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer) {
     EXPECT_EQ(task.State(), LaunchState::Finished);
     EXPECT_FALSE(task.ThreadJoinable());
     EXPECT_TRUE(record.Fatals().empty());
+}
+
+// A server that answers nothing: the launch thread sleeps on the request
+// instead of polling it, so the bar is moved a few times a second, not at
+// every millisecond.
+TEST_F(LaunchFixture, StalledRequestIsWaitedOnNotPolled) {
+    ASSERT_TRUE(StartServer(kGoodDocument, {"--stall"})) << server.Error();
+    launch.settings.configUri = LaunchUri();
+    LauncherTask& task = launch.Task();
+    task.StartThread();
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    const size_t before = record.Progress().size();
+    std::this_thread::sleep_for(1s);
+    const size_t steps = record.Progress().size() - before;
+    task.Stop();
+    EXPECT_GE(steps, 3u) << "the bar still moves while the request waits";
+    EXPECT_LE(steps, 15u);
 }
 
 TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {

@@ -72,6 +72,14 @@ TEST_F(DriverAgeWarningGui, AYearOldDriverAddsTwoRuns) {
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(DriverAgeWarningGui, WarningStartsALineOfItsOwnBelowTheTerms) {
+    driverDate = now - 400 * kDay;
+    std::vector<TextItem> runs = RunsAfterState3();
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_TRUE(runs[2].EndsLine()) << "the terms' last run ends its line";
+    EXPECT_GT(runs[3].rect.y, runs[2].rect.y);
+}
+
 TEST_F(DriverAgeWarningGui, AYoungerDriverAddsNothing) {
     driverDate = now - 364 * kDay;
     std::vector<TextItem> runs = RunsAfterState3();

@@ -18,10 +18,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/filesys.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/html/htmlwin.h>
@@ -170,6 +173,33 @@ TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
     ShowGraphicsPrompt(services, true);
     EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "not placed again";
+}
+
+// The page's error icon is the stock one pixel for pixel, its transparency
+// included: no stray mark from a lossy format on the way.
+TEST_F(GraphicsPromptDialogGuiTest, ErrorIconIsTheStockIconUnchanged) {
+    ASSERT_NE(OpenAndShow(), nullptr);
+    wxFileSystem files;
+    std::unique_ptr<wxFSFile> file(files.OpenFile("memory:error.ico"));
+    ASSERT_NE(file, nullptr);
+    const wxImage shown(*file->GetStream(), wxBITMAP_TYPE_ANY);
+    ASSERT_TRUE(shown.IsOk());
+    wxImage stock = wxArtProvider::GetBitmap(wxART_ERROR, wxART_CMN_DIALOG).ConvertToImage();
+    if (!stock.HasAlpha())
+        stock.InitAlpha();
+    ASSERT_EQ(shown.GetSize(), stock.GetSize());
+    int differing = 0;
+    for (int y = 0; y < stock.GetHeight(); ++y) {
+        for (int x = 0; x < stock.GetWidth(); ++x) {
+            const unsigned char alpha = stock.GetAlpha(x, y);
+            const unsigned char shownAlpha = shown.HasAlpha() ? shown.GetAlpha(x, y) : 255;
+            const bool sameColour = alpha == 0 || (shown.GetRed(x, y) == stock.GetRed(x, y) &&
+                                                   shown.GetGreen(x, y) == stock.GetGreen(x, y) &&
+                                                   shown.GetBlue(x, y) == stock.GetBlue(x, y));
+            differing += (shownAlpha != alpha || !sameColour) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, WithoutHandshakeThereIsNoDefaultsButton) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <future>
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -83,6 +85,12 @@ protected:
         window->GetEventHandler()->ProcessEvent(event);
     }
 
+    // Progress from the UI thread is drawn on the next turn of the event loop.
+    void ReportAndDraw(int64_t numerator, int64_t denominator) {
+        LauncherWindow::ReportProgress(numerator, denominator);
+        ASSERT_TRUE(RunPostedCalls(parts.ui));
+    }
+
     void PressKey(int code) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
@@ -130,19 +138,19 @@ TEST_F(LauncherWindowGui, ShowsCentredWithoutOverlayAndBarWholeUntilProgressArri
     EXPECT_EQ(ScreenPixelBecomes(onBar, barColour), barColour);
     EXPECT_EQ(ScreenPixelBecomes(farOnBar, farBarColour), farBarColour) << "-1 over -1 draws the whole bar";
 
-    LauncherWindow::ReportProgress(0, 100);
+    ReportAndDraw(0, 100);
     const std::string empty = PicturePixel(onBar);
     EXPECT_NE(empty, barColour);
     EXPECT_EQ(ScreenPixelBecomes(onBar, empty), empty);
 
-    LauncherWindow::ReportProgress(50, 100);
+    ReportAndDraw(50, 100);
     EXPECT_EQ(window->LastDrawn().barWidth, 206);
     EXPECT_EQ(ScreenPixelBecomes(onBar, barColour), barColour);
     EXPECT_EQ(ScreenPixelBecomes(farOnBar, PicturePixel(farOnBar)), empty.empty() ? "" : PicturePixel(farOnBar));
     EXPECT_NE(PicturePixel(farOnBar), farBarColour);
 
     for (const auto& pair : {std::pair<int64_t, int64_t>{0, 0}, {150, 100}, {int64_t{5} << 32, int64_t{6} << 32}}) {
-        LauncherWindow::ReportProgress(pair.first, pair.second);
+        ReportAndDraw(pair.first, pair.second);
         EXPECT_EQ(window->LastDrawn().barWidth, LauncherWindow::BarFillWidth(412, pair.first, pair.second));
     }
 }
@@ -216,6 +224,36 @@ TEST_F(LauncherWindowGui, DragMovesAndEscapePutsBack) {
     EXPECT_FALSE(window->Dragging());
 }
 
+// The same with the player's own mouse and key, as the X server delivers them
+// (xdotool goes through XTest): a real drag, then a real Escape.
+TEST_F(LauncherWindowGui, EscapeFromTheXServerPutsADraggedWindowBack) {
+    ASSERT_TRUE(Open());
+    const wxPoint start = window->GetPosition();
+    const wxPoint grip = start + wxPoint(300, 100);
+    // Each step is waited for, as a player's hand would be slower than the event loop.
+    const auto xdotool = [](const std::string& arguments) {
+        auto run = std::async(std::launch::async,
+                              [arguments] { return std::system(("xdotool " + arguments).c_str()); });
+        PumpUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        return run.get();
+    };
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(grip.x) + " " + std::to_string(grip.y) + " mousedown 1"), 0);
+    EXPECT_TRUE(window->Dragging());
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(grip.x + 40) + " " + std::to_string(grip.y + 25)), 0);
+    EXPECT_TRUE(PumpUntil([&] { return window->Dragging() && window->GetPosition() != start; }))
+        << "the real drag did not move the window";
+    // Held as a player's finger holds it, then let go.
+    EXPECT_EQ(xdotool("keydown Escape"), 0);
+    EXPECT_TRUE(PumpUntil([&] { return window->GetPosition() == start; }))
+        << "Escape did not put it back: " << window->GetPosition().x << "," << window->GetPosition().y;
+    EXPECT_EQ(xdotool("keyup Escape"), 0);
+    EXPECT_EQ(xdotool("mouseup 1"), 0);
+    EXPECT_FALSE(window->Dragging());
+    if (window->HasCapture())
+        window->ReleaseMouse();
+}
+
 TEST_F(LauncherWindowGui, StatusByKeyAndTextRendersOnlyOnChange) {
     ASSERT_TRUE(Open());
     const unsigned long renders = window->LastDrawn().renderCount;
@@ -228,6 +266,25 @@ TEST_F(LauncherWindowGui, StatusByKeyAndTextRendersOnlyOnChange) {
     LauncherWindow::SetStatusText("Downloading \xC3\xA9l\xC3\xA9ments & files\nline two");
     LauncherWindow::ReportProgress(-1, -1);
     EXPECT_EQ(window->LastDrawn().renderCount, renders + 1) << "same values render nothing";
+}
+
+// A flood of progress on the UI thread itself (as the client link delivers it)
+// is drawn once per turn of the event loop, and a step smaller than a pixel of
+// the bar draws nothing; the last value is what the window shows.
+TEST_F(LauncherWindowGui, ProgressFloodOnTheUiThreadDrawsOncePerTurn) {
+    ASSERT_TRUE(Open());
+    ReportAndDraw(0, 100000);
+    const unsigned long renders = window->LastDrawn().renderCount;
+    for (int k = 0; k < 100000; ++k)
+        LauncherWindow::ReportProgress(k % 2 == 0 ? 10000 : 90000, 100000);
+    LauncherWindow::ReportProgress(50000, 100000);
+    EXPECT_EQ(window->LastDrawn().renderCount, renders) << "nothing drawn inside the flood";
+    ASSERT_TRUE(RunPostedCalls(parts.ui));
+    EXPECT_EQ(window->LastDrawn().renderCount, renders + 1);
+    EXPECT_EQ(window->LastDrawn().barWidth, 206);
+    ReportAndDraw(50001, 100000);  // the same pixels
+    EXPECT_EQ(window->LastDrawn().renderCount, renders + 1);
+    EXPECT_EQ(window->LastDrawn().numerator, 50001);
 }
 
 TEST_F(LauncherWindowGui, PositionIsSavedAndRestored) {
@@ -304,7 +361,7 @@ TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->TermsRuns().empty()) << "not before state 4";
     parts.launch.launchState = LaunchState::PollConfigRequest;
-    LauncherWindow::ReportProgress(1, 2);
+    ReportAndDraw(1, 2);
     const std::vector<TextItem> runs = window->TermsRuns();
     ASSERT_EQ(runs.size(), 6u);
     const TextItem& privacy = runs[3];
@@ -330,7 +387,7 @@ TEST_F(LauncherWindowGui, WritesAScreenshot) {
     ASSERT_TRUE(SkinFontFile::Register("CorvellFont"));
     ASSERT_TRUE(Open());
     LauncherWindow::SetStatusText("Downloading game files (57%)");
-    LauncherWindow::ReportProgress(57000, 100000);
+    ReportAndDraw(57000, 100000);
     Send(wxEVT_MOTION, wxPoint(30, 445));
     // Past the 57 % mark the bar is empty: once the screen shows that, it shows it all.
     const wxPoint probe(155 + 300, 405 + 5);

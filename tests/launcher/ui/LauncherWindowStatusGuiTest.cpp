@@ -74,6 +74,18 @@ TEST_F(LauncherWindowStatusGui, CloseOnTheUiThreadAndTheEndOfTheLauncher) {
     EXPECT_TRUE(PumpUntil([] { return LauncherWindow::Get() == nullptr; }));
 }
 
+// The window manager closes the window and the toolkit destroys it: the launch
+// must see the window gone, as when the launcher closes it.
+TEST_F(LauncherWindowStatusGui, WindowDestroyedByTheToolkitNoLongerExists) {
+    ASSERT_TRUE(status.Create(parts.Make()));
+    LauncherWindow* window = LauncherWindow::Get();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(status.WindowExists());
+    window->Close(true);  // the frame's default close: the toolkit destroys it
+    EXPECT_TRUE(PumpUntil([] { return LauncherWindow::Get() == nullptr; }));
+    EXPECT_FALSE(status.WindowExists());
+}
+
 TEST_F(LauncherWindowStatusGui, StatusProgressAndShowReachTheWindowFromAnotherThread) {
     parts.config.SetMessage("zel_checking", "Checking game files...");
     ASSERT_TRUE(status.Create(parts.Make()));

@@ -2,6 +2,7 @@
 // (only DejaVu left), a window text in the skin's face measures differently from
 // DejaVu once the embedded font is registered.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,12 +44,18 @@ int TextWidth(const wxString& face) {
 
 TEST(SkinFontGui, EmbeddedFontIsRegisteredAndDrawn) {
     ASSERT_TRUE(std::ifstream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) << "needs fonts-dejavu-core";
+    // Where a font file on disk would go: nothing may be left there for a
+    // killed launcher to strand.
+    TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    setenv("TMPDIR", runtime.Path().c_str(), 1);
     const int dejaVu = TextWidth("DejaVu Sans");
     ASSERT_GT(dejaVu, 0);
     EXPECT_EQ(TextWidth("Cantarell"), dejaVu) << "system fonts hidden: the face falls back to DejaVu";
     ASSERT_TRUE(SkinFontFile::Register("CorvellFont"));
     EXPECT_TRUE(SkinFontFile::Register("CorvellFont")) << "once per process, same outcome";
     EXPECT_NE(TextWidth("Cantarell"), dejaVu);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.Path())) << "the font file is on disk";
 }
 
 }  // namespace

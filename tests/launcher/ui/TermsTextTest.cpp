@@ -142,7 +142,8 @@ TEST(TermsText, LinkHitsAreHalfOpenAndSkipPlainAndEmptyRuns) {
 
 TEST(TermsText, OnlyWebLinksGoToTheBrowser) {
     EXPECT_TRUE(TermsText::IsWebLink("https://corvell.example/terms"));
-    EXPECT_TRUE(TermsText::IsWebLink("HTTP://corvell.example/"));
+    EXPECT_FALSE(TermsText::IsWebLink("HTTP://corvell.example/")) << "the URL rule: capitals are no scheme";
+    EXPECT_FALSE(TermsText::IsWebLink("Https://corvell.example/"));
     EXPECT_FALSE(TermsText::IsWebLink("file:///etc/passwd"));
     EXPECT_FALSE(TermsText::IsWebLink("javascript:alert(1)"));
     EXPECT_FALSE(TermsText::IsWebLink("httpx://a"));

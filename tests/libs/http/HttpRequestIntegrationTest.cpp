@@ -237,6 +237,24 @@ TEST_F(HttpRequestTest, CancelFailsTheTransferWithTheAbortCode) {
     EXPECT_EQ(request.ResultCode(), kCurlAborted);
 }
 
+// A stop that asks for the cancel just before the owner starts the request
+// must not be lost: the transfer ends at once, and the request can then be
+// started again as usual.
+TEST_F(HttpRequestTest, CancelJustBeforeStartEndsThatTransfer) {
+    Serve({});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    request.Cancel();
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    ASSERT_TRUE(request.Wait(5s));
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlAborted);
+    EXPECT_TRUE(server.LogLines().empty()) << "nothing was asked of the server";
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), RequestState::Done);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+}
+
 TEST_F(HttpRequestTest, SecondStartWhileRunningIsRefused) {
     Serve({"--stall", "--fault-count", "1"});
     HttpRequest request;

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <sys/fsuid.h>
@@ -123,6 +125,15 @@ protected:
         ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
     }
 
+    // A started server whose peer has taken the socket it writes on, not yet
+    // the one it reads from.
+    void ConnectFirstSocketOnly(RecordingConnection& server, RawPeer& peer) {
+        server.ReadingChannel().Start();
+        server.WritingChannel().Start();
+        peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
+        ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    }
+
     const std::string kName = "TestConnection_1F";
     TempDir runtime;
 };
@@ -189,11 +200,8 @@ TEST_F(PipeConnectionTest, WriteBeforeThePeerConnectsIsFalse) {
 
 TEST_F(PipeConnectionTest, WriteWaitsForAPeerThatIsOnTheOtherSocketAlready) {
     RecordingConnection server(kName, true);
-    server.ReadingChannel().Start();
-    server.WritingChannel().Start();
     RawPeer peer;
-    peer.toServer = PipeSocket::Connect(PipeChannel::PipePath(kName, true));
-    ASSERT_TRUE(server.WaitFor([&] { return server.connected > 0; }));
+    ConnectFirstSocketOnly(server, peer);
     std::thread late([&] { peer.fromServer = PipeSocket::Connect(PipeChannel::PipePath(kName, false)); });
     EXPECT_TRUE(server.WritingChannel().Write(BytesOf("hi")));
     late.join();
@@ -299,6 +307,96 @@ TEST_F(PipeConnectionTest, UnsafeRuntimeFolderIsNotUsed) {
     RecordingConnection server(kName, true);
     server.ReadingChannel().Start();
     ASSERT_TRUE(server.WaitFor([&] { return server.openFailed == 1; }));
+}
+
+// Deletes itself from its first message notification, then signals.
+class SelfDeletingConnection : public PipeConnection {
+public:
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool connected = false;
+        bool deleted = false;
+    };
+    SelfDeletingConnection(const std::string& name, Signal& signal) : PipeConnection(name, true), signal(signal) {}
+    ~SelfDeletingConnection() override { Shutdown(); }
+
+protected:
+    void OnConnected() override { Set(signal, signal.connected); }
+    void OnDisconnected() override {}
+    void OnMessage(ByteBuffer&) override {
+        Signal& outside = signal;  // the object is gone after the next line
+        delete this;
+        Set(outside, outside.deleted);
+    }
+
+private:
+    static void Set(Signal& s, bool& flag) {
+        {
+            std::lock_guard lock(s.mutex);
+            flag = true;
+        }
+        s.changed.notify_all();
+    }
+    Signal& signal;
+};
+
+// The owner deletes the connection from its own message notification: the
+// reading thread must leave without touching the freed channel (the sanitizer
+// build sees any such use), and a later frame reaches nobody.
+TEST_F(PipeConnectionTest, ConnectionDeletedInsideItsOwnNotificationIsNotUsedAfterwards) {
+    SelfDeletingConnection::Signal signal;
+    auto* server = new SelfDeletingConnection(kName, signal);
+    server->ReadingChannel().Start();
+    server->WritingChannel().Start();
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kName));
+    std::unique_lock lock(signal.mutex);
+    ASSERT_TRUE(signal.changed.wait_for(lock, 5s, [&] { return signal.connected; }));
+    lock.unlock();
+    peer.Send({1, 0, 'a', 1, 0, 'b'});
+    lock.lock();
+    ASSERT_TRUE(signal.changed.wait_for(lock, 5s, [&] { return signal.deleted; }));
+    lock.unlock();
+    // The deleted connection shut its sockets down: the peer sees the end.
+    EXPECT_TRUE(peer.Receive(1).empty());
+    std::this_thread::sleep_for(100ms);  // the detached thread has run out
+}
+
+// A peer that never reads: the socket fills, and each write gives up within
+// the write time-out instead of blocking its thread; the link is then broken
+// and later writes fail at once.
+TEST_F(PipeConnectionTest, WriteToAPeerThatDoesNotReadGivesUpAndBreaksTheLink) {
+    RecordingConnection server(kName, true);
+    RawPeer peer;
+    ConnectServer(server, peer);
+    const Bytes block(60000, 5);
+    auto writes = std::async(std::launch::async, [&] {
+        int written = 0;
+        while (server.WritingChannel().Write(block) && written < 10000)
+            ++written;
+        return written;
+    });
+    ASSERT_EQ(writes.wait_for(10s), std::future_status::ready) << "a write blocked";
+    EXPECT_LT(writes.get(), 10000);
+    EXPECT_TRUE(server.WaitFor([&] { return server.disconnected > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(server.WritingChannel().Write(BytesOf("late")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+}
+
+// A peer that took one socket and never the other: the first write waits the
+// write time-out once, then the link is broken and no write waits again.
+TEST_F(PipeConnectionTest, PeerOnOneSocketOnlyCostsOneWaitThenWritesFailAtOnce) {
+    RecordingConnection server(kName, true);
+    RawPeer peer;
+    ConnectFirstSocketOnly(server, peer);
+    auto first = std::chrono::steady_clock::now();
+    EXPECT_FALSE(server.WritingChannel().Write(BytesOf("one")));
+    EXPECT_LT(std::chrono::steady_clock::now() - first, 2s);
+    const auto second = std::chrono::steady_clock::now();
+    EXPECT_FALSE(server.WritingChannel().Write(BytesOf("two")));
+    EXPECT_LT(std::chrono::steady_clock::now() - second, 500ms);
 }
 
 }  // namespace

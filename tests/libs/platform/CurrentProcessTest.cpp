@@ -120,4 +120,10 @@ TEST(CurrentProcessTest, StandardOutputToATerminalIsOne) {
     close(master);
 }
 
+TEST(CurrentProcess, StartArgumentsAreTheBytesTheProgramWasStartedWith) {
+    const std::vector<std::string> arguments = StartArguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments[0], program_invocation_name);
+}
+
 }  // namespace kv

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kv {
 
@@ -83,6 +87,30 @@ TEST(SystemInfoTest, ASecondInstanceReplacesTheFirst) {
     delete second;
     EXPECT_EQ(SystemInfo::Instance(), nullptr);
     (void)first;
+}
+
+// Another thread may read the record as soon as it is published: it must be
+// whole by then. The fixture is a pipe, so the constructor is held inside its
+// graphics probe until the test writes the machine's description.
+TEST(SystemInfoTest, RecordIsPublishedOnlyOnceFilled) {
+    delete SystemInfo::Instance();
+    TempDir dir;
+    const std::string fifo = dir / "gpu.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("KV_GPU_FIXTURE", fifo.c_str(), 1);
+    SystemInfo* made = nullptr;
+    std::thread maker([&] { made = new SystemInfo; });
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // returns once the probe has opened it
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(SystemInfo::Instance(), nullptr) << "published while the graphics were still being read";
+    const std::string text = "gl_version=4.6\nvendor_id=0x10de\ndevice_id=0x1b80\n";
+    ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(writer);
+    maker.join();
+    unsetenv("KV_GPU_FIXTURE");
+    EXPECT_EQ(SystemInfo::Instance(), made);
+    EXPECT_EQ(made->adapter.deviceId, 0x1B80u);
+    delete made;
 }
 
 }  // namespace kv
