@@ -134,34 +134,39 @@ void ClientLink::Enqueue(std::vector<uint8_t> message) {
         inbox.back() = std::move(message);
     else
         inbox.push_back(std::move(message));
-    if (inboxPosted)
-        return;
-    inboxPosted = true;
-    uiCalls.Post([this] { HandleInbox(); });
+    PostInboxLocked();
 }
 
 void ClientLink::HandleInbox() {
-    // One message at a time from the shared queue: a dialog's own event loop,
-    // opened by a message, may run a nested HandleInbox and order holds.
-    for (size_t handled = 0;; ++handled) {
+    {
+        std::lock_guard lock(inboxMutex);
+        inboxPosted = false;  // this call has begun
+    }
+    for (size_t handled = 0; handled < kMessagesPerTurn; ++handled) {
         std::vector<uint8_t> message;
         {
             std::lock_guard lock(inboxMutex);
-            if (inbox.empty()) {
-                inboxPosted = false;
+            if (inbox.empty())
                 return;
-            }
-            if (handled == kMessagesPerTurn) {
-                // Let the event loop draw and take input before the rest.
-                uiCalls.Post([this] { HandleInbox(); });
-                return;
-            }
             message = std::move(inbox.front());
             inbox.pop_front();
+            // A message may open a dialog whose own event loop must go on
+            // handling what follows, in order, while this call waits for it.
+            PostInboxLocked();
         }
         inboxRoom.notify_one();
         HandleMessage(message);
     }
+    // Let the event loop draw and take input before the rest.
+    std::lock_guard lock(inboxMutex);
+    PostInboxLocked();
+}
+
+void ClientLink::PostInboxLocked() {
+    if (inbox.empty() || inboxPosted)
+        return;
+    inboxPosted = true;
+    uiCalls.Post([this] { HandleInbox(); });
 }
 
 void ClientLink::CloseInbox() {

@@ -114,6 +114,9 @@ private:
     // UI thread: handles up to kMessagesPerTurn waiting messages, then posts
     // itself again while more wait.
     void HandleInbox();
+    // Posts a HandleInbox call while messages wait and none is on its way
+    // (inboxMutex held).
+    void PostInboxLocked();
     // The reading thread gives up waiting for room: the link is ending.
     void CloseInbox();
     bool IsProgressReport(const std::vector<uint8_t>& message) const;
@@ -132,7 +135,7 @@ private:
     std::mutex inboxMutex;
     std::condition_variable inboxRoom;
     std::deque<std::vector<uint8_t>> inbox;
-    bool inboxPosted = false;  // a HandleInbox call is on its way
+    bool inboxPosted = false;  // a HandleInbox call is posted and has not begun
     bool inboxClosed = false;
     UiCalls uiCalls{services.ui};  // posts from the pipe thread; dropped once the link is gone
 
