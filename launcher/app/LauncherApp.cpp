@@ -3,6 +3,7 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
+#include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
@@ -73,6 +74,7 @@ LauncherApp::LauncherApp()
     CreateConfig();
     // URL schemes would be registered here, unless started by Steam.
     SetMessagePump(PumpUiMessages);
+    InitThreadHeap(256);
     TaskPool::CreateSingleton();
 }
 
