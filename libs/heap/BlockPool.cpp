@@ -89,6 +89,11 @@ bool BlockPool::InStorage(const void* address) const {
     return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage) < blockCount * blockSize;
 }
 
+uint64_t BlockPool::BlocksOut() const {
+    auto lock = LockIf(mutex);
+    return usedBlocks + overflowOut;
+}
+
 bool BlockPool::Contains(const void* address) const {
     return PoolRegistry::Instance().FindOverflow(address) == this;
 }

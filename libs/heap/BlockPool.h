@@ -39,6 +39,10 @@ public:
     // No block out, from the storage or the overflow.
     bool Idle() const { return usedBlocks == 0 && overflowOut == 0; }
 
+    // Storage and overflow blocks now out; under the lock of a locked pool.
+    uint64_t BlocksOut() const;
+
+    // The counters, read without a lock.
     uint64_t UsedBlocks() const { return usedBlocks; }
     uint64_t BlockCount() const { return blockCount; }
     uint64_t BlockSize() const { return blockSize; }

@@ -1,6 +1,7 @@
 #pragma once
 #include "libs/heap/BlockPool.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kv {
@@ -17,6 +18,9 @@ public:
         return rangeStart <= value && value < rangeEnd;
     }
     uint32_t ClassFlags() const { return classFlags; }
+    // The alignment every block keeps: blocks of 4 or 8 bytes laid side by
+    // side keep no more than their size, whatever the storage's alignment.
+    uint64_t BlockAlignment() const { return std::min(Alignment(), BlockSize() & (~BlockSize() + 1)); }
 
 private:
     // Set once; read by any thread without a lock.

@@ -43,7 +43,7 @@ SizeClassPool* ThreadHeap::Choose(uint64_t size, uint64_t alignment) const {
     if (size <= MappedSizes && alignment % 16 == 0) {
         SizeClassPool* pool = pools[MappedPool(size)];
         // The table's pool serves only an alignment it keeps itself.
-        if (pool && (alignment == 0 || pool->Alignment() % alignment == 0))
+        if (pool && (alignment == 0 || pool->BlockAlignment() % alignment == 0))
             return pool;
     }
     const uint64_t found = FindSizeClass(size, alignment);
@@ -54,9 +54,9 @@ uint64_t ThreadHeap::FindSizeClass(uint64_t size, uint64_t alignment) const {
     uint64_t best = 0;
     for (uint64_t i = 0; i < poolCount; ++i) {
         const SizeClassPool* pool = pools[i];
-        if (!pool || pool->Alignment() == 0 || pool->BlockSize() < size)
+        if (!pool || pool->BlockAlignment() == 0 || pool->BlockSize() < size)
             continue;
-        if (alignment != 0 && pool->Alignment() % alignment != 0)
+        if (alignment != 0 && pool->BlockAlignment() % alignment != 0)
             continue;
         if (best == 0 || pool->BlockSize() < pools[best - 1]->BlockSize())
             best = i + 1;

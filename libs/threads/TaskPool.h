@@ -35,6 +35,8 @@ public:
     TaskPool& operator=(const TaskPool&) = delete;
 
     static unsigned WorkerCountFor(unsigned hardwareThreads);
+    // Gives the calling thread a worker's small-block pools (once per thread).
+    static void SetUpWorkerHeap();
 
     // Queues a callable without arguments or result. The future becomes ready
     // once it has run; on a stopping pool it reports a broken promise.
@@ -62,7 +64,6 @@ private:
     explicit TaskPool(Unregistered, unsigned hardwareThreads);
     void StartWorkers(unsigned count);
     void WorkerLoop(unsigned index);
-    static void SetUpWorkerHeap();
     bool TakeOwn(unsigned index, TaskFunction& held);
     bool TrySteal(unsigned victim, TaskFunction& held);
     void Enqueue(TaskFunction&& task);
