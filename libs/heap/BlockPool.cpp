@@ -20,9 +20,6 @@ void* AllocateAtLeastOne(uint64_t size) {
     return AllocateAligned(std::max<uint64_t>(size, 1), 16);
 }
 
-std::unique_lock<std::mutex> LockIf(const std::unique_ptr<std::mutex>& mutex) {
-    return mutex ? std::unique_lock<std::mutex>(*mutex) : std::unique_lock<std::mutex>();
-}
 }  // namespace
 
 BlockPool::BlockPool(uint64_t count, uint64_t blockSize, uint32_t flags, uint64_t alignment)
@@ -30,7 +27,8 @@ BlockPool::BlockPool(uint64_t count, uint64_t blockSize, uint32_t flags, uint64_
       blockSize(blockSize),
       bitmapWords(count / 32 + (count % 32 != 0)),
       flags(flags),
-      alignment(alignment) {
+      alignment(alignment),
+      blockShift(std::has_single_bit(blockSize) ? std::countr_zero(blockSize) : -1) {
     if (alignment != 0 && !std::has_single_bit(alignment))
         EndPoolMisuse("A pool's alignment must be a power of two", nullptr);
     const uint64_t bytes = count * blockSize;
@@ -90,7 +88,9 @@ bool BlockPool::InStorage(const void* address) const {
 }
 
 uint64_t BlockPool::BlocksOut() const {
-    auto lock = LockIf(mutex);
+    if (!mutex)
+        return usedBlocks + overflowOut;
+    std::lock_guard<std::mutex> lock(*mutex);
     return usedBlocks + overflowOut;
 }
 
@@ -99,7 +99,9 @@ bool BlockPool::Contains(const void* address) const {
 }
 
 PoolBlock BlockPool::Alloc() {
-    auto lock = LockIf(mutex);
+    if (!mutex)
+        return AllocUnlocked();
+    std::lock_guard<std::mutex> lock(*mutex);
     return AllocUnlocked();
 }
 
@@ -169,16 +171,22 @@ PoolBlock BlockPool::AllocOverflow() {
 }
 
 void BlockPool::Free(void* address) {
-    auto lock = LockIf(mutex);
+    if (!mutex)
+        return FreeUnlocked(address);
+    std::lock_guard<std::mutex> lock(*mutex);
     FreeUnlocked(address);
+}
+
+uint64_t BlockPool::IndexOf(uint64_t offset) const {
+    return blockShift >= 0 ? offset >> blockShift : offset / blockSize;
 }
 
 void BlockPool::FreeUnlocked(void* address) {
     const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(storage);
     if (offset < blockCount * blockSize) {
-        if (offset % blockSize != 0)
+        const uint64_t index = IndexOf(offset);
+        if (index * blockSize != offset)
             EndPoolMisuse("A released address is not the start of a pool block", address);
-        const uint64_t index = offset / blockSize;
         if (!BitSet(index))
             EndPoolMisuse("A pool block was released twice", address);
         ReleaseStorageBlock(index);

@@ -15,8 +15,8 @@ class ThreadHeap;
 // may use it at a time.
 class BlockPool {
 public:
-    static constexpr uint32_t PoolSizeClass = 1;           // set on size-class pools; tested nowhere
-    static constexpr uint32_t PoolLocked = 4;              // has a mutex; every entry takes it
+    static constexpr uint32_t PoolSizeClass = 1;             // set on size-class pools; tested nowhere
+    static constexpr uint32_t PoolLocked = 4;                // has a mutex; every entry takes it
     static constexpr uint32_t PoolUnalignedOverflow = 0x10;  // overflow uses Alloc/Free despite an alignment
 
     BlockPool(uint64_t count, uint64_t blockSize, uint32_t flags, uint64_t alignment);
@@ -70,6 +70,7 @@ private:
     void SetBit(uint64_t index);
     void ClearBit(uint64_t index);
     PoolBlock Handed(PoolBlock block);
+    uint64_t IndexOf(uint64_t offset) const;
 
     uint64_t usedBlocks = 0;
     uint64_t blockCount;
@@ -88,6 +89,9 @@ private:
     std::unique_ptr<std::mutex> mutex;
     uint32_t flags;
     uint64_t alignment;
+    // log2 of blockSize when it is a power of two (most are), else -1: spares
+    // the release a division.
+    int blockShift;
 };
 
 }  // namespace kv

@@ -3,6 +3,8 @@
 #include "libs/heap/HeapFault.h"
 #include "libs/heap/SizeClassPool.h"
 
+#include <bit>
+
 namespace kv {
 
 ThreadHeap::ThreadHeap(bool owned) : owned(owned) {}
@@ -43,7 +45,8 @@ SizeClassPool* ThreadHeap::Choose(uint64_t size, uint64_t alignment) const {
     if (size <= MappedSizes && alignment % 16 == 0) {
         SizeClassPool* pool = pools[MappedPool(size)];
         // The table's pool serves only an alignment it keeps itself.
-        if (pool && (alignment == 0 || pool->BlockAlignment() % alignment == 0))
+        if (pool &&
+            (alignment == 0 || (std::has_single_bit(alignment) && (pool->BlockAlignment() & (alignment - 1)) == 0)))
             return pool;
     }
     const uint64_t found = FindSizeClass(size, alignment);

@@ -196,17 +196,17 @@ struct Route {
 
 TEST(PooledHeapTest, AWorkersRequestsGoToTheirSizeClasses) {
     const Route routes[] = {
-        {40, 0, 48},     // the 48-byte class
-        {200, 0, 256},   // pool 0
-        {0, 0, 4},       // served as 1 byte
-        {3, 16, 16},     // blocks of 4 and 8 bytes side by side are not 16-aligned
-        {8, 8, 8},       // an alignment of 8 bypasses the table
-        {33, 8, 48},     //
-        {17, 32, 32},    // 32 and 64 only from a pool that keeps them
-        {17, 64, 64},    //
-        {129, 64, 0},    // pool 0 keeps only 16
-        {257, 0, 0},     // beyond every pool
-        {300, 16, 0},    //
+        {40, 0, 48},    // the 48-byte class
+        {200, 0, 256},  // pool 0
+        {0, 0, 4},      // served as 1 byte
+        {3, 16, 16},    // blocks of 4 and 8 bytes side by side are not 16-aligned
+        {8, 8, 8},      // an alignment of 8 bypasses the table
+        {33, 8, 48},    //
+        {17, 32, 32},   // 32 and 64 only from a pool that keeps them
+        {17, 64, 64},   //
+        {129, 64, 0},   // pool 0 keeps only 16
+        {257, 0, 0},    // beyond every pool
+        {300, 16, 0},   //
     };
     OnFreshThread([&] {
         TaskPool::SetUpWorkerHeap();
@@ -242,7 +242,7 @@ TEST(PooledHeapTest, AWorkersRequestsGoToTheirSizeClasses) {
 TEST(PooledHeapTest, AWorkersSizeMapCoversOneTo256Bytes) {
     OnFreshThread([] {
         TaskPool::SetUpWorkerHeap();
-        const std::pair<uint64_t, uint64_t> classes[] = {{4, 4},   {8, 8},   {16, 16}, {32, 32}, {48, 48},
+        const std::pair<uint64_t, uint64_t> classes[] = {{4, 4},   {8, 8},   {16, 16},   {32, 32},  {48, 48},
                                                          {64, 64}, {96, 96}, {128, 128}, {256, 256}};
         uint64_t size = 1;
         for (const auto& [upTo, blockSize] : classes) {
@@ -308,21 +308,25 @@ using PooledHeapDeathTest = testing::Test;
 
 TEST(PooledHeapDeathTest, ABadReleaseEndsTheProcess) {
     const std::pair<const char*, std::function<void(BlockPool&)>> cases[] = {
-        {"released twice", [](BlockPool& pool) {
+        {"released twice",
+         [](BlockPool& pool) {
              void* block = pool.Alloc().pointer;
              pool.Free(block);
              pool.Free(block);
          }},
         // An overflow block released twice is one the pool no longer knows.
-        {"never handed out", [](BlockPool& pool) {
+        {"never handed out",
+         [](BlockPool& pool) {
              pool.Alloc();
              pool.Alloc();
              void* overflow = pool.Alloc().pointer;
              pool.Free(overflow);
              pool.Free(overflow);
          }},
-        {"not the start of a pool block", [](BlockPool& pool) { pool.Free(static_cast<char*>(pool.Alloc().pointer) + 8); }},
-        {"never handed out", [](BlockPool& pool) {
+        {"not the start of a pool block",
+         [](BlockPool& pool) { pool.Free(static_cast<char*>(pool.Alloc().pointer) + 8); }},
+        {"never handed out",
+         [](BlockPool& pool) {
              int local = 0;
              pool.Free(&local);
          }},
