@@ -305,12 +305,12 @@ void ClientLink::OnMoveError(ByteBuffer& message) {
         text = "Error: " + Text(reader.String());
     } else if (kind == 1) {
         const int error = reader.U16();
-        const std::string source = Text(reader.String());
-        const std::string target = Text(reader.String());
+        const PoolString source = reader.String();
+        const PoolString target = reader.String();
         std::string errorText;
         FormatErrno(error, errorText);
-        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
-               errorText;
+        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {Text(source), Text(target)}) +
+               "\n\n" + errorText;
     }
     services.dialogs.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }

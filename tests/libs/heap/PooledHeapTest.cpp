@@ -1,3 +1,4 @@
+#include "FreshThread.h"
 #include "RecordingAllocator.h"
 
 #include "libs/heap/BlockPool.h"
@@ -19,11 +20,6 @@
 namespace kv {
 
 namespace {
-
-// Runs body on a new thread, so it starts without pools of its own.
-void OnFreshThread(const std::function<void()>& body) {
-    std::thread(body).join();
-}
 
 // The calls of the recording that carried blocks of size bytes.
 int CallsOfSize(const RecordingAllocator& recorder, RecordingAllocator::Kind kind, uint64_t size) {

@@ -1,3 +1,5 @@
+#include "FreshThread.h"
+
 #include "libs/heap/PoolAllocator.h"
 #include "libs/heap/PoolRegistry.h"
 #include "libs/heap/PooledHeap.h"
@@ -18,10 +20,6 @@
 namespace kv {
 
 namespace {
-
-void OnFreshThread(const std::function<void()>& body) {
-    std::thread(body).join();
-}
 
 // Blocks handed from one thread to another.
 class Mailbox {
