@@ -28,8 +28,10 @@ namespace kv {
 namespace {
 
 constexpr int kBatch = 256;  // blocks out at once: within a worker's first pool
-constexpr int kRounds = 4000;
-constexpr int kBestOf = 5;
+// Many short runs, of which the fastest counts: on a busy machine the
+// shortest runs are the ones nothing else interrupted.
+constexpr int kRounds = 200;
+constexpr int kBestOf = 41;
 constexpr int kThreads = 8;
 
 using Clock = std::chrono::steady_clock;
@@ -83,19 +85,18 @@ double Batches(int rounds, bool shuffled) {
     return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / (double(rounds) * kBatch);
 }
 
-// Best of several runs of a workload, each on a new thread set up like a worker
-// (pool capacity pools) or with no storage at all (every block overflows).
+// Best of several runs of a workload on a new thread set up like a worker
+// (firstPoolBlocks 512) or with a first pool of no storage (every block overflows).
 double Best(const std::function<double()>& workload, uint64_t firstPoolBlocks) {
     double best = 1e30;
-    for (int i = 0; i < kBestOf; ++i) {
-        std::thread([&] {
-            if (firstPoolBlocks == 512)
-                TaskPool::SetUpWorkerHeap();
-            else
-                InitThreadHeap(firstPoolBlocks);
+    std::thread([&] {
+        if (firstPoolBlocks == 512)
+            TaskPool::SetUpWorkerHeap();
+        else
+            InitThreadHeap(firstPoolBlocks);
+        for (int i = 0; i < kBestOf; ++i)
             best = std::min(best, workload());
-        }).join();
-    }
+    }).join();
     return best;
 }
 
@@ -109,13 +110,13 @@ double Parallel() {
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([] {
                 TaskPool::SetUpWorkerHeap();
-                Batches<Path>(kRounds / 4, false);
+                Batches<Path>(kRounds, false);
             });
         }
         for (std::thread& thread : threads)
             thread.join();
         const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        best = std::min(best, ns / (double(kRounds / 4) * kBatch * kThreads));
+        best = std::min(best, ns / (double(kRounds) * kBatch * kThreads));
     }
     return best;
 }
@@ -130,7 +131,7 @@ double Promises(MakePromise make) {
         promises.reserve(kBatch);
         futures.reserve(kBatch);
         const auto start = Clock::now();
-        for (int round = 0; round < kRounds / 8; ++round) {
+        for (int round = 0; round < kRounds / 4; ++round) {
             for (int i = 0; i < kBatch; ++i) {
                 promises.push_back(make());
                 futures.push_back(promises.back().get_future());
@@ -141,7 +142,7 @@ double Promises(MakePromise make) {
             futures.clear();
         }
         const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        best = std::min(best, ns / (double(kRounds / 8) * kBatch));
+        best = std::min(best, ns / (double(kRounds / 4) * kBatch));
     }
     return best;
 }

@@ -206,6 +206,13 @@ void BlockPool::ReleaseStorageBlock(uint64_t index) {
     PoisonBlock(block, blockSize);
 }
 
+void BlockPool::ReleaseTakenOverflow(void* address) {
+    if (!mutex)
+        return ReleaseOverflowBlock(address);
+    std::lock_guard<std::mutex> lock(*mutex);
+    ReleaseOverflowBlock(address);
+}
+
 void BlockPool::ReleaseOverflowBlock(void* address) {
     --overflowOut;
     OverflowUnaligned() ? AllocatorStack::Free(address) : AllocatorStack::FreeAligned(address);

@@ -32,6 +32,9 @@ public:
     // inside the storage but not at a block's start, and an address the pool
     // never handed out are fatal.
     void Free(void* address);
+    // Releases an overflow block the caller has already taken out of the
+    // registry (PoolRegistry::FindOverflowFor).
+    void ReleaseTakenOverflow(void* address);
     // Whether address is one of the pool's overflow blocks now out.
     bool Contains(const void* address) const;
 

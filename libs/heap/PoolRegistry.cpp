@@ -63,6 +63,16 @@ BlockPool* PoolRegistry::FindOverflow(const void* address) const {
     return shard.blocks.Find(address);
 }
 
+PoolRegistry::OverflowOwner PoolRegistry::FindOverflowFor(const void* address, const ThreadHeap* heap) {
+    Shard& shard = ShardOf(address);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    BlockPool* pool = shard.blocks.Find(address);
+    if (!pool || !heap || pool->heap != heap)
+        return {pool, false};
+    shard.blocks.Erase(address);
+    return {pool, true};
+}
+
 bool PoolRegistry::RemoveOverflow(const void* address, const BlockPool& pool) {
     Shard& shard = ShardOf(address);
     std::lock_guard<std::mutex> lock(shard.mutex);

@@ -9,6 +9,7 @@
 namespace kv {
 
 class BlockPool;
+class ThreadHeap;
 
 // What the process knows of every live pool: the address range of its storage
 // and the overflow blocks it has handed out. A release that the calling
@@ -26,6 +27,13 @@ public:
     void AddOverflow(const void* address, BlockPool& pool);
     // The pool whose overflow block address is, or null.
     BlockPool* FindOverflow(const void* address) const;
+    struct OverflowOwner {
+        BlockPool* pool;  // null when address is no overflow block
+        bool taken;       // already taken out: the pool is one of heap's
+    };
+    // The pool of an overflow block, found and, when it is one of heap's own
+    // pools, taken out under one lock (the owner's release of its overflow).
+    OverflowOwner FindOverflowFor(const void* address, const ThreadHeap* heap);
     // Takes address out when pool handed it out; false otherwise.
     bool RemoveOverflow(const void* address, const BlockPool& pool);
     // Takes out every overflow block of pool, calling visit(address) for each.

@@ -119,9 +119,13 @@ void PoolFree(void* address) {
         }
     }
     PoolRegistry& registry = PoolRegistry::Instance();
-    BlockPool* owner = registry.FindRange(address);
+    auto [owner, taken] = registry.FindOverflowFor(address, mine);
+    if (taken) {
+        owner->ReleaseTakenOverflow(address);
+        return;
+    }
     if (!owner)
-        owner = registry.FindOverflow(address);
+        owner = registry.FindRange(address);
     if (!owner) {
         AllocatorStack::FreeAligned(address);
         return;
