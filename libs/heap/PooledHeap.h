@@ -26,8 +26,9 @@ uint64_t AddThreadSizeClass(uint64_t blockSize, uint64_t count, uint64_t alignme
 // The index plus 1 of the smallest pool that fits size with alignment, in the
 // calling thread's table or the global one; 0 when none does.
 uint64_t FindSizeClass(uint64_t size, uint64_t alignment, bool global);
-// A block of at least size bytes (0 counts as 1) with the alignment (0 for 16).
-// Never null: an allocation that cannot be served is fatal.
+// A block of at least size bytes (0 counts as 1) with the alignment (0: the
+// serving pool's own, at least 16 from the allocation context). Never null: an
+// allocation that cannot be served is fatal.
 PoolAllocation PoolAlloc(uint64_t size, uint64_t alignment, uint32_t flags);
 // The pool among the first count that owns address: by storage range first,
 // then by its overflow blocks; null when none does.

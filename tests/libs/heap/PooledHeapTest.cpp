@@ -253,6 +253,42 @@ TEST(PooledHeapTest, AWorkersSizeMapCoversOneTo256Bytes) {
     });
 }
 
+// Each size class takes its count of blocks from its storage; the next one is
+// an overflow block of the class's size and alignment from the allocation context.
+TEST(PooledHeapTest, AWorkersClassesOverflowWithTheirSizeAndAlignment) {
+    OnFreshThread([] {
+        TaskPool::SetUpWorkerHeap();
+        for (uint64_t index = 0; index < ThreadPoolCount(); ++index) {
+            SizeClassPool& pool = *ThreadPool(index);
+            SCOPED_TRACE(testing::Message() << "block size " << pool.BlockSize());
+            std::vector<void*> blocks;
+            blocks.reserve(pool.BlockCount() + 1);  // the test's own storage stays out of the recording
+            RecordingAllocator recorder;
+            {
+                RecordingScope scope(recorder);
+                for (uint64_t i = 0; i <= pool.BlockCount(); ++i)
+                    blocks.push_back(pool.Alloc().pointer);
+                for (void* block : blocks)
+                    PoolFree(block);
+            }
+            EXPECT_EQ(CallsOfSize(recorder, RecordingAllocator::Kind::AllocAligned, pool.BlockSize()), 1);
+            const auto overflow = std::find_if(recorder.calls, recorder.calls + recorder.count, [&](const auto& call) {
+                return call.size == pool.BlockSize() && call.kind == RecordingAllocator::Kind::AllocAligned;
+            });
+            ASSERT_NE(overflow, recorder.calls + recorder.count);
+            EXPECT_EQ(overflow->alignment, pool.Alignment());
+            EXPECT_EQ(overflow->block, blocks.back());
+            EXPECT_EQ(std::count_if(recorder.calls, recorder.calls + recorder.count,
+                                    [&](const auto& call) {
+                                        return call.kind == RecordingAllocator::Kind::FreeAligned &&
+                                               call.block == blocks.back();
+                                    }),
+                      1);
+            EXPECT_TRUE(pool.Idle());
+        }
+    });
+}
+
 TEST(PooledHeapTest, AThreadWithoutPoolsFallsBackBothWays) {
     OnFreshThread([] {
         EXPECT_EQ(ThreadPoolCount(), 0u);
