@@ -4,6 +4,7 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/steam/UrlProtocols.h"
+#include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/text/CommandLineSplit.h"
 #include "libs/platform/PipeSocket.h"
@@ -78,6 +79,7 @@ LauncherApp::LauncherApp()
     if (!StartedBySteam())
         RegisterUrlProtocols();
     SetMessagePump(PumpUiMessages);
+    InitThreadHeap(256);
     TaskPool::CreateSingleton();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
@@ -18,6 +19,7 @@
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
+#include "libs/heap/PoolAllocator.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
 #include "libs/text/UrlSplit.h"
@@ -29,6 +31,10 @@ namespace {
 constexpr int64_t kQuitRepeatMs = 1000;
 constexpr size_t kMaxErrorText = 1023;
 
+std::string Text(const PoolString& text) {
+    return {text.data(), text.size()};
+}
+
 // Reads the fields of a received message. What the message is too short for
 // reads as 0, a text without its NUL ends at the message end, and the reader
 // is then marked short.
@@ -39,12 +45,19 @@ public:
     uint16_t U16() { return Number<uint16_t>(&ByteBuffer::ReadU16); }
     uint64_t U64() { return Number<uint64_t>(&ByteBuffer::ReadU64); }
     float Float() { return Number<float>(&ByteBuffer::ReadFloat); }
-    std::string String() {
-        std::string text;
-        if (message.ReadString(text))
+    // Texts land in pooled buffers: they are short and live only while the
+    // message is handled.
+    PoolString String() {
+        const uint64_t left = message.Remaining();
+        const char* start = reinterpret_cast<const char*>(message.Data()) + (left ? message.Position() : 0);
+        const void* nul = left ? std::memchr(start, 0, left) : nullptr;
+        if (!nul) {
+            PoolString text(start, left);
+            ToEnd();
             return text;
-        text.assign(reinterpret_cast<const char*>(message.Data()) + message.Position(), message.Remaining());
-        ToEnd();
+        }
+        PoolString text(start, static_cast<const char*>(nul));
+        message.SetPosition(message.Position() + text.size() + 1);
         return text;
     }
     std::vector<uint8_t> Bytes(size_t n) {
@@ -298,19 +311,19 @@ void ClientLink::Dispatch(MessageId id, ByteBuffer& message) {
     case MessageId::MoveError: OnMoveError(message); break;
     case MessageId::MovesBegin: services.fileMoves.Begin(); break;
     case MessageId::MoveQueued: {
-        const std::string source = reader.String();
-        const std::string target = reader.String();
+        const PoolString source = reader.String();
+        const PoolString target = reader.String();
         if (!reader.Short())
-            services.fileMoves.Queued(source, target);
+            services.fileMoves.Queued(Text(source), Text(target));
         break;
     }
     case MessageId::MoveResult: {
         const int runtimeError = reader.U16();
         const int windowsError = reader.U16();
-        const std::string source = reader.String();
-        const std::string target = reader.String();
+        const PoolString source = reader.String();
+        const PoolString target = reader.String();
         if (!reader.Short())
-            services.fileMoves.Result(runtimeError, windowsError, source, target);
+            services.fileMoves.Result(runtimeError, windowsError, Text(source), Text(target));
         break;
     }
     case MessageId::MovesEnd: services.fileMoves.End(); break;
@@ -354,15 +367,15 @@ void ClientLink::OnMoveError(ByteBuffer& message) {
     const uint8_t kind = reader.U8();
     std::string text;
     if (kind == 0) {
-        text = "Error: " + reader.String();
+        text = "Error: " + Text(reader.String());
     } else if (kind == 1) {
         const int error = reader.U16();
-        const std::string source = reader.String();
-        const std::string target = reader.String();
+        const PoolString source = reader.String();
+        const PoolString target = reader.String();
         std::string errorText;
         FormatErrno(error, errorText);
-        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {source, target}) + "\n\n" +
-               errorText;
+        text = FormatConfigText(services.config.Message("zel_cannot_move_file_to_file"), {Text(source), Text(target)}) +
+               "\n\n" + errorText;
     }
     services.dialogs.ShowError(ClientMessages::CutUtf8(text, kMaxErrorText));
 }

@@ -1,10 +1,7 @@
 #include "libs/heap/AllocatorStack.h"
 
-#include "libs/errors/AbnormalEnd.h"
-#include "libs/errors/ErrorHandler.h"
+#include "libs/heap/HeapFault.h"
 #include "libs/heap/MallocAllocator.h"
-
-#include <cstdio>
 
 namespace kv {
 
@@ -39,12 +36,7 @@ void AllocatorStack::FreeAligned(void* block) {
 void* AllocateAligned(uint64_t size, uint64_t alignment) {
     if (void* block = AllocatorStack::AllocAligned(size, alignment))
         return block;
-    // Formatted on the stack: the heap just failed.
-    char message[1024];
-    std::snprintf(message, sizeof message, "Failed to allocate %llu bytes with alignment %llu",
-                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(alignment));
-    CurrentErrorHandler.load()->OnFatal("pMem", "libs/heap/NewCustom", 105, 0, message);
-    EndProcessAbnormally(kOutOfMemoryMarker);
+    EndOutOfMemory(size, alignment);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "libs/heap/PooledHeap.h"
 #include "libs/threads/ThreadRecord.h"
 #include "libs/platform/AlternateSignalStack.h"
 
@@ -59,6 +60,7 @@ TaskPool::~TaskPool() {
     // A task that slipped in after the last worker left is destroyed with its
     // queue, so its future reports a broken promise instead of never ending.
     queues.clear();
+    taskBlocks->Release();
 }
 
 void TaskPool::Register(TaskPool* pool) {
@@ -137,6 +139,7 @@ void TaskPool::WorkerLoop(unsigned index) {
     char name[32];
     std::snprintf(name, sizeof name, "%s-%d", "TPSingleton", static_cast<int>(index));
     SetCurrentThreadName(name);
+    SetUpWorkerHeap();
 
     const unsigned count = static_cast<unsigned>(queues.size());
     unsigned stealCursor = 0;
@@ -167,6 +170,20 @@ void TaskPool::WorkerLoop(unsigned index) {
         held.Reset();
         poolLock.lock();
     }
+}
+
+// A first pool of 512 blocks of 256 bytes, then eight size classes.
+void TaskPool::SetUpWorkerHeap() {
+    struct SizeClass {
+        uint64_t blockSize;
+        uint64_t count;
+        uint64_t alignment;
+    };
+    static constexpr SizeClass kSizeClasses[] = {{4, 16, 4},  {8, 32, 8},  {16, 32, 16}, {32, 32, 32},
+                                                 {48, 8, 16}, {64, 8, 64}, {96, 24, 32}, {128, 64, 64}};
+    InitThreadHeap(512);
+    for (const SizeClass& sizeClass : kSizeClasses)
+        AddThreadSizeClass(sizeClass.blockSize, sizeClass.count, sizeClass.alignment);
 }
 
 // The caller holds the worker's own queue mutex.

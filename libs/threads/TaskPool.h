@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "libs/threads/TaskBlockPool.h"
 #include "libs/threads/TaskFunction.h"
 
 namespace kv {
@@ -34,6 +35,8 @@ public:
     TaskPool& operator=(const TaskPool&) = delete;
 
     static unsigned WorkerCountFor(unsigned hardwareThreads);
+    // Gives the calling thread a worker's small-block pools (once per thread).
+    static void SetUpWorkerHeap();
 
     // Queues a callable without arguments or result. The future becomes ready
     // once it has run; on a stopping pool it reports a broken promise.
@@ -44,6 +47,8 @@ public:
     bool Stopping() const { return stop.load(); }
     // Tasks waiting in worker's queue (for tests and diagnostics).
     size_t QueueLength(unsigned worker) const;
+    // The block pool that holds the futures' shared states (for tests).
+    const BlockPool& TaskBlocks() const { return taskBlocks->Blocks(); }
 
     // The singleton, always used under its mutex so that no caller can reach a
     // pool that is being deleted.
@@ -74,6 +79,8 @@ private:
     std::mutex poolMutex;
     std::atomic<uint32_t> pendingCount{0};
     std::atomic<uint32_t> submissionCounter{0};
+    // Released by the destructor; futures still alive hold it on.
+    TaskBlockPool* taskBlocks = TaskBlockPool::Create();
 };
 
 // Guards the creation and deletion of the singleton.
@@ -81,7 +88,8 @@ std::mutex& TaskPoolMutex();
 
 template <class Callable>
 std::future<void> TaskPool::Submit(Callable&& callable) {
-    std::promise<void> promise;
+    // The shared state comes from the pool's own blocks.
+    std::promise<void> promise(std::allocator_arg, TaskBlockAllocator<char>(taskBlocks));
     std::future<void> future = promise.get_future();
     Enqueue(TaskFunction([work = std::forward<Callable>(callable), promise = std::move(promise)]() mutable {
         try {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/heap/PooledHeap.h"
+#include "libs/heap/SizeClassPool.h"
 #include "libs/threads/ThreadRecord.h"
 
 namespace kv {
@@ -328,6 +330,53 @@ TEST(TaskPoolTest, ManySubmittersManyTasks) {
     for (auto& future : futures)
         ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
     EXPECT_EQ(ran, 2000);
+}
+
+TEST(TaskPoolTest, MoreThan1024WaitingFuturesOverflowTheTaskBlocksAndAllComeBack) {
+    constexpr int kSubmissions = 1100;
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::vector<std::future<void>> futures;
+    {
+        TaskPool pool(2);
+        for (int i = 0; i < kSubmissions; ++i)
+            futures.push_back(pool.Submit([open] { open.wait(); }));
+        const BlockPool& blocks = pool.TaskBlocks();
+        // The standard library takes one or two blocks for each (state, result).
+        const uint64_t perSubmission = blocks.BlocksOut() / kSubmissions;
+        EXPECT_GE(perSubmission, 1u);
+        EXPECT_EQ(blocks.BlocksOut(), perSubmission * kSubmissions);
+        EXPECT_GT(blocks.BlocksOut(), 1024u) << "the storage is full and the rest overflows";
+        gate.set_value();
+        for (auto& future : futures)
+            ASSERT_EQ(future.wait_for(Patience), std::future_status::ready);
+        futures.resize(kSubmissions / 2);
+        // A worker lets go of its task's promise just after the future is ready.
+        const auto held = [&] { return blocks.BlocksOut(); };
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        while (held() != perSubmission * (kSubmissions / 2) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(held(), perSubmission * (kSubmissions / 2));
+    }
+    // The futures outlive their pool, and so do the blocks they stand in.
+    for (auto& future : futures)
+        future.get();
+    futures.clear();
+}
+
+TEST(TaskPoolTest, WorkersRunWithTheirOwnPools) {
+    TaskPool pool(1);
+    uint64_t pools = 0;
+    uint64_t blockSize = 0;
+    pool.Submit([&] {
+            pools = ThreadPoolCount();
+            PoolAllocation allocation = PoolAlloc(40, 0, 0);
+            blockSize = allocation.pool ? allocation.pool->BlockSize() : 0;
+            PoolFree(allocation.pointer);
+        })
+        .get();
+    EXPECT_EQ(pools, 9u);
+    EXPECT_EQ(blockSize, 48u);
 }
 
 }  // namespace kv
