@@ -84,7 +84,7 @@ void ClientFileMoves::ShowErrors() {
 }
 
 bool ClientFileMoves::MayRetry(const FileMove& move) const {
-    const auto inside = [this](const std::string& path) {
+    const auto inside = [this](std::string_view path) {
         return IsPlainAbsolutePath(path) && std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
                    return IsPathInside(path, folder);
                });
@@ -98,7 +98,7 @@ size_t ClientFileMoves::RetryAtExit() {
     batch.reset();
     size_t moved = 0;
     for (const FileMove& move : retryList)
-        if (MayRetry(move) && MovePath(move.source, move.target))
+        if (MayRetry(move) && MovePath(std::string(move.source), std::string(move.target)))
             ++moved;
     retryList.clear();
     return moved;

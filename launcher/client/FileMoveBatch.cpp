@@ -30,7 +30,7 @@ FileMoveList FileMoveBatch::Begin() {
 
 void FileMoveBatch::Queue(const std::string& source, const std::string& target) {
     ++total;
-    pending.push_back(FileMove{source, target, false});
+    pending.push_back(FileMove{PoolString(source), PoolString(target), false});
 }
 
 void FileMoveBatch::Result(bool moveFailed, const std::string& source, const std::string& target) {

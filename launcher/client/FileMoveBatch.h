@@ -1,4 +1,6 @@
 #pragma once
+#include "libs/heap/PoolAllocator.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,15 +10,16 @@ namespace kv {
 
 class ConfigStore;
 
-// One move the client announced, with the paths as it named them.
+// One move the client announced, with the paths as it named them (pooled:
+// a batch may hold many short-lived paths).
 struct FileMove {
-    std::string source;
-    std::string target;
+    PoolString source;
+    PoolString target;
     bool failed = false;  // the client reported it failed
 
     // The same move: both paths equal byte by byte (on Linux two names that
     // differ in case are two files).
-    bool SameMove(const std::string& otherSource, const std::string& otherTarget) const {
+    bool SameMove(std::string_view otherSource, std::string_view otherTarget) const {
         return source == otherSource && target == otherTarget;
     }
 };

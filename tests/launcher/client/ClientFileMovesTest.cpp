@@ -79,7 +79,7 @@ std::string Target(const std::string& name) {
 std::vector<std::string> Names(const FileMoveList& moves) {
     std::vector<std::string> names;
     for (const FileMove& move : moves)
-        names.push_back(move.source + ">" + move.target);
+        names.push_back(std::string(move.source) + ">" + std::string(move.target));
     return names;
 }
 
