@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "BuildConfig.h"
 
@@ -73,6 +74,19 @@ SymbolCache& GetSymbolCache() {
     return cache;
 }
 
+// The cache's lock, waited for at most kCacheWait. Polled with try_lock: the
+// timed lock's pthread_mutex_clocklock is invisible to GCC 12's
+// ThreadSanitizer, which then reports every unlock as a misuse.
+static std::unique_lock<std::recursive_mutex> LockCache(SymbolCache& cache) {
+    std::unique_lock lock(cache.mutex, std::try_to_lock);
+    const auto deadline = std::chrono::steady_clock::now() + kCacheWait;
+    while (!lock.owns_lock() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.try_lock();
+    }
+    return lock;
+}
+
 std::vector<CallstackListener>& CallstackListeners() {
     static std::vector<CallstackListener> listeners;
     return listeners;
@@ -82,7 +96,7 @@ void ResolveFrame(uint64_t address, bool returnAddress, CallstackFrame& frame) {
     frame = CallstackFrame{};
     frame.address = address;
     // The symbol source serves one caller at a time.
-    std::unique_lock lock(GetSymbolCache().mutex, kCacheWait);
+    std::unique_lock lock = LockCache(GetSymbolCache());
     if (!lock.owns_lock())
         return;
     SymbolDetails details;
@@ -102,7 +116,7 @@ void ResolveBackTrace(std::vector<CallstackFrame>& frames, const BackTrace& back
     SymbolCache& cache = GetSymbolCache();
     const size_t count = backTrace.count > 0 ? static_cast<size_t>(backTrace.count) : 0;
     frames.assign(count, CallstackFrame{});
-    std::unique_lock lock(cache.mutex, kCacheWait);
+    std::unique_lock lock = LockCache(cache);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t address = backTrace.addresses[i];
         frames[i].address = address;

@@ -14,7 +14,7 @@ namespace kv {
 // a second report of the same code looks nothing up. Its lock also guards the
 // symbol source; recursive, as resolving a trace resolves its frames.
 struct SymbolCache {
-    std::recursive_timed_mutex mutex;
+    std::recursive_mutex mutex;
     std::unordered_map<uint64_t, CallstackFrame> frames;
 };
 SymbolCache& GetSymbolCache();

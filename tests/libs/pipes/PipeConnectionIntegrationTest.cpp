@@ -332,10 +332,10 @@ protected:
 
 private:
     static void Set(Signal& s, bool& flag) {
-        {
-            std::lock_guard lock(s.mutex);
-            flag = true;
-        }
+        // Notified under the lock: the waiter may destroy the signal as soon
+        // as it sees the flag.
+        std::lock_guard lock(s.mutex);
+        flag = true;
         s.changed.notify_all();
     }
     Signal& signal;
