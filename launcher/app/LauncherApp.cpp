@@ -4,6 +4,7 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/ToolkitGl.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -63,6 +64,9 @@ LauncherApp::LauncherApp()
                  CurrentProcessId()),
       clientFiles(config, preferences, task,
                   LaunchClientFiles::Environment{LauncherFolder(), false, [] { return OtherInstanceRunning(); }}) {
+    // First, before GTK starts and before any thread: the loading window needs
+    // no GL, and probing for it costs the window's start time and memory.
+    toolkitGlSwitchedOff = SwitchOffToolkitGl();
     wxSetAssertHandler(LogAssertion);
     // The application's own error handler is made current here once the
     // foundation has one that reports through the logger.
@@ -100,6 +104,7 @@ void LauncherApp::ParseArguments() {
 }
 
 bool LauncherApp::OnInit() {
+    RestoreToolkitGlSetting(toolkitGlSwitchedOff);  // GTK is up; the client gets the environment as it was
     if (instanceSlot == -1)
         return false;
     ParseArguments();

@@ -58,6 +58,7 @@ private:
     // The parts refer to each other by reference: a part may be handed one made
     // after it, and none calls another while they are being made.
     int32_t instanceSlot = -1;
+    bool toolkitGlSwitchedOff = false;  // GTK's GL probe switched off for its start-up
     CommandLineOptions options;
     LaunchSettings launchSettings;  // filled by OnInit, before the launch runs
     ConfigStore config;
