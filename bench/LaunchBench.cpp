@@ -1,15 +1,20 @@
 // Whole launches of the real program, each measured against a peer in the same
 // run, on loopback under an X server (its own Xvfb when there is no display):
 //   1. fresh install of N files of M MiB from the stand-in server, against
-//      `curl --parallel` fetching the same bodies plus parallel LZMA decoding;
+//      `curl --parallel` fetching the same bodies plus parallel LZMA decoding,
+//      with the launcher's peak resident memory beside the game's size and its
+//      resident memory once the game client runs;
 //   2. a second start over the intact install, against
-//      `rhash --crc32 --whirlpool` over the same files;
+//      `rhash --crc32 --whirlpool` over the same files, with the launcher's
+//      resident memory once the game client runs;
 //   3. start to loading window shown, against a bare wxWidgets frame;
 //   4. the launcher's CPU time while a download waits on a stalled server
 //      (goal: under 5 % of one core), beside curl waiting on the same stall.
 //
 // Usage: bench_LaunchBench [--files N] [--file-mib M] [--runs R]
-// (defaults 16, 64, 3). Not a test: it prints figures and ratios.
+// Without --files and --file-mib, 1 and 2 run for two shapes of game: many
+// mid-sized files (16 x 64 MiB) and few large ones (2 x 512 MiB); runs
+// default to 3. Not a test: it prints figures and ratios.
 #include "BuildConfig.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
@@ -23,6 +28,7 @@
 #include <wx/frame.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,11 +52,51 @@ using namespace std::chrono_literals;
 const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
 const char kBinaryName[] = "kelvane_client";
 
+struct Shape {
+    int files;
+    int fileMib;
+};
+
 struct Settings {
-    int files = 16;
-    int fileMib = 64;
+    std::vector<Shape> shapes{{16, 64}, {2, 512}};
     int runs = 3;
 };
+
+// Memory of a launch, sampled while it runs.
+struct LaunchMemory {
+    uint64_t peakBytes = 0;         // the most resident memory it ever had
+    uint64_t whileClientBytes = 0;  // resident memory once the game client runs
+};
+
+// A "Vm...:" line of /proc/PID/status in bytes; 0 when the process is gone.
+uint64_t StatusBytes(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
+// Whether the process has a child running the game client.
+bool ClientRunsUnder(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        for (long child; children >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && std::string(kBinaryName).rfind(name, 0) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+double Mib(uint64_t bytes) {
+    return static_cast<double>(bytes) / (1 << 20);
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -109,31 +155,46 @@ public:
                 return 1;
             }
         }
-        std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n", settings.files,
-                    settings.fileMib, settings.runs);
-        if (!MakeGame() || !StartServer(server, {}))
-            return 1;
-        bool ok = FreshInstall();
-        ok = SecondStart() && ok;
+        bool ok = true;
+        for (const Shape& next : settings.shapes) {
+            shape = next;
+            std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n", shape.files,
+                        shape.fileMib, settings.runs);
+            ok = RunShape() && ok;
+        }
         ok = StalledDownload() && ok;
         return ok ? 0 : 1;
     }
 
 private:
+    // Each shape of game in a folder of its own, served by a server of its own.
+    bool RunShape() {
+        game = std::make_unique<TempDir>();
+        server = std::make_unique<StandinServer>();
+        lastHome.reset();
+        if (!MakeGame() || !StartServer(*server, {}))
+            return false;
+        bool ok = FreshInstall();
+        ok = SecondStart() && ok;
+        server.reset();
+        game.reset();
+        return ok;
+    }
+
     bool MakeGame() {
         std::filesystem::create_directories(files());
         std::filesystem::copy_file(ClientProgram(), files() + "/" + kBinaryName);
         std::printf("making the game files...\n");
         std::vector<std::thread> writers;
-        for (int i = 0; i < settings.files; ++i) {
+        for (int i = 0; i < shape.files; ++i) {
             writers.emplace_back([this, i] {
-                WriteDataFile(files() + "/" + DataName(i), static_cast<size_t>(settings.fileMib) << 20,
+                WriteDataFile(files() + "/" + DataName(i), static_cast<size_t>(shape.fileMib) << 20,
                               static_cast<uint32_t>(i));
             });
         }
         for (auto& writer : writers)
             writer.join();
-        WriteWholeFile(folder / "document.txt", "title=Benchmark\nparam=scenario=normal\n");
+        WriteWholeFile(*game / "document.txt", "title=Benchmark\nparam=scenario=normal\n");
         return true;
     }
 
@@ -143,12 +204,12 @@ private:
         return name;
     }
 
-    std::string files() const { return folder / "files"; }
+    std::string files() const { return *game / "files"; }
 
     bool StartServer(StandinServer& target, const std::vector<std::string>& faults, const std::string& served = "") {
         std::vector<std::string> flags = {"--client-files", served.empty() ? files() : served,
                                           "--binary-name",  kBinaryName,
-                                          "--config",       folder / "document.txt"};
+                                          "--config",       *game / "document.txt"};
         flags.insert(flags.end(), faults.begin(), faults.end());
         const auto start = Clock::now();
         target.SetStartPatience(std::chrono::minutes(20));
@@ -170,16 +231,39 @@ private:
         return LauncherProcess::DataHome(home) + "/Corvell/launcher";
     }
 
-    // One launch to its end; its seconds, or negative when it failed.
-    double TimeLaunch(const std::string& home) {
+    // One launch to its end; its seconds, or negative when it failed. Its
+    // memory is sampled meanwhile from /proc.
+    double TimeLaunch(const std::string& home, LaunchMemory* memory = nullptr) {
         const auto start = Clock::now();
-        LauncherProcess launcher(home, {"--configURI", ConfigUri(server)}, kEnglish);
+        LauncherProcess launcher(home, {"--configURI", ConfigUri(*server)}, kEnglish);
+        std::atomic<bool> ended{false};
+        LaunchMemory sampled;
+        std::thread sampler([&] {
+            const pid_t pid = launcher.Pid();
+            while (!ended) {
+                sampled.peakBytes = std::max(sampled.peakBytes, StatusBytes(pid, "VmHWM:"));
+                if (sampled.whileClientBytes == 0 && ClientRunsUnder(pid))
+                    sampled.whileClientBytes = StatusBytes(pid, "VmRSS:");
+                std::this_thread::sleep_for(2ms);
+            }
+        });
         int status = -1;
-        if (!launcher.WaitForExit(600000, status) || status != 0) {
+        const bool exited = launcher.WaitForExit(600000, status);
+        const double seconds = SecondsSince(start);
+        ended = true;
+        sampler.join();
+        if (!exited || status != 0) {
             std::printf("the launcher ended with %d: %s\n", status, launcher.FatalText().c_str());
             return -1;
         }
-        return SecondsSince(start);
+        if (memory)
+            *memory = sampled;
+        return seconds;
+    }
+
+    static uint64_t MedianBytes(std::vector<uint64_t> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
     }
 
     static void Report(const char* what, double ours, const char* peer, double theirs) {
@@ -189,12 +273,16 @@ private:
 
     bool FreshInstall() {
         std::vector<double> ours, theirs;
+        std::vector<uint64_t> peaks, whileClient;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
-            const double seconds = TimeLaunch(home.Path());
+            LaunchMemory memory;
+            const double seconds = TimeLaunch(home.Path(), &memory);
             if (seconds < 0)
                 return false;
             ours.push_back(seconds);
+            peaks.push_back(memory.peakBytes);
+            whileClient.push_back(memory.whileClientBytes);
             lastHome = std::make_unique<TempDir>();
             std::filesystem::copy(home.Path(), lastHome->Path(), std::filesystem::copy_options::recursive);
         }
@@ -207,6 +295,10 @@ private:
             theirs.push_back(seconds);
         }
         Report("fresh install", Median(ours), "curl --parallel + parallel xz -d", Median(theirs));
+        const double gameMib = static_cast<double>(shape.files) * shape.fileMib;
+        std::printf("%-34s launcher peak resident %7.1f MiB   game %7.0f MiB   ratio %.3f (goal <= 100 MiB)\n",
+                    "fresh install memory", Mib(MedianBytes(peaks)), gameMib, Mib(MedianBytes(peaks)) / gameMib);
+        freshWhileClient = MedianBytes(whileClient);
         return true;
     }
 
@@ -217,7 +309,7 @@ private:
         std::string document;
         const std::string documentPath = out / "document";
         if (TimeCommand("curl -sf -o " + Quote(documentPath) + " " +
-                        Quote("http://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws")) < 0 ||
+                        Quote("http://127.0.0.1:" + std::to_string(server->HttpPort()) + "/game_config.ws")) < 0 ||
             !ReadWholeFile(documentPath, document))
             return -1;
         std::map<std::string, std::string> values;
@@ -249,23 +341,31 @@ private:
         if (!lastHome)
             return false;
         const std::string install = InstallFolder(lastHome->Path());
-        const size_t requestsBefore = server.LogLines().size();
+        const size_t requestsBefore = server->LogLines().size();
         std::vector<double> ours, theirs;
+        std::vector<uint64_t> whileClient;
         for (int run = 0; run < settings.runs; ++run) {
-            const double seconds = TimeLaunch(lastHome->Path());
+            LaunchMemory memory;
+            const double seconds = TimeLaunch(lastHome->Path(), &memory);
             if (seconds < 0)
                 return false;
             ours.push_back(seconds);
+            whileClient.push_back(memory.whileClientBytes);
         }
         const size_t documentRequests = static_cast<size_t>(settings.runs);
-        if (server.LogLines().size() != requestsBefore + documentRequests)
+        if (server->LogLines().size() != requestsBefore + documentRequests)
             std::printf("warning: the second starts fetched client files again\n");
         std::string paths;
-        for (int i = 0; i < settings.files; ++i)
+        for (int i = 0; i < shape.files; ++i)
             paths += Quote(install + "/" + DataName(i)) + " ";
         for (int run = 0; run < settings.runs; ++run)
             theirs.push_back(TimeCommand("rhash --crc32 --whirlpool " + paths + " >/dev/null"));
         Report("second start (all files intact)", Median(ours), "rhash --crc32 --whirlpool", Median(theirs));
+        const uint64_t secondWhileClient = MedianBytes(whileClient);
+        std::printf("%-34s after a fresh install %7.1f MiB   after a second start %7.1f MiB   difference %+.1f MiB "
+                    "(goal within 10 MiB)\n",
+                    "launcher resident while game runs", Mib(freshWhileClient), Mib(secondWhileClient),
+                    Mib(freshWhileClient) - Mib(secondWhileClient));
         return true;
     }
 
@@ -346,6 +446,8 @@ private:
     bool StalledDownload() {
         // A small game of its own: the client and one file whose body stalls.
         const std::string small = folder / "small";
+        game = std::make_unique<TempDir>();  // its document
+        WriteWholeFile(*game / "document.txt", "title=Benchmark\nparam=scenario=normal\n");
         std::filesystem::create_directories(small);
         std::filesystem::copy_file(ClientProgram(), small + "/" + kBinaryName);
         WriteDataFile(small + "/" + DataName(0), 1 << 20, 0);
@@ -383,9 +485,12 @@ private:
     }
 
     Settings settings;
+    Shape shape{};
     TempDir folder;
-    StandinServer server;
+    std::unique_ptr<TempDir> game;
+    std::unique_ptr<StandinServer> server;
     std::unique_ptr<TempDir> lastHome;
+    uint64_t freshWhileClient = 0;
 };
 
 class BareFrameApp : public wxApp {
@@ -402,20 +507,23 @@ int RunBareFrame(int argc, char** argv) {
 }
 
 bool ParseSettings(int argc, char** argv, Settings& settings) {
+    Shape chosen{0, 0};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
         if (value <= 0)
             return false;
         if (flag == "--files")
-            settings.files = value;
+            chosen.files = value;
         else if (flag == "--file-mib")
-            settings.fileMib = value;
+            chosen.fileMib = value;
         else if (flag == "--runs")
             settings.runs = value;
         else
             return false;
     }
+    if (chosen.files != 0 || chosen.fileMib != 0)
+        settings.shapes = {{chosen.files ? chosen.files : 16, chosen.fileMib ? chosen.fileMib : 64}};
     return argc % 2 == 1;
 }
 

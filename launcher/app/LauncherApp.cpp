@@ -132,6 +132,7 @@ void LauncherApp::ParseArguments() {
 }
 
 bool LauncherApp::OnInit() {
+    RestoreToolkitGlSetting(toolkitGlSwitchedOff);  // GTK is up; the client gets the environment as it was
     if (steamState == SteamState::Failed)
         return false;
     // Every slot held by other launchers ends this one silently; a lock file

@@ -24,6 +24,7 @@
 #include "libs/errors/AppErrorHandler.h"
 #include "libs/errors/Logger.h"
 #include "libs/platform/ExecutableFile.h"
+#include "libs/platform/ToolkitGl.h"
 
 #include <wx/app.h>
 
@@ -70,7 +71,10 @@ private:
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
 
-    // Made first and gone last: fatal errors of every other part, in their
+    // Before GTK starts and before any thread (Steam's too): the loading
+    // window needs no GL, and GTK's probe for it costs start time and memory.
+    bool toolkitGlSwitchedOff = SwitchOffToolkitGl();
+    // Made next and gone last: fatal errors of every other part, in their
     // construction and destruction too, are the application's.
     AppErrorHandler errorHandler{Logger::Instance()};
     // Steam comes next: the parts below ask for the default folders, which

@@ -1,49 +1,37 @@
 #include "launcher/clientfiles/ClientFileSave.h"
 
-#include <cerrno>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "launcher/clientfiles/ClientFileRules.h"
-#include "launcher/services/FatalCode.h"
+#include "launcher/clientfiles/ClientFileWriter.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/TempFile.h"
-#include "libs/platform/FileDescriptor.h"
 #include "libs/platform/FilePermissions.h"
 
 namespace kv {
 
 namespace {
 
-constexpr uint32_t kPlainMode = 0644;
-constexpr uint32_t kExecutableMode = 0755;
 constexpr std::string_view kTemporaryMark = ".partial-";
-
-int Failure(FatalCode code) {
-    return static_cast<int>(code);
-}
 
 }  // namespace
 
+std::string ClientFileTemporaryPattern(const std::string& path) {
+    return path + std::string(kTemporaryMark) + "XXXXXX";
+}
+
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable) {
-    // A file not committed is removed when `file` goes, so every failure below
-    // leaves nothing behind.
-    ErrorPair pair;
-    TempFile file(path, path + std::string(kTemporaryMark) + "XXXXXX", &pair);
-    if (!file.IsOpen())
-        return {Failure(FatalCode::CreateFile), pair.code};
-    if (!SetDescriptorPermissions(file.Descriptor(), executable ? kExecutableMode : kPlainMode))
-        return {Failure(FatalCode::CreateFile), errno};
-    if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(data), size), &pair))
-        return {Failure(FatalCode::ShortWrite), pair.code};
-    // On disk before it carries the real name, so a crash never leaves an empty
-    // file there.
-    if (!file.Close(&pair))
-        return {Failure(FatalCode::CloseFile), pair.code};
-    if (!file.Commit(true, &pair))
-        return {Failure(FatalCode::CreateFile), pair.code};
-    return {};
+    // A file not committed is removed when the writer goes, so every failure
+    // below leaves nothing behind.
+    ClientFileWriter writer;
+    ClientFileSaveResult result = writer.Open(path, executable);
+    if (result.code == 0)
+        result = writer.Write(data, size);
+    if (result.code == 0)
+        result = writer.Commit();
+    return result;
 }
 
 int MakeExecutable(const std::string& path) {

@@ -15,6 +15,10 @@ struct ClientFileSaveResult {
     int error = 0;  // errno of the failed call
 };
 
+// Where a save of path writes before the rename: "PATH.partial-XXXXXX", the
+// last six letters made unique.
+std::string ClientFileTemporaryPattern(const std::string& path);
+
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable);
 
 // Gives an existing file the execute bit wherever it has the read bit; errno or 0.

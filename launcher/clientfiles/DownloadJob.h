@@ -13,18 +13,16 @@ public:
     virtual int64_t FileSize() const { return 0; }
     // The job's work, on its thread.
     virtual void Run() = 0;
-    // Whether expanded data is acceptable; raises its own error when not.
-    virtual bool VerifyData(const uint8_t* data, uint64_t size) {
-        (void)data;
-        (void)size;
+    // Whether the expanded data, which streams to disk as it arrives and is
+    // known here by its Whirlpool digest (64 bytes), is acceptable; raises its
+    // own error when not.
+    virtual bool VerifyData(const uint8_t* digest) {
+        (void)digest;
         return true;
     }
     virtual bool IsAcceptedContentType(const std::string& contentType) const = 0;
-    // After a successful verification, before saving.
-    virtual void OnVerified(const uint8_t* data, uint64_t size) {
-        (void)data;
-        (void)size;
-    }
+    // After a successful verification, before the file takes its name.
+    virtual void OnVerified() {}
 };
 
 }  // namespace kv

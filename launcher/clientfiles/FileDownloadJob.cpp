@@ -4,8 +4,8 @@
 #include "launcher/clientfiles/ClientDownloads.h"
 #include "launcher/clientfiles/ClientFileRules.h"
 #include "launcher/clientfiles/ClientFileSave.h"
+#include "launcher/clientfiles/ClientFileStream.h"
 #include "launcher/launch/ConfigStore.h"
-#include "launcher/clientfiles/DecodeLzmaAlone.h"
 #include "launcher/clientfiles/SignedHash.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
@@ -57,12 +57,15 @@ void FileDownloadJob::DownloadJobThreadMain(FileDownloadJob* job) {
 }
 
 bool FileDownloadJob::TransferProgress(uint64_t& received, uint64_t& expectedBytes) const {
-    const auto current = CurrentRequest();
-    if (!current)
-        return false;
-    received = current->BytesReceived();
-    expectedBytes = current->BytesExpected();
-    return true;
+    std::lock_guard<std::mutex> lock(requestMutex);
+    if (request) {
+        received = request->BytesReceived();
+        expectedBytes = request->BytesExpected();
+        return true;
+    }
+    received = endedReceived;
+    expectedBytes = endedExpected;
+    return transferEnded;
 }
 
 void FileDownloadJob::CancelTransfer() {
@@ -159,29 +162,56 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
         return;
     }
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
+    ClientFileStream stream(path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); });
     auto fresh = std::make_shared<HttpRequest>();
     fresh->totalTimeout = 0;
+    fresh->maxBodyBytes = ClientFileStream::kLargestBody;
+    fresh->bodySink = &stream;
     {
         std::lock_guard<std::mutex> lock(requestMutex);
         request = fresh;
     }
     // A stop between the check above and here would have found no request to
     // cancel; look again now that it is in place.
-    if (owner.StopRequested())
+    if (owner.StopRequested()) {
+        ReleaseRequest();
         return;
+    }
     if (!fresh->Start(url.c_str(), nullptr)) {
+        ReleaseRequest();
         Fail(kDownloadError, FatalCode::ClientFileDownload, 0);
         return;
     }
-    while (Poll()) {
+    while (Poll(stream)) {
         if (owner.StopRequested()) {
             fresh->Cancel();
-            return;
+            // The transfer feeds the stream until it has ended; wait for that
+            // (a cancelled transfer ends at once) before the stream goes.
+            while (!fresh->Wait(kTransferWait)) {
+            }
+            break;
         }
     }
+    ReleaseRequest();
 }
 
-bool FileDownloadJob::Poll() {
+void FileDownloadJob::ReleaseRequest() {
+    std::lock_guard<std::mutex> lock(requestMutex);
+    if (request && request->State() != RequestState::Idle) {
+        endedReceived = request->BytesReceived();
+        endedExpected = request->BytesExpected();
+        transferEnded = true;
+    }
+    request.reset();
+}
+
+void FileDownloadJob::FailStream(const ClientFileStream& stream) {
+    const ClientFileStream::Failure& failure = stream.Failed();
+    Fail(kSaveError, failure.code, failure.subCode, failure.onFile ? ErrorPair::FromErrno(failure.error) : ErrorPair{},
+         failure.onFile ? path : std::string());
+}
+
+bool FileDownloadJob::Poll(ClientFileStream& stream) {
     const auto current = CurrentRequest();
     // Blocks while the transfer runs (no spinning); progress is read from the
     // request meanwhile.
@@ -189,8 +219,15 @@ bool FileDownloadJob::Poll() {
         return true;
     if (owner.StopRequested())
         return false;  // a cancelled transfer is no error
-    const int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
+    // The stream ends its transfer when the body cannot be expanded or written.
+    if (stream.HasFailed()) {
+        FailStream(stream);
+        return false;
+    }
+    int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
     if (current->State() != RequestState::Done) {
+        if (current->BodyTooLarge())
+            subCode = static_cast<int32_t>(ClientFileProblem::BodyTooLarge);
         Fail(kDownloadError, FatalCode::ClientFileDownload, subCode);
         return false;
     }
@@ -198,25 +235,23 @@ bool FileDownloadJob::Poll() {
         Fail(kDownloadError, FatalCode::ClientFileContentType, subCode);
         return false;
     }
-    LzmaExpander expanded;
-    int error = 0;
-    const auto& body = current->Body();
-    if (!DecodeLzmaAlone(body.data(), body.size(), expanded, error)) {
-        Fail(kSaveError, FatalCode::Expansion, error);
+    uint8_t digest[kWhirlpoolDigestSize];
+    if (!stream.FinishExpansion(digest)) {
+        FailStream(stream);
         return false;
     }
-    if (!VerifyData(expanded.Data(), expanded.Size()))
+    if (!VerifyData(digest))
         return false;
-    OnVerified(expanded.Data(), expanded.Size());
-    if (!SaveFile(expanded.Data(), expanded.Size()))
+    OnVerified();
+    if (!stream.Commit()) {
+        FailStream(stream);
         return false;
+    }
     Succeed();
     return false;
 }
 
-bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size) {
-    uint8_t digest[kWhirlpoolDigestSize];
-    WhirlpoolDigest(data, static_cast<size_t>(size), digest);
+bool FileDownloadJob::VerifyData(const uint8_t* digest) {
     if (std::memcmp(digest, SignedDigest(expected), kWhirlpoolDigestSize) == 0)
         return true;
     Fail(kSaveError, FatalCode::Digest, 0);
@@ -225,21 +260,6 @@ bool FileDownloadJob::VerifyData(const uint8_t* data, uint64_t size) {
 
 bool FileDownloadJob::IsAcceptedContentType(const std::string& contentType) const {
     return contentType == kAcceptedContentType;
-}
-
-bool FileDownloadJob::SaveFile(const uint8_t* data, uint64_t size) {
-    // A name with folders needs them in the install folder.
-    ErrorPair pair;
-    if (!CreateDirectories(ParentPath(path), &pair)) {
-        Fail(kSaveError, FatalCode::CreateFile, 0, pair, path);
-        return false;
-    }
-    const ClientFileSaveResult result = SaveClientFile(path, data, static_cast<size_t>(size), executable);
-    if (result.code != 0) {
-        Fail(kSaveError, static_cast<FatalCode>(result.code), 0, ErrorPair::FromErrno(result.error), path);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace kv

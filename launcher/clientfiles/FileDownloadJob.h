@@ -15,6 +15,7 @@
 namespace kv {
 
 class ClientDownloads;
+class ClientFileStream;
 class HttpRequest;
 
 // One client file: kept when the copy on disk matches its CRC-32 and signed
@@ -36,12 +37,13 @@ public:
     int64_t BytesDone() const override { return check.BytesDone(); }
     int64_t FileSize() const override { return check.FileSize(); }
     void Run() override;
-    bool VerifyData(const uint8_t* data, uint64_t size) override;
+    bool VerifyData(const uint8_t* digest) override;
     bool IsAcceptedContentType(const std::string& contentType) const override;
 
     bool IsDone() const { return done.load(); }
     bool IsOk() const { return ok.load(); }
-    // Bytes received and expected of the current transfer; false when there is none.
+    // Bytes received and expected of the transfer, kept once it has ended;
+    // false when there has been none.
     bool TransferProgress(uint64_t& received, uint64_t& expected) const;
     // Cancels the current transfer, so a waiting job wakes at once.
     void CancelTransfer();
@@ -54,8 +56,11 @@ private:
     Step CheckFileOnDisk(uint32_t expectedCrc);
     void Download(const std::string& name, uint32_t expectedCrc);
     // One wait on the transfer; true while it runs.
-    bool Poll();
-    bool SaveFile(const uint8_t* data, uint64_t size);
+    bool Poll(ClientFileStream& stream);
+    void FailStream(const ClientFileStream& stream);
+    // Keeps the ended transfer's counts and lets the request (and with it
+    // everything of the file) go.
+    void ReleaseRequest();
     void Succeed();
     void Fail(const char* messageKey, FatalCode code, int32_t subCode, const ErrorPair& pair = {},
               const std::string& detailPath = {});
@@ -68,6 +73,9 @@ private:
     std::thread thread;
     mutable std::mutex requestMutex;
     std::shared_ptr<HttpRequest> request;
+    bool transferEnded = false;  // with requestMutex, like the two counts
+    uint64_t endedReceived = 0;
+    uint64_t endedExpected = 0;
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
     std::vector<uint8_t> expected;  // the opened signed hash: 65 bytes once accepted

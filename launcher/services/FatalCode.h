@@ -41,6 +41,12 @@ enum class ConfigDocumentProblem : int32_t {
     BadBinaryName = 3,
 };
 
+// Sub-codes of FatalCode::ClientFileDownload that are neither an answer's
+// status nor the transfer's result.
+enum class ClientFileProblem : int32_t {
+    BodyTooLarge = 1000,  // the body passed the largest size a client file can have
+};
+
 inline constexpr uint32_t ToExitCode(FatalCode code) {
     return static_cast<uint32_t>(code);
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "libs/http/HttpBodySink.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/TaskPool.h"
 
@@ -86,6 +87,8 @@ void HttpRequest::ResetResults() {
     bytesExpected = 0;
     timedOut = false;
     bodyTooLarge = false;
+    bodyBytesArrived = 0;
+    sinkUse = SinkUse::Undecided;
     fileTime = -1;
     responseCode = 0;
     resultCode = 0;
@@ -158,7 +161,9 @@ void HttpRequest::Perform() {
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
     progressClockMs = SteadyMilliseconds();
+    easyHandle = easy;
     resultCode = Transfer(easy);
+    easyHandle = nullptr;
     RequestState newState;
     if (resultCode != CURLE_OK) {
         errorText = "Error";
@@ -232,7 +237,8 @@ RequestState HttpRequest::ReadAnswer(void* handle) {
             return RequestState::Failed;
         if (type) {
             contentType = type;
-            bodyBytes.insert(bodyBytes.end(), extraZeroBytes, 0);
+            if (!bodySink)
+                bodyBytes.insert(bodyBytes.end(), extraZeroBytes, 0);
         }
         return RequestState::Done;
     }
@@ -267,13 +273,31 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<HttpRequest*>(self);
     const size_t length = size * count;
     const uint64_t limit = request->maxBodyBytes;
-    if (limit != 0 && length > limit - request->bodyBytes.size()) {
+    if (limit != 0 && length > limit - request->bodyBytesArrived) {
         // Returning less than was handed over makes libcurl end the transfer.
         request->bodyTooLarge = true;
         return 0;
     }
-    request->bodyBytes.insert(request->bodyBytes.end(), data, data + length);
+    request->bodyBytesArrived += length;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    if (request->bodySink)
+        return request->PassToSink(bytes, length) ? length : 0;
+    request->bodyBytes.insert(request->bodyBytes.end(), bytes, bytes + length);
     return length;
+}
+
+bool HttpRequest::PassToSink(const uint8_t* data, size_t length) {
+    if (sinkUse == SinkUse::Undecided) {
+        // libcurl hands over no body of a redirect it follows, so this is the
+        // final answer's.
+        long code = 0;
+        char* type = nullptr;
+        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_CONTENT_TYPE, &type);
+        const bool accepted = bodySink->BeginBody(static_cast<int32_t>(code), type ? type : "");
+        sinkUse = accepted ? SinkUse::Accepted : SinkUse::Dropped;
+    }
+    return sinkUse == SinkUse::Dropped || bodySink->TakeBody(data, length);
 }
 
 size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) {

@@ -10,6 +10,8 @@
 
 namespace kv {
 
+class HttpBodySink;
+
 // One asynchronous HTTP or HTTPS transfer, run by a TaskPool worker through
 // libcurl. The owner sets the settings, calls Start, then polls State (or
 // blocks in Wait) until the request is Done or Failed, and only then reads the
@@ -39,9 +41,13 @@ public:
     bool requestFileTime = false;
     bool headOnly = false;
     std::string caFile;  // extra trusted certificates (a PEM file); empty: the system's
-    // The most body bytes kept; one more ends the transfer at once as a failure
-    // with BodyTooLarge() set, so an endless body never grows the process. 0: none.
+    // The most body bytes taken; one more ends the transfer at once as a failure
+    // with BodyTooLarge() set, so an endless body never grows the process or
+    // runs for ever. 0: none.
     uint64_t maxBodyBytes = 0;
+    // When set, the body goes to the sink as it arrives and Body() stays
+    // empty. The sink must outlive the transfer.
+    HttpBodySink* bodySink = nullptr;
 
     // Starts the transfer on the TaskPool (created when there is none). A null
     // or empty body makes a GET, any other a POST. Refused (false) while the
@@ -81,6 +87,7 @@ private:
     void ResetResults();
     int OnProgress(uint64_t downloadTotal, uint64_t downloaded);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    bool PassToSink(const uint8_t* data, size_t length);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnTransferInfo(void* self, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t);
 
@@ -96,6 +103,9 @@ private:
     std::atomic<uint64_t> bytesExpected{0};
     bool timedOut = false;
     bool bodyTooLarge = false;
+    uint64_t bodyBytesArrived = 0;
+    enum class SinkUse { Undecided, Accepted, Dropped } sinkUse = SinkUse::Undecided;
+    void* easyHandle = nullptr;  // of the running transfer, for what the sink is told
     int32_t fileTime = -1;
     int64_t progressClockMs = 0;  // steady clock at the last growth of bytes received
     std::atomic<bool> cancel{false};

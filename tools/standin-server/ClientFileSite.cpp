@@ -30,7 +30,7 @@ void SetStatedSize(std::string& packed, uint64_t size) {
 
 bool ClientFileSite::IsLzmaFault(const std::string& fault) {
     return fault.empty() || fault == "corrupt" || fault == "unstated-size" || fault == "huge-size" ||
-           fault == "bad-properties" || fault == "short-stream";
+           fault == "bad-properties" || fault == "short-stream" || fault == "huge-dictionary";
 }
 
 bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName,
@@ -123,6 +123,8 @@ bool ClientFileSite::Body(const std::string& name, const std::string& lzmaFault,
         body[0] = static_cast<char>(225);
     else if (lzmaFault == "short-stream")
         body.resize(kHeaderSize + (body.size() - kHeaderSize) / 2);
+    else if (lzmaFault == "huge-dictionary" && body.size() >= kHeaderSize)
+        std::fill(body.begin() + 1, body.begin() + 5, static_cast<char>(0xFF));  // a 4 GiB dictionary
     return true;
 }
 

@@ -23,7 +23,7 @@ public:
     std::string ConfigLines() const;
 
     // The LZMA-alone body of a file, spoiled as lzmaFault says ("" none,
-    // "corrupt", "unstated-size", "huge-size", "bad-properties", "short-stream").
+    // "corrupt", "unstated-size", "huge-size", "bad-properties", "short-stream", "huge-dictionary").
     // False when no such file is served.
     bool Body(const std::string& name, const std::string& lzmaFault, std::string& body) const;
 

@@ -88,7 +88,8 @@ const char* ServerUsage() {
            "  --endless             answer with a body that never ends (chunked)\n"
            "  --truncate N          announce the whole body, send N bytes, then close\n"
            "  --lzma-fault KIND     spoil a client file's body: corrupt, unstated-size,\n"
-           "                        huge-size, bad-properties or short-stream\n"
+           "                        huge-size, bad-properties, short-stream or\n"
+           "                        huge-dictionary\n"
            "  --wrong-digest NAME   sign a wrong digest for client file NAME (every request)\n"
            "  --help                this text\n";
 }

@@ -5,6 +5,7 @@
 #include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpRequest.h"
+#include "libs/lzma/LzmaStreamDecoder.h"
 
 #include "DevSigningKey.h"
 #include "ClientFilesRecord.h"
@@ -187,6 +188,22 @@ struct FaultCase {
 
 class ClientDownloadFaultTest : public ClientDownloadsTest, public ::testing::WithParamInterface<FaultCase> {};
 
+// A finished job lets its transfer go with everything of its file; the
+// progress it showed stays, so the bar stays full.
+TEST_F(ClientDownloadsTest, ProgressStaysOnceTheTransfersHaveGone) {
+    StartServer();
+    const auto owned = record.MakeDownloads();
+    ClientDownloads& downloads = *owned;
+    ASSERT_TRUE(downloads.Start(Settings()));
+    ASSERT_TRUE(record.WaitForOutcome());
+    ASSERT_TRUE(downloads.WaitAllDone(10s));
+    ASSERT_TRUE(record.Errors().empty());
+    uint64_t done = 0, total = 0;
+    downloads.Progress(done, total);
+    EXPECT_EQ(done, total);
+    EXPECT_GT(total, 0u);
+}
+
 // Every server fault is fatal with its code, and no file stands under its name.
 TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten) {
     const FaultCase& fault = GetParam();
@@ -223,6 +240,11 @@ const FaultCase kFaults[] = {
     {"HugeStatedSize", {"--fault-match", "data.pak", "--lzma-fault", "huge-size"}, "err_save_file", 8, 2},
     {"BadProperties", {"--fault-match", "data.pak", "--lzma-fault", "bad-properties"}, "err_save_file", 8, 4},
     {"ShortStream", {"--fault-match", "data.pak", "--lzma-fault", "short-stream"}, "err_save_file", 14, 0},
+    {"DictionaryBeyondTheLargest",
+     {"--fault-match", "data.pak", "--lzma-fault", "huge-dictionary"},
+     "err_save_file",
+     8,
+     kLzmaDictionaryTooLarge},
     {"WrongDigest", {"--wrong-digest", "data.pak"}, "err_save_file", 14, 0},
     {"CodebaseElsewhere", {"--codebase", "http://corvell.example/"}, "err_save_file", 13, 0},
 };

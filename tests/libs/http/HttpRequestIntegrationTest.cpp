@@ -1,7 +1,9 @@
 #include "libs/http/HttpRequest.h"
+#include "libs/http/HttpBodySink.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -406,6 +408,97 @@ TEST_F(HttpRequestTest, SystemProxyIsIgnored) {
     EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(server.LogLines().size(), 1u);
     EXPECT_TRUE(proxy.LogLines().empty());
+}
+
+}  // namespace kv
+
+namespace kv {
+
+namespace {
+
+// Records what a transfer hands its body sink; refuses what it is told to.
+class RecordingSink : public HttpBodySink {
+public:
+    bool acceptBody = true;
+    size_t refuseAfterBytes = SIZE_MAX;
+
+    bool BeginBody(int32_t responseCode, const std::string& contentType) override {
+        begins.push_back(std::to_string(responseCode) + " " + contentType);
+        return acceptBody;
+    }
+    bool TakeBody(const uint8_t* data, size_t size) override {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return bytes.size() <= refuseAfterBytes;
+    }
+
+    std::vector<std::string> begins;
+    std::string bytes;
+};
+
+constexpr int32_t kCurlWriteError = 23;
+
+}  // namespace
+
+TEST_F(HttpRequestTest, SinkTakesTheBodyOfTheFinalAnswerAsItArrives) {
+    Serve({"--redirect", "/old=/k=5/l=0/game_config.ws"});
+    for (const char* path : {ConfigPath, "/old"}) {
+        SCOPED_TRACE(path);
+        RecordingSink sink;
+        HttpRequest request;
+        request.bodySink = &sink;
+        request.extraZeroBytes = 4;  // kept bodies only
+        Run(request, server.HttpUrl(path));
+        EXPECT_EQ(request.State(), RequestState::Done);
+        EXPECT_EQ(request.ContentType(), ConfigType);
+        EXPECT_TRUE(request.Body().empty());
+        EXPECT_EQ(sink.begins, (std::vector<std::string>{std::string("200 ") + ConfigType}));
+        EXPECT_EQ(sink.bytes, ConfigText);
+    }
+}
+
+// A refused answer keeps its state and codes, its body kept nowhere; a sink
+// that stops taking ends the transfer as failed.
+TEST_F(HttpRequestTest, SinkRefusingAnAnswerOrItsBytes) {
+    Serve();
+    RecordingSink refusing;
+    refusing.acceptBody = false;
+    HttpRequest notFound;
+    notFound.bodySink = &refusing;
+    Run(notFound, server.HttpUrl("/nothing-here"));
+    EXPECT_EQ(notFound.State(), RequestState::Failed);
+    EXPECT_EQ(notFound.ResponseCode(), 404);
+    EXPECT_EQ(notFound.ResultCode(), 0);
+    EXPECT_TRUE(notFound.Body().empty());
+    ASSERT_EQ(refusing.begins.size(), 1u);
+    EXPECT_EQ(refusing.begins[0].substr(0, 4), "404 ");
+    EXPECT_TRUE(refusing.bytes.empty());
+
+    RecordingSink stopping;
+    stopping.refuseAfterBytes = 0;
+    HttpRequest stopped;
+    stopped.bodySink = &stopping;
+    Run(stopped, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(stopped.State(), RequestState::Failed);
+    EXPECT_EQ(stopped.ResultCode(), kCurlWriteError);
+    EXPECT_FALSE(stopped.BodyTooLarge());
+}
+
+// The limit counts what arrives, whether a sink takes it or it is dropped.
+TEST_F(HttpRequestTest, EndlessBodyToASinkEndsAtItsLimit) {
+    Serve({"--endless"});
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        RecordingSink sink;
+        sink.acceptBody = accept;
+        HttpRequest request;
+        request.bodySink = &sink;
+        request.maxBodyBytes = 1000 * 1000;
+        Run(request, server.HttpUrl(ConfigPath));
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_TRUE(request.BodyTooLarge());
+        EXPECT_LE(sink.bytes.size(), request.maxBodyBytes);
+        EXPECT_EQ(sink.bytes.empty(), !accept);
+    }
 }
 
 }  // namespace kv

@@ -1,0 +1,177 @@
+#include "libs/lzma/LzmaStreamDecoder.h"
+
+#include <lzma/LzmaDec.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kv {
+
+namespace {
+
+// The smallest window the SDK works with.
+constexpr uint32_t kSmallestWindow = 1u << 12;
+
+// The decoder's probability tables come from the C heap (16-byte aligned on this
+// platform); a failed allocation is reported by the SDK as its memory error.
+void* LzmaAlloc(void*, size_t size) {
+    return size == 0 ? nullptr : std::malloc(size);
+}
+
+void LzmaFree(void*, void* address) {
+    std::free(address);
+}
+
+ISzAlloc lzmaAllocator = {LzmaAlloc, LzmaFree};
+
+uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+}  // namespace
+
+struct LzmaStreamDecoder::Sdk {
+    Sdk() { LzmaDec_Construct(&state); }
+    ~Sdk() { LzmaDec_FreeProbs(&state, &lzmaAllocator); }
+    Sdk(const Sdk&) = delete;
+    Sdk& operator=(const Sdk&) = delete;
+
+    CLzmaDec state;
+    std::unique_ptr<uint8_t[]> window;
+    size_t windowSize = 0;
+    size_t tableBytes = 0;
+};
+
+bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header) {
+    if (input == nullptr || size < kLzmaAloneHeaderSize)
+        return false;
+    std::memcpy(header.properties, input, kLzmaPropertiesSize);
+    header.dictionarySize = static_cast<uint32_t>(ReadLittleEndian(input + 1, 4));
+    header.unpackedSize = ReadLittleEndian(input + kLzmaPropertiesSize, 8);
+    return true;
+}
+
+LzmaStreamDecoder::LzmaStreamDecoder(Output output) : output(std::move(output)) {}
+
+LzmaStreamDecoder::~LzmaStreamDecoder() = default;
+
+size_t LzmaStreamDecoder::MemoryHeld() const {
+    return sdk ? sdk->windowSize + sdk->tableBytes : 0;
+}
+
+bool LzmaStreamDecoder::Fail(int code) {
+    failed = true;
+    error = code;
+    Release();
+    return false;
+}
+
+void LzmaStreamDecoder::Release() {
+    sdk.reset();
+}
+
+bool LzmaStreamDecoder::Feed(const uint8_t* input, size_t size) {
+    if (failed)
+        return false;
+    if (!headerRead && !TakeHeaderBytes(input, size))
+        return !failed;
+    return Decode(input, size);
+}
+
+// Collects the 13 header bytes, which may come split over several pieces;
+// false while they are incomplete or when the header is refused.
+bool LzmaStreamDecoder::TakeHeaderBytes(const uint8_t*& input, size_t& size) {
+    const size_t taken = std::min(size, kLzmaAloneHeaderSize - headerFill);
+    if (taken > 0)
+        std::memcpy(headerBytes + headerFill, input, taken);
+    headerFill += taken;
+    input += taken;
+    size -= taken;
+    if (headerFill < kLzmaAloneHeaderSize)
+        return false;
+    headerRead = true;
+    ReadLzmaAloneHeader(headerBytes, kLzmaAloneHeaderSize, header);
+    return Start();
+}
+
+// Checks the header before anything it states is allocated, then makes the
+// tables and the window.
+bool LzmaStreamDecoder::Start() {
+    CLzmaProps properties;
+    const SRes propertiesResult = LzmaProps_Decode(&properties, header.properties, kLzmaPropertiesSize);
+    if (propertiesResult != SZ_OK)
+        return Fail(propertiesResult);
+    if (header.dictionarySize > kLzmaLargestDictionary)
+        return Fail(kLzmaDictionaryTooLarge);
+    if (header.unpackedSize == kLzmaSizeNotStated)
+        return Fail(kLzmaOk);  // such streams are not supported
+    if (header.unpackedSize > kLzmaLargestUnpackedSize)
+        return Fail(kLzmaMemoryError);
+    sdk = std::make_unique<Sdk>();
+    const SRes tablesResult = LzmaDec_AllocateProbs(&sdk->state, header.properties, kLzmaPropertiesSize,
+                                                    &lzmaAllocator);
+    if (tablesResult != SZ_OK)
+        return Fail(tablesResult);
+    sdk->tableBytes = static_cast<size_t>(sdk->state.numProbs) * sizeof(CLzmaProb);
+    if (header.unpackedSize == 0) {
+        ended = true;
+        return true;
+    }
+    // A window that never wraps needs no more than the whole output: every
+    // distance the decoder accepts then lies inside it.
+    const uint64_t wanted = std::max(header.dictionarySize, kSmallestWindow);
+    sdk->windowSize = static_cast<size_t>(std::min(wanted, header.unpackedSize));
+    sdk->window.reset(new (std::nothrow) uint8_t[sdk->windowSize]);
+    if (!sdk->window)
+        return Fail(kLzmaMemoryError);
+    sdk->state.dic = sdk->window.get();
+    sdk->state.dicBufSize = sdk->windowSize;
+    LzmaDec_Init(&sdk->state);
+    return true;
+}
+
+bool LzmaStreamDecoder::Decode(const uint8_t* input, size_t size) {
+    while (!ended && size > 0) {
+        CLzmaDec& state = sdk->state;
+        if (state.dicPos == sdk->windowSize)
+            state.dicPos = 0;
+        const size_t before = state.dicPos;
+        const uint64_t left = header.unpackedSize - produced;
+        const size_t limit = left < sdk->windowSize - before ? before + static_cast<size_t>(left) : sdk->windowSize;
+        SizeT consumed = size;
+        ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+        const SRes result = LzmaDec_DecodeToDic(&state, limit, input, &consumed, LZMA_FINISH_ANY, &status);
+        input += consumed;
+        size -= consumed;
+        const size_t run = state.dicPos - before;
+        produced += run;
+        if (run > 0 && !output(sdk->window.get() + before, run)) {
+            outputRefused = true;
+            return Fail(kLzmaOk);
+        }
+        if (result != SZ_OK)
+            return Fail(result);
+        ended = produced == header.unpackedSize || status == LZMA_STATUS_FINISHED_WITH_MARK;
+        if (consumed == 0 && run == 0)
+            break;
+    }
+    if (ended)
+        Release();  // what follows the stream is ignored; the window is no longer needed
+    return true;
+}
+
+bool LzmaStreamDecoder::Finish() {
+    if (failed)
+        return false;
+    if (!headerRead)
+        return Fail(kLzmaDataError);
+    Release();
+    return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,102 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+// The LZMA SDK decoder behind a header of ours: the SDK's Types.h clashes with
+// X11 headers, so no SDK header is included here.
+
+// The SDK's result numbers; callers report them as sub-codes.
+inline constexpr int kLzmaOk = 0;
+inline constexpr int kLzmaDataError = 1;
+inline constexpr int kLzmaMemoryError = 2;
+inline constexpr int kLzmaUnsupported = 4;
+inline constexpr int kLzmaInputEnded = 6;
+inline constexpr int kLzmaFailure = 11;
+// Not one of the SDK's: the header asks for a larger dictionary than any
+// stream of ours may use (kLzmaLargestDictionary).
+inline constexpr int kLzmaDictionaryTooLarge = 100;
+
+// The LZMA-alone header: properties byte (lc, lp, pb), dictionary size (32-bit
+// little-endian), unpacked size (64-bit little-endian, all ones when not stated).
+constexpr size_t kLzmaPropertiesSize = 5;
+constexpr size_t kLzmaAloneHeaderSize = 13;
+constexpr uint64_t kLzmaSizeNotStated = UINT64_MAX;
+// The format's sizes are 32-bit: no file states more.
+constexpr uint64_t kLzmaLargestUnpackedSize = UINT32_MAX;
+// The largest dictionary the common encoders' strongest settings use; each
+// transfer holds its dictionary while it runs, so this bounds its memory.
+constexpr uint32_t kLzmaLargestDictionary = 64u << 20;
+
+struct LzmaAloneHeader {
+    uint8_t properties[kLzmaPropertiesSize];
+    uint32_t dictionarySize;
+    uint64_t unpackedSize;
+};
+
+// False when fewer than 13 bytes are given.
+bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header);
+
+// Expands an LZMA-alone stream handed over in pieces of any size, as they
+// arrive, and passes each newly expanded run to an output callback. Memory is
+// the decoder's tables plus a window of the header's dictionary size (never
+// more than the stated size), whatever the file's size.
+//
+// The header comes from outside, so it is checked before anything is
+// allocated: bad properties (kLzmaUnsupported), a dictionary above
+// kLzmaLargestDictionary (kLzmaDictionaryTooLarge), a size that is not stated
+// (error 0: such streams are not supported), a size above the format's 32 bits
+// (kLzmaMemoryError). Output stops at the stated size; input after it is
+// ignored. A stream that ends early (cut, or an end mark before the stated
+// size) is no decoder error: it yields fewer bytes, and the digest check after
+// it refuses them.
+class LzmaStreamDecoder {
+public:
+    // Receives each expanded run; false stops the decoding (Feed returns false
+    // with error 0 and OutputRefused set).
+    using Output = std::function<bool(const uint8_t* data, size_t size)>;
+
+    explicit LzmaStreamDecoder(Output output);
+    ~LzmaStreamDecoder();
+    LzmaStreamDecoder(const LzmaStreamDecoder&) = delete;
+    LzmaStreamDecoder& operator=(const LzmaStreamDecoder&) = delete;
+
+    // The next bytes of the stream; false once decoding has failed (Error()).
+    bool Feed(const uint8_t* input, size_t size);
+    // After the last byte: false when the stream did not even hold its header
+    // (kLzmaDataError) or had failed before. Frees the window and tables.
+    bool Finish();
+
+    int Error() const { return error; }
+    bool OutputRefused() const { return outputRefused; }
+    bool HeaderRead() const { return headerRead; }
+    uint64_t StatedSize() const { return header.unpackedSize; }
+    uint64_t Produced() const { return produced; }
+    // Bytes of window and tables held now (0 before the header and after Finish).
+    size_t MemoryHeld() const;
+
+private:
+    struct Sdk;
+    bool TakeHeaderBytes(const uint8_t*& input, size_t& size);
+    bool Start();
+    bool Decode(const uint8_t* input, size_t size);
+    bool Fail(int code);
+    void Release();
+
+    Output output;
+    std::unique_ptr<Sdk> sdk;
+    uint8_t headerBytes[kLzmaAloneHeaderSize] = {};
+    size_t headerFill = 0;
+    bool headerRead = false;
+    bool failed = false;
+    bool outputRefused = false;
+    bool ended = false;  // the stated size is reached or the stream has its end mark
+    int error = kLzmaOk;
+    LzmaAloneHeader header{};
+    uint64_t produced = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,205 @@
+#include "libs/lzma/LzmaCompressor.h"
+#include "libs/lzma/LzmaStreamDecoder.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+std::vector<uint8_t> SampleData(size_t size) {
+    std::mt19937 random(11);
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = (i / 64) % 4 == 0 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>('A' + (i * 7) % 23);
+    return data;
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> packed;
+    EXPECT_TRUE(CompressLzmaAlone(data.data(), data.size(), packed));
+    return packed;
+}
+
+void SetLittleEndian(std::vector<uint8_t>& packed, size_t offset, int bytes, uint64_t value) {
+    ASSERT_GE(packed.size(), offset + static_cast<size_t>(bytes));
+    for (int i = 0; i < bytes; ++i)
+        packed[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+struct Outcome {
+    bool ok = false;
+    int error = -1;
+    std::vector<uint8_t> output;
+    size_t mostMemoryHeld = 0;
+};
+
+// Feeds the input in pieces of the given size, as a transfer hands it over.
+Outcome Stream(const std::vector<uint8_t>& input, size_t piece) {
+    Outcome outcome;
+    const LzmaStreamDecoder* watched = nullptr;
+    LzmaStreamDecoder decoder([&](const uint8_t* data, size_t size) {
+        outcome.output.insert(outcome.output.end(), data, data + size);
+        outcome.mostMemoryHeld = std::max(outcome.mostMemoryHeld, watched->MemoryHeld());
+        return true;
+    });
+    watched = &decoder;
+    bool ok = true;
+    for (size_t at = 0; ok && at < input.size(); at += piece)
+        ok = decoder.Feed(input.data() + at, std::min(piece, input.size() - at));
+    outcome.ok = decoder.Finish() && ok;
+    outcome.error = decoder.Error();
+    EXPECT_EQ(decoder.MemoryHeld(), 0u);  // nothing is held once the stream has ended
+    return outcome;
+}
+
+TEST(LzmaStreamDecoderTest, AnySplitOfTheInputGivesTheSameOutput) {
+    const auto data = SampleData(3 << 20);
+    const auto packed = Pack(data);
+    for (size_t piece : {size_t{1}, size_t{5}, size_t{13}, size_t{14}, size_t{16384}, packed.size()}) {
+        SCOPED_TRACE(piece);
+        const Outcome outcome = Stream(packed, piece);
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.error, kLzmaOk);
+        EXPECT_TRUE(outcome.output == data);
+        // The window is the header's dictionary (1 MiB here), not the file.
+        EXPECT_LE(outcome.mostMemoryHeld, (1u << 20) + (64u << 10));
+    }
+}
+
+// A small file needs no window beyond its own size, whatever the header's
+// dictionary; the window still works when it wraps many times over.
+TEST(LzmaStreamDecoderTest, WindowIsTheSmallerOfDictionaryAndFile) {
+    const auto small = SampleData(10000);
+    const Outcome smallOutcome = Stream(Pack(small), 4096);
+    ASSERT_TRUE(smallOutcome.ok);
+    EXPECT_TRUE(smallOutcome.output == small);
+    EXPECT_LE(smallOutcome.mostMemoryHeld, 10000u + (64u << 10));
+}
+
+TEST(LzmaStreamDecoderTest, RefusedHeaders) {
+    const auto good = Pack(SampleData(20000));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input;
+        int error;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, kLzmaDataError});
+    cases.push_back({"12 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 12), kLzmaDataError});
+    auto badProperties = good;
+    badProperties[0] = 225;
+    cases.push_back({"bad properties", badProperties, kLzmaUnsupported});
+    auto bigDictionary = good;
+    SetLittleEndian(bigDictionary, 1, 4, uint64_t{kLzmaLargestDictionary} + 1);
+    cases.push_back({"dictionary one byte above the largest", bigDictionary, kLzmaDictionaryTooLarge});
+    auto unstated = good;
+    SetLittleEndian(unstated, 5, 8, kLzmaSizeNotStated);
+    cases.push_back({"size not stated", unstated, kLzmaOk});
+    auto beyond32Bits = good;
+    SetLittleEndian(beyond32Bits, 5, 8, kLzmaLargestUnpackedSize + 1);
+    cases.push_back({"size beyond 32 bits", beyond32Bits, kLzmaMemoryError});
+    auto corrupt = good;
+    corrupt[13] = 0x80;
+    cases.push_back({"corrupt start", corrupt, kLzmaDataError});
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t{1}, size_t{4096}}) {
+            const Outcome outcome = Stream(c.input, piece);
+            EXPECT_FALSE(outcome.ok) << c.name << " in pieces of " << piece;
+            EXPECT_EQ(outcome.error, c.error) << c.name << " in pieces of " << piece;
+            EXPECT_TRUE(outcome.output.empty()) << c.name;
+        }
+    }
+}
+
+// The largest dictionary and the largest size are still accepted.
+TEST(LzmaStreamDecoderTest, LargestDictionaryAndSizeAreAccepted) {
+    const auto data = SampleData(50000);
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 1, 4, kLzmaLargestDictionary);
+    SetLittleEndian(packed, 5, 8, kLzmaLargestUnpackedSize);
+    const Outcome outcome = Stream(packed, 1000);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.output == data);
+}
+
+// Output stops at the stated size, bytes after the stream are ignored, and an
+// output that refuses a run stops the decoding without a decoder error.
+TEST(LzmaStreamDecoderTest, StatedSizeBoundsTheOutput) {
+    const auto data = SampleData(100000);
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 5, 8, 40000);
+    packed.insert(packed.end(), 5000, 0xAB);
+    const Outcome outcome = Stream(packed, 777);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(std::equal(outcome.output.begin(), outcome.output.end(), data.begin()));
+    EXPECT_EQ(outcome.output.size(), 40000u);
+
+    size_t runs = 0;
+    LzmaStreamDecoder refusing([&runs](const uint8_t*, size_t) { return ++runs < 2; });
+    const auto whole = Pack(data);
+    bool fed = true;
+    for (size_t at = 0; fed && at < whole.size(); at += 1000)
+        fed = refusing.Feed(whole.data() + at, std::min<size_t>(1000, whole.size() - at));
+    EXPECT_FALSE(fed);
+    EXPECT_FALSE(refusing.Finish());
+    EXPECT_TRUE(refusing.OutputRefused());
+    EXPECT_EQ(refusing.Error(), kLzmaOk);
+    EXPECT_EQ(runs, 2u);
+}
+
+size_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A small body that states 4 GiB and really expands to 256 MiB costs the
+// process no more than its window: memory does not follow the file's size.
+TEST(LzmaStreamDecoderTest, ExpandingHundredsOfMebibytesHoldsOnlyTheWindow) {
+    TempDir dir;
+    const std::string packedPath = dir / "zeros.lzma";
+    const std::string command = "head -c 268435456 /dev/zero | xz --format=lzma -1 > '" + packedPath + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string packedText;
+    ASSERT_TRUE(ReadWholeFile(packedPath, packedText));
+    std::vector<uint8_t> packed(packedText.begin(), packedText.end());
+    ASSERT_LT(packed.size(), 1u << 20);
+    SetLittleEndian(packed, 5, 8, kLzmaLargestUnpackedSize);
+
+    const size_t before = ResidentBytes();
+    size_t mostResident = before;
+    uint64_t produced = 0;
+    uint64_t runs = 0;
+    LzmaStreamDecoder decoder([&](const uint8_t*, size_t size) {
+        produced += size;
+        if (++runs % 64 == 0)
+            mostResident = std::max(mostResident, ResidentBytes());
+        return true;
+    });
+    for (size_t at = 0; at < packed.size(); at += 16384)
+        ASSERT_TRUE(decoder.Feed(packed.data() + at, std::min<size_t>(16384, packed.size() - at)));
+    mostResident = std::max(mostResident, ResidentBytes());
+    ASSERT_TRUE(decoder.Finish());
+    EXPECT_EQ(produced, 256u << 20);
+    EXPECT_LT(mostResident - before, 32u << 20);
+}
+
+}  // namespace
+
+}  // namespace kv
