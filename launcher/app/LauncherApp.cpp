@@ -234,11 +234,10 @@ void LauncherApp::CloseWindows() {
         moving->Dismiss();
     if (OptionsDialog* options = OptionsDialog::OpenDialog())
         options->Dismiss();
-    // The update dialog would go here too.
-    if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
-        prompt->Destroy();
     if (UpdateDialog* update = UpdateDialog::OpenDialog())
         update->Destroy();
+    if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
+        prompt->Destroy();
 }
 
 }  // namespace kv
