@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "launcher/client/LauncherConnection.h"
+#include "libs/text/Utf8Sequence.h"
 
 namespace kv {
 
@@ -125,13 +126,7 @@ ByteBuffer ClientMessages::QuitAnswer(uint8_t answer, int protocolVersion) {
 }
 
 std::string ClientMessages::CutUtf8(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
-    size_t cut = maxBytes;
-    // Step back over continuation bytes so the cut falls between characters.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
+    return text.substr(0, Utf8CutLength(text, maxBytes));
 }
 
 }  // namespace kv

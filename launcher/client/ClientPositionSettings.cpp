@@ -16,10 +16,6 @@ namespace {
 const char* const kRecordKey = "client_position";
 const std::string kLegacyFrame = "/Persistent_Options/Launcher/frame";
 
-wxString ToWx(const std::string& text) {
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
 // wxFileConfig's look-ups of an absolute path may leave the current group
 // elsewhere (HasEntry does when a middle group is missing); the record is
 // read and written relative to the current group, so it is put back.
@@ -37,13 +33,13 @@ private:
 // True when the absolute path exists as a group or an entry.
 bool SettingExists(const std::string& path) {
     wxConfigBase* config = wxConfigBase::Get();
-    return config->HasGroup(ToWx(path)) || config->HasEntry(ToWx(path));
+    return config->HasGroup(wxString::FromUTF8(path)) || config->HasEntry(wxString::FromUTF8(path));
 }
 
 // An integer entry under an absolute path.
 std::optional<long long> ReadSettingInt(const std::string& path) {
     long value = 0;
-    if (!wxConfigBase::Get()->Read(ToWx(path), &value))
+    if (!wxConfigBase::Get()->Read(wxString::FromUTF8(path), &value))
         return std::nullopt;
     return value;
 }
@@ -60,7 +56,7 @@ std::vector<uint8_t> ClientPositionSettings::Load() {
 void ClientPositionSettings::Store(const std::vector<uint8_t>& record) {
     std::string base64;
     Base64Encode(base64, record.data(), record.size());
-    wxConfigBase::Get()->Write(kRecordKey, ToWx(base64));
+    wxConfigBase::Get()->Write(kRecordKey, wxString::FromUTF8(base64));
 }
 
 std::vector<uint8_t> ClientPositionSettings::StoredRecord() {

@@ -2,8 +2,9 @@
 
 #include "launcher/clientfiles/ClientFileRules.h"
 #include "launcher/clientfiles/ClientFileSave.h"
-#include "launcher/launch/ConfigStore.h"
 #include "launcher/clientfiles/FileDownloadJob.h"
+#include "launcher/launch/ConfigStore.h"
+#include "launcher/steam/SteamLibraryName.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
 
@@ -11,13 +12,6 @@
 #include <cerrno>
 
 namespace kv {
-
-namespace {
-
-// Steam's library for Linux, which a Steam start copies beside the client.
-constexpr const char* kSteamLibrary = "libsteam_api.so";
-
-}  // namespace
 
 ClientDownloads::ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
     : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady)) {}
@@ -62,9 +56,9 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
     if (!settings.otherLauncherRunning)
         RemoveLeftoverSaves(settings.binaryCount);
     if (settings.startedBySteam) {
-        const std::string library = JoinPath(settings.workingFolder, kSteamLibrary);
+        const std::string library = JoinPath(settings.workingFolder, kSteamLibraryName);
         if (IsFile(library))
-            (void)CopyPath(library, JoinPath(installFolder, kSteamLibrary));
+            (void)CopyPath(library, JoinPath(installFolder, kSteamLibraryName));
     }
     // Every job exists before the first thread starts, so the list never changes
     // while jobs walk it.
@@ -121,14 +115,6 @@ void ClientDownloads::Progress(uint64_t& done, uint64_t& total) const {
             total += static_cast<uint64_t>(std::max<int64_t>(job->FileSize(), 0));
         }
     }
-}
-
-bool ClientDownloads::ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const {
-    uint64_t done = 0, total = 0;
-    Progress(done, total);
-    doneKiB = done / 1024;
-    totalKiB = total / 1024;
-    return total >= 1;
 }
 
 void ClientDownloads::OnJobSucceeded() {

@@ -59,9 +59,6 @@ public:
     bool WaitAllDone(std::chrono::milliseconds timeout);
     // Summed progress of the jobs: bytes of each transfer, else of each local check.
     void Progress(uint64_t& done, uint64_t& total) const;
-    // The same in KiB (each divided by 1024, truncated), as the loading window
-    // shows it; false when there is nothing to show (total below 1 byte).
-    bool ProgressKiB(uint64_t& doneKiB, uint64_t& totalKiB) const;
 
     const std::string& InstallFolder() const { return installFolder; }
     int32_t BinaryType() const { return binaryType; }

@@ -7,6 +7,7 @@
 #include "launcher/steam/SteamApi.h"
 #include "launcher/steam/SteamAppLanguage.h"
 #include "launcher/steam/SteamAuthTicket.h"
+#include "launcher/steam/SteamLibraryName.h"
 #include "launcher/steam/SteamOverlayWatcher.h"
 #include "launcher/steam/SteamStatsCallbacks.h"
 #include "libs/platform/SharedLibrary.h"
@@ -19,9 +20,6 @@ enum class SteamState : int32_t {
     Started = 1,
     Failed = 2,  // the library is there but Steam did not start
 };
-
-// Steam's library file, looked for in the launcher's own folder.
-inline constexpr const char* kSteamLibraryName = "libsteam_api.so";
 
 // True when Steam's library lies as a file in folder.
 bool SteamDllPresent(const std::string& folder);

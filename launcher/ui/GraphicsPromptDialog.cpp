@@ -36,10 +36,6 @@ std::atomic<GraphicsPromptDialog*> openPrompt{nullptr};
 
 constexpr int kHtmlWidth = 500;
 
-wxString Ui(const std::string& utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
-}
-
 // The stock error icon, stored once in the memory file system for the HTML view.
 void RegisterErrorIcon() {
     static bool done = false;
@@ -75,8 +71,9 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog) EVT_CLOSE(GraphicsPromptDial
 
                             GraphicsPromptDialog::GraphicsPromptDialog(wxWindow* parent, wxWindowID id,
                                                                        const Services& services)
-    : wxDialog(parent, id, Ui(services.preferences.Text(BuiltinTextId::Error)), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
+    : wxDialog(parent, id, wxString::FromUTF8(services.preferences.Text(BuiltinTextId::Error)), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT,
+               "dialog"),
       services(services) {
     openPrompt = this;
     const ClientLinkFacts client = services.link.Facts();
@@ -124,8 +121,8 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent
     }
     content.graphicsCardText = services.preferences.Text(BuiltinTextId::GraphicsCard);
     const ConfigStore& config = services.config;
-    html->SetPage(
-        Ui(BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
+    html->SetPage(wxString::FromUTF8(
+        BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);
     html->SetInitialSize(wxSize(kHtmlWidth, html->GetInternalRepresentation()->GetHeight()));
     outer.Add(html, 1, wxEXPAND | wxALL, 8);

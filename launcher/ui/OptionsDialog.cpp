@@ -78,10 +78,6 @@ constexpr int kGraphicsAuto = 0;
 constexpr int kGraphicsNormalForced = 1;
 constexpr int kGraphicsCompatibilityForced = 2;
 
-wxString Ui(const std::string& utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
-}
-
 int StoredGraphicsSelection(const std::optional<std::string>& compatibility) {
     if (compatibility == "true")
         return kGraphicsCompatibilityForced;
@@ -157,7 +153,7 @@ wxString OptionsDialog::Message(const std::string& key) const {
 }
 
 wxString OptionsDialog::Builtin(BuiltinTextId id) const {
-    return Ui(services.preferences.Text(id));
+    return wxString::FromUTF8(services.preferences.Text(id));
 }
 
 std::string OptionsDialog::FolderPreference(const char* key, const std::string& fallback) {
@@ -188,7 +184,8 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     else if (recommended == kGraphicsCompatibility)
         automatic = Message("zel_dialog_graphics_compat");
     wxArrayString modes;
-    modes.Add(Ui(FormatConfigText(services.config.Message("zel_dialog_graphics_auto"), {automatic.utf8_string()})));
+    modes.Add(wxString::FromUTF8(
+        FormatConfigText(services.config.Message("zel_dialog_graphics_auto"), {automatic.utf8_string()})));
     modes.Add(Message("zel_dialog_graphics_normal"));
     modes.Add(Message("zel_dialog_graphics_compat"));
     graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY,
@@ -201,11 +198,11 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
 
 void OptionsDialog::AddFolders(wxSizer& grid) {
     auto picker = [this](int id, const std::string& path) {
-        auto* made = new wxDirPickerCtrl(this, id, Ui(path), wxEmptyString, wxDefaultPosition, wxSize(kPickerWidth, -1),
-                                         kPickerStyle, wxDefaultValidator, "dirpicker");
+        auto* made = new wxDirPickerCtrl(this, id, wxString::FromUTF8(path), wxEmptyString, wxDefaultPosition,
+                                         wxSize(kPickerWidth, -1), kPickerStyle, wxDefaultValidator, "dirpicker");
         // The picker does not always copy its path into its text (seen with
         // folders under a hidden one): shown here, without a change event.
-        made->GetTextCtrl()->ChangeValue(Ui(path));
+        made->GetTextCtrl()->ChangeValue(wxString::FromUTF8(path));
         return made;
     };
     cachePicker = picker(kCachePickerId, cacheFolder);
@@ -283,7 +280,7 @@ void OptionsDialog::ShowError(const ErrorPair& error) {
         FormatSystemError(static_cast<uint32_t>(error.systemError), text);
     else
         FormatErrno(error.code, text);
-    errorText->SetLabel(Ui(text));
+    errorText->SetLabel(wxString::FromUTF8(text));
     Layout();
     okButton->Disable();
 }
@@ -298,8 +295,8 @@ void OptionsDialog::OnResetDefaults(wxCommandEvent&) {
     ComputeDefaultFolders();
     SelectIfPresent(*languageBox, services.preferences.GetLanguage().index);
     // Set by the program: no picker event, so no folder check follows.
-    cachePicker->SetPath(Ui(DefaultCacheFolder()));
-    userPicker->SetPath(Ui(DefaultUserFolder()));
+    cachePicker->SetPath(wxString::FromUTF8(DefaultCacheFolder()));
+    userPicker->SetPath(wxString::FromUTF8(DefaultUserFolder()));
     moveFilesBox->SetValue(true);
     confirmQuitBox->SetValue(true);
     graphicsBox->SetSelection(kGraphicsAuto);

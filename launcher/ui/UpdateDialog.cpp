@@ -30,10 +30,6 @@ std::atomic<UpdateDialog*> openDialog{nullptr};
 constexpr int kHtmlWidth = 550;
 constexpr int kGridHeight = 250;
 
-wxString Ui(const std::string& utf8) {
-    return wxString::FromUTF8(utf8.data(), utf8.size());
-}
-
 // Looks at the change-history transfer for its dialog.
 class ChangeLogPollTimer : public wxTimer {
 public:
@@ -52,9 +48,9 @@ wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
             EVT_HTML_LINK_CLICKED(UpdateDialog::kHtmlId, UpdateDialog::OnLinkClicked) wxEND_EVENT_TABLE()
 
                 UpdateDialog::UpdateDialog(wxWindow* parent, const Services& services)
-    : wxDialog(parent, wxID_ANY, Ui(services.texts.Text(BuiltinTextId::UpdateAvailable)), wxDefaultPosition,
-               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT,
-               "dialog"),
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(services.texts.Text(BuiltinTextId::UpdateAvailable)),
+               wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
     openDialog = this;
     auto* outer = new wxFlexGridSizer(1, 0, 0);
@@ -100,7 +96,8 @@ void UpdateDialog::AddMessageHtml(wxSizer& outer) {
     const auto offered = static_cast<uint32_t>(services.config.GetInt("launcher_version", 0));
     const std::string colour =
         wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
-    html->SetPage(Ui(UpdateMessageHtml(message, offered, services.config.Message("new_version_link"), colour)));
+    html->SetPage(
+        wxString::FromUTF8(UpdateMessageHtml(message, offered, services.config.Message("new_version_link"), colour)));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);
     html->SetInitialSize(wxSize(kHtmlWidth, html->GetInternalRepresentation()->GetHeight()));
     outer.Add(html, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
@@ -118,9 +115,9 @@ void UpdateDialog::AddGrid(wxSizer& outer) {
 void UpdateDialog::AddButtons(wxSizer& outer) {
     wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxYES | wxNO | wxNO_DEFAULT);
     if (wxWindow* yes = FindWindow(kInstallId))
-        yes->SetLabel(Ui(services.texts.Text(BuiltinTextId::Install)));
+        yes->SetLabel(wxString::FromUTF8(services.texts.Text(BuiltinTextId::Install)));
     if (wxWindow* no = FindWindow(kQuitId))
-        no->SetLabel(Ui(services.texts.Text(BuiltinTextId::Quit)));
+        no->SetLabel(wxString::FromUTF8(services.texts.Text(BuiltinTextId::Quit)));
     outer.Add(buttons, 1, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 }
 
@@ -146,17 +143,17 @@ void UpdateDialog::FillChangeLog() {
     labels.SetFont(grid->GetLabelFont());
     const int labelWidth = labels.GetTextExtent(" 88.8.8 ").x;
     grid->SetRowLabelSize(labelWidth);
-    grid->SetColLabelValue(0, Ui(services.texts.Text(BuiltinTextId::Date)));
-    grid->SetColLabelValue(1, Ui(services.texts.Text(BuiltinTextId::Comments)));
+    grid->SetColLabelValue(0, wxString::FromUTF8(services.texts.Text(BuiltinTextId::Date)));
+    grid->SetColLabelValue(1, wxString::FromUTF8(services.texts.Text(BuiltinTextId::Comments)));
     grid->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_TOP);
     for (size_t r = 0; r < log->rows.size(); ++r) {
         const ChangeLogRow& row = log->rows[r];
         const int at = static_cast<int>(r);
-        grid->SetRowLabelValue(at, Ui(row.version));
-        grid->SetCellValue(at, 0, Ui(row.date));
+        grid->SetRowLabelValue(at, wxString::FromUTF8(row.version));
+        grid->SetCellValue(at, 0, wxString::FromUTF8(row.date));
         grid->SetCellAlignment(at, 0, wxALIGN_CENTRE, wxALIGN_TOP);
         grid->SetCellRenderer(at, 1, new wxGridCellAutoWrapStringRenderer);
-        grid->SetCellValue(at, 1, Ui(row.changes));
+        grid->SetCellValue(at, 1, wxString::FromUTF8(row.changes));
     }
     grid->AutoSizeColumn(0, true);
     grid->SetColMinimalWidth(0, grid->GetColSize(0));

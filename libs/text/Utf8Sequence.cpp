@@ -72,4 +72,13 @@ bool ReadUtf8Sequence(std::string_view text, size_t& position, uint32_t& c) {
     return true;
 }
 
+size_t Utf8CutLength(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text.size();
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 }  // namespace kv

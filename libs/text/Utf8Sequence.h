@@ -21,4 +21,8 @@ size_t AppendUtf8Sequence(uint32_t c, std::string& text);
 // broken, an overlong form, a surrogate or a value above U+10FFFF.
 bool ReadUtf8Sequence(std::string_view text, size_t& position, uint32_t& c);
 
+// The length of text cut to at most maxBytes without splitting a sequence:
+// the cut steps back over continuation bytes.
+size_t Utf8CutLength(std::string_view text, size_t maxBytes);
+
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include "libs/errors/CrashThreadIdentity.h"
 #include "libs/errors/LogPrefix.h"
 #include "libs/platform/CurrentThread.h"
+#include "libs/text/Utf8Sequence.h"
 
 namespace kv {
 
@@ -12,15 +13,9 @@ namespace {
 
 thread_local ThreadRecord record;
 
-// Length of name cut to at most limit bytes without splitting a UTF-8 sequence.
+// Length of a C string cut to at most limit bytes without splitting a UTF-8 sequence.
 size_t CutLength(const char* name, size_t limit) {
-    size_t length = strnlen(name, limit + 1);
-    if (length <= limit)
-        return length;
-    length = limit;
-    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
-        --length;
-    return length;
+    return Utf8CutLength(std::string_view(name, strnlen(name, limit + 1)), limit);
 }
 
 LogThreadIdentity RecordIdentity() {

@@ -1,5 +1,7 @@
 #include "tools/standin-client/StandinClient.h"
 
+#include "libs/text/HexText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,16 +33,6 @@ void PutU64(Bytes& b, uint64_t value) {
 void PutText(Bytes& b, const std::string& text) {
     b.insert(b.end(), text.begin(), text.end());
     b.push_back(0);
-}
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    char pair[3];
-    for (uint8_t byte : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        text += pair;
-    }
-    return text;
 }
 
 // The NUL-terminated text at offset, moving offset past it.
@@ -129,7 +121,7 @@ void StandinClient::OnMessage(ByteBuffer& buffer) {
         return;
     received.id = old ? message[0] : static_cast<uint16_t>(message[0] << 8 | message[1]);
     received.body.assign(message.begin() + static_cast<ptrdiff_t>(header), message.end());
-    RecordLine("recv " + std::to_string(received.id) + " " + Hex(Bytes(message.begin(), message.end())));
+    RecordLine("recv " + std::to_string(received.id) + " " + HexText(message.data(), message.size()));
     {
         std::lock_guard lock(mutex);
         inbox.push_back(received);

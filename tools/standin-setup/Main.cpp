@@ -18,6 +18,7 @@
 
 #include "libs/files/TempFile.h"
 #include "libs/hash/Whirlpool.h"
+#include "libs/text/HexText.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ std::string OwnDigest() {
     const std::string bytes((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
     uint8_t digest[64];
     kv::WhirlpoolDigest(bytes.data(), bytes.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (uint8_t b : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        hex += pair;
-    }
-    return hex;
+    return kv::HexText(digest, sizeof digest);
 }
 
 }  // namespace

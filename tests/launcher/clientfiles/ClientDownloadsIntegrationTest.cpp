@@ -267,10 +267,12 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError) {
             ASSERT_TRUE(downloads.Start(Settings()));
             ASSERT_TRUE(server.WaitForLogLines(logged + 3));  // three files asked for
             EXPECT_FALSE(downloads.WaitAllDone(200ms));
-            uint64_t doneKiB = 0, totalKiB = 0;
-            EXPECT_TRUE(downloads.ProgressKiB(doneKiB, totalKiB));
-            EXPECT_GT(totalKiB, 0u);
-            EXPECT_LT(doneKiB, totalKiB);
+            // As the loading window shows it: in KiB, once there is a total.
+            uint64_t done = 0, total = 0;
+            downloads.Progress(done, total);
+            EXPECT_GE(total, 1u);
+            EXPECT_GT(total / 1024, 0u);
+            EXPECT_LT(done / 1024, total / 1024);
             downloads.RequestStop();
             EXPECT_TRUE(downloads.WaitAllDone(5s));
         }

@@ -7,6 +7,7 @@
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/launch/UpdateRules.h"
 #include "libs/hash/Whirlpool.h"
+#include "libs/text/HexText.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
@@ -61,13 +62,7 @@ bool ReadSetupRun(const std::string& path, SetupRun& run) {
 std::string WhirlpoolHex(const std::string& bytes) {
     uint8_t digest[64];
     WhirlpoolDigest(bytes.data(), bytes.size(), digest);
-    std::string hex;
-    char pair[3];
-    for (uint8_t b : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        hex += pair;
-    }
-    return hex;
+    return HexText(digest, sizeof digest);
 }
 
 // A launch whose document names version 225, answered "Install" at once.

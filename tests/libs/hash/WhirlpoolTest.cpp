@@ -1,4 +1,5 @@
 #include "libs/hash/Whirlpool.h"
+#include "libs/text/HexText.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -12,27 +13,17 @@ namespace kv {
 
 namespace {
 
-std::string Hex(const uint8_t* bytes, size_t size) {
-    std::string text;
-    char pair[3];
-    for (size_t i = 0; i < size; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
-
 std::string OurDigest(const std::string& message) {
     uint8_t digest[kWhirlpoolDigestSize];
     WhirlpoolDigest(message.data(), message.size(), digest);
-    return Hex(digest, sizeof digest);
+    return HexText(digest, sizeof digest);
 }
 
 // libgcrypt is the independent implementation the results are held against.
 std::string OracleDigest(const std::string& message) {
     uint8_t digest[kWhirlpoolDigestSize];
     gcry_md_hash_buffer(GCRY_MD_WHIRLPOOL, digest, message.data(), message.size());
-    return Hex(digest, sizeof digest);
+    return HexText(digest, sizeof digest);
 }
 
 std::vector<uint8_t> RandomBytes(size_t size, std::mt19937& random) {
@@ -122,7 +113,7 @@ TEST_P(WhirlpoolTest, RandomSplitsMatchOneCall) {
             }
             uint8_t digest[kWhirlpoolDigestSize];
             WhirlpoolFinalize(&state, digest);
-            ASSERT_EQ(Hex(digest, sizeof digest), expected) << "length " << length << " trial " << trial;
+            ASSERT_EQ(HexText(digest, sizeof digest), expected) << "length " << length << " trial " << trial;
         }
     }
 }
@@ -155,7 +146,7 @@ TEST_P(WhirlpoolTest, BitPiecesMatchWholeBytes) {
             }
             uint8_t digest[kWhirlpoolDigestSize];
             WhirlpoolFinalize(&state, digest);
-            ASSERT_EQ(Hex(digest, sizeof digest), expected) << "length " << length << " trial " << trial;
+            ASSERT_EQ(HexText(digest, sizeof digest), expected) << "length " << length << " trial " << trial;
         }
     }
 }

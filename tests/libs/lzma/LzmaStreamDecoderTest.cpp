@@ -97,6 +97,7 @@ TEST(LzmaStreamDecoderTest, RefusedHeaders) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}, kLzmaDataError});
+    cases.push_back({"5 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 5), kLzmaDataError});
     cases.push_back({"12 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 12), kLzmaDataError});
     auto badProperties = good;
     badProperties[0] = 225;
@@ -110,6 +111,9 @@ TEST(LzmaStreamDecoderTest, RefusedHeaders) {
     auto beyond32Bits = good;
     SetLittleEndian(beyond32Bits, 5, 8, kLzmaLargestUnpackedSize + 1);
     cases.push_back({"size beyond 32 bits", beyond32Bits, kLzmaMemoryError});
+    auto huge = good;
+    SetLittleEndian(huge, 5, 8, 1ull << 62);
+    cases.push_back({"size beyond memory", huge, kLzmaMemoryError});
     auto corrupt = good;
     corrupt[13] = 0x80;
     cases.push_back({"corrupt start", corrupt, kLzmaDataError});
@@ -121,6 +125,75 @@ TEST(LzmaStreamDecoderTest, RefusedHeaders) {
             EXPECT_TRUE(outcome.output.empty()) << c.name;
         }
     }
+}
+
+TEST(LzmaStreamDecoderTest, ExpandsWhatTheEncoderMade) {
+    for (size_t size : {0u, 1u, 100u, 65536u, 300000u}) {
+        const auto data = SampleData(size);
+        const Outcome outcome = Stream(Pack(data), 4096);
+        ASSERT_TRUE(outcome.ok) << size;
+        EXPECT_EQ(outcome.error, kLzmaOk);
+        EXPECT_TRUE(outcome.output == data) << size;
+    }
+}
+
+// xz writes the size as not stated and ends with an end mark; with the size
+// patched in, such a stream expands too.
+TEST(LzmaStreamDecoderTest, XzStreamWithStatedSizeAndUnstatedSize) {
+    TempDir dir;
+    const auto data = SampleData(50000);
+    ASSERT_TRUE(WriteWholeFile(dir / "plain", std::string(data.begin(), data.end())));
+    const std::string command = "xz --format=lzma --keep --stdout '" + (dir / "plain") + "' > '" +
+                                (dir / "plain.lzma") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string packedText;
+    ASSERT_TRUE(ReadWholeFile(dir / "plain.lzma", packedText));
+    std::vector<uint8_t> packed(packedText.begin(), packedText.end());
+
+    const Outcome unstated = Stream(packed, 4096);
+    EXPECT_FALSE(unstated.ok);
+    EXPECT_EQ(unstated.error, kLzmaOk);
+
+    SetLittleEndian(packed, 5, 8, data.size());
+    const Outcome stated = Stream(packed, 4096);
+    ASSERT_TRUE(stated.ok);
+    EXPECT_TRUE(stated.output == data);
+}
+
+TEST(LzmaStreamDecoderTest, GarbageStreamIsRefused) {
+    auto garbage = Pack(SampleData(20000));
+    for (size_t i = 14; i < garbage.size(); ++i)
+        garbage[i] = 0xFF;
+    const Outcome outcome = Stream(garbage, 4096);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, kLzmaDataError);
+}
+
+// A stated size far beyond the stream ends with the bytes really there.
+TEST(LzmaStreamDecoderTest, StatedSizeAboveTheStreamGivesWhatTheStreamHolds) {
+    const auto data = SampleData(3 << 20);
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 5, 8, kLzmaLargestUnpackedSize);
+    const Outcome outcome = Stream(packed, 65536);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_TRUE(outcome.output == data);
+}
+
+// A cut stream, or one claiming more than it holds, yields fewer bytes; the
+// digest check after it refuses the result.
+TEST(LzmaStreamDecoderTest, ShortStreamsYieldFewerBytes) {
+    const auto data = SampleData(100000);
+    const auto packed = Pack(data);
+    const std::vector<uint8_t> truncated(packed.begin(), packed.begin() + packed.size() / 2);
+    const Outcome cut = Stream(truncated, 4096);
+    ASSERT_TRUE(cut.ok);
+    EXPECT_LT(cut.output.size(), data.size());
+    EXPECT_TRUE(std::equal(cut.output.begin(), cut.output.end(), data.begin()));
+
+    const std::vector<uint8_t> headerOnly(packed.begin(), packed.begin() + 13);
+    const Outcome nothing = Stream(headerOnly, 4096);
+    ASSERT_TRUE(nothing.ok);
+    EXPECT_TRUE(nothing.output.empty());
 }
 
 // The largest dictionary and the largest size are still accepted.
