@@ -120,6 +120,8 @@ void ClientLink::OnConnected() {
 }
 
 void ClientLink::OnDisconnected() {
+    // Every message before the end is in the inbox by now.
+    peerEnded = true;
     services.process.StartKillTimer();
 }
 
@@ -229,6 +231,7 @@ ClientLinkFacts ClientLink::Facts() const {
     facts.confirmSeen = confirmSeen;
     facts.clientWindowUp = clientWindow;
     facts.killTimerStopped = killTimerStopped;
+    facts.peerEnded = peerEnded;
     if (facts.state == State::Ready)
         facts.handshakeHeader = HeaderValue(MessageId::Handshake);
     return facts;

@@ -154,6 +154,7 @@ private:
     std::atomic<bool> confirmSeen{false};
     std::atomic<bool> clientWindow{false};
     std::atomic<bool> killTimerStopped{false};
+    std::atomic<bool> peerEnded{false};  // set by the reading thread once it met the client's end
 };
 
 }  // namespace kv

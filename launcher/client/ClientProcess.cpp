@@ -78,6 +78,7 @@ void ClientProcess::WaitForClient() {
     running = false;
     StopKillTimer();
     services.exit.SetExitCode(exitCode);
+    WaitForLinkToReadTheEnd();
     // What follows shows windows and reads settings: the UI thread's work.
     uiCalls.Post([this] { DecideAfterClient(); });
     {
@@ -85,6 +86,20 @@ void ClientProcess::WaitForClient() {
         waitDone = true;
     }
     waitEnded.notify_all();
+}
+
+void ClientProcess::WaitForLinkToReadTheEnd() const {
+    // The client's last messages (its window record, its last progress) may
+    // still be on their way when its process is gone; its end of the pipes
+    // closed with it, so the link meets that end at once. Once it has, the
+    // messages are queued for the UI thread ahead of the decision posted next.
+    const int64_t deadline = SteadyMilliseconds() + kLinkEndWaitMs;
+    for (;;) {
+        const ClientLinkFacts facts = services.link.Facts();
+        if (facts.state == ClientLinkFacts::State::NotConnected || facts.peerEnded || SteadyMilliseconds() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void ClientProcess::DecideAfterClient() {

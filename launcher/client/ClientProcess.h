@@ -50,6 +50,8 @@ public:
     static constexpr int kKillTicks = 10;
     static constexpr int kTickMs = 250;
     static constexpr int kKillExitCode = 1337;
+    // The longest wait, once the client has ended, for the link to read its last messages.
+    static constexpr int64_t kLinkEndWaitMs = 1000;
 
     explicit ClientProcess(const ClientProcessServices& services);
     ~ClientProcess() override;
@@ -95,6 +97,8 @@ public:
 
 private:
     void WaitForClient();
+    // Bounded: until the link has read everything the ended client sent.
+    void WaitForLinkToReadTheEnd() const;
     // Takes the client-wait thread out under its lock (empty when none runs)
     // and refuses later starts.
     std::thread TakeWaitThread();

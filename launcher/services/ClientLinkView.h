@@ -17,6 +17,7 @@ struct ClientLinkFacts {
     bool confirmSeen = false;                 // the client opened that period at least once
     bool clientWindowUp = false;              // the client's own window is up
     bool killTimerStopped = false;            // the client stopped the kill timer
+    bool peerEnded = false;                   // everything the client sent has been read, up to its end
     std::optional<uint16_t> handshakeHeader;  // the handshake's header value, once ready
 
     int ProblemCount() const { return problemsOther + problemsFlagOne; }
