@@ -82,13 +82,16 @@ function(kv_library name)
   set_property(GLOBAL APPEND PROPERTY KV_LIBRARIES ${name})
 endfunction()
 
-# Links what every executable of ours needs (the replaced global operator new and
-# delete live in the heap library and must be linked whole).
+# Links what every executable of ours needs, whole: the replaced global operator
+# new and delete (libs/heap/) and the runtime's first static initialiser
+# (libs/runtime/).
 function(kv_executable_common target)
   kv_warnings(${target})
-  if(TARGET kv_heap_new)
-    target_link_libraries(${target} PRIVATE kv_heap_new)
-  endif()
+  foreach(whole kv_heap_new kv_runtime_start)
+    if(TARGET ${whole})
+      target_link_libraries(${target} PRIVATE ${whole})
+    endif()
+  endforeach()
 endfunction()
 
 function(kv_executable name)

@@ -9,7 +9,4 @@ namespace kv {
 // or handled without ending the process, the default action follows.
 [[noreturn]] void EndProcessAbnormally(uint32_t marker);
 
-// Marks a process ended after a failed allocation.
-constexpr uint32_t kOutOfMemoryMarker = 0xF0FAF0FA;
-
 }  // namespace kv

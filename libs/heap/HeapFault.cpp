@@ -1,11 +1,28 @@
 #include "libs/heap/HeapFault.h"
 
-#include "libs/errors/AbnormalEnd.h"
-#include "libs/errors/ErrorHandler.h"
+#include "libs/platform/CrashSignal.h"
 
+#include <atomic>
+#include <cinttypes>
 #include <cstdio>
 
 namespace kv {
+
+namespace {
+// Heap faults always carry a message and an expression.
+void ReportToStandardError(const char* expression, const char* file, int32_t line, const char* message) {
+    std::fprintf(stderr, "** FATAL ERROR **%s\n%s(%" PRId32 "): %s\n", message, file, line, expression);
+    std::fflush(stderr);
+}
+
+constinit std::atomic<HeapFaultReport> faultReport{ReportToStandardError};
+
+[[noreturn]] void End(const char* expression, const char* file, int32_t line, const char* message,
+                      uint32_t marker) {
+    faultReport.load()(expression, file, line, message);
+    EndWithCrashSignal(marker);
+}
+}  // namespace
 
 // Messages are formatted on the stack: the heap may be what failed.
 
@@ -13,15 +30,17 @@ void EndOutOfMemory(uint64_t size, uint64_t alignment) {
     char message[1024];
     std::snprintf(message, sizeof message, "Failed to allocate %llu bytes with alignment %llu",
                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(alignment));
-    CurrentErrorHandler.load()->OnFatal("pMem", "libs/heap/NewCustom", 105, 0, message);
-    EndProcessAbnormally(kOutOfMemoryMarker);
+    End("pMem", "libs/heap/NewCustom", 105, message, kOutOfMemoryMarker);
 }
 
 void EndPoolMisuse(const char* message, const void* address) {
     char text[1024];
     std::snprintf(text, sizeof text, "%s (%p)", message, address);
-    CurrentErrorHandler.load()->OnFatal("pool", "libs/heap/BlockPool", 0, 0, text);
-    EndProcessAbnormally(kPoolMisuseMarker);
+    End("pool", "libs/heap/BlockPool", 0, text, kPoolMisuseMarker);
+}
+
+void SetHeapFaultReport(HeapFaultReport report) {
+    faultReport.store(report ? report : ReportToStandardError);
 }
 
 }  // namespace kv

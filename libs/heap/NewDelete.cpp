@@ -2,9 +2,8 @@
 // allocation context, so the UI library, the standard containers and our own
 // code allocate alike. All forms are replaced, so that no library's own
 // definition of one of them can be pulled in beside ours. Linked whole into
-// every executable, together with the runtime's first static initialiser.
+// every executable.
 #include "libs/heap/AllocatorStack.h"
-#include "libs/heap/Runtime.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,11 +36,6 @@ void* TryNewBlock(size_t size, uint64_t alignment) noexcept {
 void DeleteBlock(void* block) noexcept {
     if (block)
         AllocatorStack::FreeAligned(block);
-}
-
-// Ahead of every default-priority static initialiser of the program.
-__attribute__((constructor(101))) void StartRuntime() {
-    InitRuntime();
 }
 }  // namespace
 

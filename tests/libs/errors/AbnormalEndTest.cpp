@@ -1,4 +1,5 @@
 #include "libs/errors/AbnormalEnd.h"
+#include "libs/heap/HeapFault.h"
 
 #include <gtest/gtest.h>
 

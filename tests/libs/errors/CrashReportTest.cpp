@@ -2,6 +2,7 @@
 #include "libs/errors/CrashHandling.h"
 #include "libs/errors/CrashReportHook.h"
 #include "libs/heap/AllocatorStack.h"
+#include "libs/heap/HeapFault.h"
 #include "libs/platform/AlternateSignalStack.h"
 #include "libs/platform/FaultSignals.h"
 #include "libs/threads/ThreadRecord.h"

@@ -1,6 +1,7 @@
 #include "RecordingAllocator.h"
 
 #include "libs/heap/AllocatorStack.h"
+#include "libs/heap/HeapFault.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,23 @@ TEST_F(NewDeleteTest, NothrowNewOfAnImpossibleSizeAnswersNull) {
     EXPECT_EQ(::operator new[](uint64_t{1} << 62, std::align_val_t{32}, std::nothrow), nullptr);
 }
 
+constexpr const char* kImpossibleSizeReport =
+    "\\*\\* FATAL ERROR \\*\\*Failed to allocate 4611686018427387904 bytes with alignment 16\n"
+    "libs/heap/NewCustom\\(105\\): pMem\n";
+
 TEST(NewDeleteDeathTest, NewOfAnImpossibleSizeIsFatal) {
-    EXPECT_DEATH({ (void)::operator new (uint64_t{1} << 62); },
-                 "\\*\\* FATAL ERROR \\*\\*Failed to allocate 4611686018427387904 bytes with alignment 16\n"
-                 "libs/heap/NewCustom\\(105\\): pMem\n");
+    EXPECT_DEATH({ (void)::operator new (uint64_t{1} << 62); }, kImpossibleSizeReport);
+}
+
+// Before the runtime starts (a shared library's static object) the heap reports
+// on its own, in the same words.
+TEST(NewDeleteDeathTest, WithoutTheRuntimesReportTheSameTextGoesToStandardError) {
+    EXPECT_DEATH(
+        {
+            SetHeapFaultReport(nullptr);
+            (void)::operator new (uint64_t{1} << 62);
+        },
+        kImpossibleSizeReport);
 }
 
 }  // namespace kv

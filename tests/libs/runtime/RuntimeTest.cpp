@@ -2,7 +2,7 @@
 
 #include "libs/heap/AllocatorStack.h"
 #include "libs/heap/MallocAllocator.h"
-#include "libs/heap/Runtime.h"
+#include "libs/runtime/Runtime.h"
 
 #include <gtest/gtest.h>
 

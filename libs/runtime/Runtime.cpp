@@ -1,14 +1,15 @@
-#include "libs/heap/Runtime.h"
+#include "libs/runtime/Runtime.h"
 
+#include "libs/errors/CrashHandling.h"
+#include "libs/errors/ErrorHandler.h"
 #include "libs/heap/AllocatorStack.h"
+#include "libs/heap/HeapFault.h"
 #include "libs/heap/MallocAllocator.h"
+#include "libs/platform/AlternateSignalStack.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
-
-#include "libs/errors/CrashHandling.h"
-#include "libs/platform/AlternateSignalStack.h"
 
 namespace kv {
 
@@ -26,6 +27,11 @@ AlternateSignalStack* mainSignalStack = nullptr;
 void Run(const std::atomic<RuntimeHook>& hook) {
     if (RuntimeHook function = hook.load())
         function();
+}
+
+// The heap's faults go to whichever error handler is current when they happen.
+void ReportHeapFault(const char* expression, const char* file, int32_t line, const char* message) {
+    CurrentErrorHandler.load()->OnFatal(expression, file, line, 0, message);
 }
 
 // Takes every allocator but the C heap's off the context, as the process ends.
@@ -46,6 +52,7 @@ void RemovePushedAllocators() {
 void InitRuntime() {
     if (started.exchange(true))
         return;
+    SetHeapFaultReport(ReportHeapFault);
     std::atexit(ShutdownRuntime);
     // Symbols are read on the first report that asks for them, not here: that
     // costs time and memory every start would pay.

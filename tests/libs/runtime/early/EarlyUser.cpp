@@ -1,8 +1,8 @@
-#include "tests/libs/heap/early/EarlyUser.h"
+#include "tests/libs/runtime/early/EarlyUser.h"
 
 // Only the declaration: RuntimeStarted is the program's, found at load time, as
 // this library must not carry a heap of its own.
-#include "libs/heap/Runtime.h"
+#include "libs/runtime/Runtime.h"
 
 #include <string>
 #include <vector>
