@@ -31,7 +31,7 @@ public:
 };
 
 // A block of size bytes with the given alignment; never null: a failed
-// allocation is reported to the current error handler and ends the process.
+// allocation is reported (see HeapFault.h) and ends the process.
 void* AllocateAligned(uint64_t size, uint64_t alignment);
 
 }  // namespace kv
