@@ -1,4 +1,4 @@
-// Feeds client messages to ClientLink as the UI thread handles them: the input
+// Feeds client messages to ClientLink's protocol as the UI thread handles them: the input
 // is a run of frames (16-bit little-endian length, then the payload), the first
 // answered as the handshake.
 #include <cstddef>
@@ -126,13 +126,6 @@ struct Parts {
     QuietProgress progress;
     ClientFileMoves fileMoves{config, dialogs, progress};
     MemoryPositions positions;
-    ClientProcess process{{.ui = ui,
-                           .config = config,
-                           .preferences = preferences,
-                           .window = window,
-                           .exit = exit,
-                           .dialogs = dialogs,
-                           .link = link}};
     FuzzLink link{{.ui = ui,
                    .config = config,
                    .preferences = preferences,
@@ -143,11 +136,18 @@ struct Parts {
                    .browser = browser,
                    .fileMoves = fileMoves,
                    .positions = positions,
-                   .process = process,
+                   .client = process,
                    .defaultCacheFolder = "/cache",
                    .defaultUserFolder = "/user",
                    .now = [] { return int64_t{5000}; }},
                   0x1234};
+    ClientProcess process{{.ui = ui,
+                           .config = config,
+                           .preferences = preferences,
+                           .window = window,
+                           .exit = exit,
+                           .dialogs = dialogs,
+                           .link = link.View()}};
 };
 
 }  // namespace
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length > size - at)
             length = size - at;
         if (length > 0)
-            parts.link.HandleMessage(std::span<const uint8_t>(data + at, length));
+            parts.link.Protocol().HandleMessage(std::span<const uint8_t>(data + at, length));
         at += length;
     }
     parts.ui.RunAll();

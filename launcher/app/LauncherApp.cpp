@@ -63,12 +63,12 @@ int LauncherApp::ProcessStatus(int32_t code) {
 }
 
 LauncherApp::LauncherApp()
-    : clientProcess(
-          ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink, StartedBySteam()}),
-      clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
+    : clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
                                     positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder(),
                                     StartedBySteam()},
                  CurrentProcessId()),
+      clientProcess(ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink.View(),
+                                          StartedBySteam()}),
       clientFiles(config, preferences, task,
                   LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}) {
     wxSetAssertHandler(LogAssertion);
@@ -191,7 +191,7 @@ LauncherWindow::Services LauncherApp::WindowServices() {
         config,
         task,
         preferences.Text(BuiltinTextId::Loading),
-        [this] { clientLink.RequestQuit(); },
+        [this] { clientLink.Quit().RequestQuit(); },
         [this] { dialogs.ShowOptions(); },
         [this] { return graphics.DriverAgeWarning(static_cast<int64_t>(std::time(nullptr))); },
         launchSettings.startedBySteam,

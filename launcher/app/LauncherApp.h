@@ -94,14 +94,27 @@ private:
     LauncherWindowStatus window{ui};
     AppExit appExit{ui, [this] { CloseWindows(); }};
     FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
-    DialogPlacement placement{clientLink};
+    // The link comes before the dialogs, which are handed its pieces, and
+    // before the process, which reads what the link knows of the client.
+    ClientPositionSettings positions;
+    ClientLink clientLink;
+    ClientProcess clientProcess;
+    DialogPlacement placement{clientLink.View()};
     GraphicsCheck graphics{preferences, config, task};
-    GraphicsPromptDialog::Services promptServices{ui,         config,  preferences, graphics,
-                                                  clientLink, appExit, browser,     placement};
-    ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink};
-    OptionsDialog::Services optionsServices{
-        config,     preferences, graphics,  task,      clientLink,
-        clientLink, dialogs,     fileMoves, placement, [] { return OtherInstanceRunning(); }};
+    GraphicsPromptDialog::Services promptServices{ui,      config,  preferences, graphics, clientLink.View(),
+                                                  appExit, browser, placement};
+    ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink.Quit()};
+    OptionsDialog::Services optionsServices{config,
+                                            preferences,
+                                            graphics,
+                                            task,
+                                            clientLink.View(),
+                                            clientLink.Requests(),
+                                            clientLink.Quit(),
+                                            dialogs,
+                                            fileMoves,
+                                            placement,
+                                            [] { return OtherInstanceRunning(); }};
     UpdateDialog::Services updateServices{ui,
                                           config,
                                           preferences,
@@ -112,14 +125,11 @@ private:
                                           std::string()};
     LauncherDialogs dialogs{ui,      config,    preferences,
                             appExit, placement, {promptServices, confirmQuitServices, optionsServices, updateServices}};
-    MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink}};
+    MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink.Quit()}};
     ClientFileMoves fileMoves{config, dialogs, moveProgress};
-    ClientPositionSettings positions;
-    ClientProcess clientProcess;
-    ClientLink clientLink;
     LaunchClientFiles clientFiles;
     LauncherTask task{launchSettings, LaunchServices{config, preferences, window, graphics, errorBox, appExit,
-                                                     clientProcess, clientLink, dialogs, clientFiles}};
+                                                     clientProcess, clientLink.View(), dialogs, clientFiles}};
 };
 
 }  // namespace kv

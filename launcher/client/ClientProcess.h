@@ -13,6 +13,7 @@
 
 #include "launcher/client/ClientKillTimer.h"
 #include "launcher/services/ClientStarter.h"
+#include "launcher/services/RunningClient.h"
 #include "launcher/services/UiThread.h"
 #include "libs/platform/ChildProcess.h"
 #include "libs/threads/SteadyClock.h"
@@ -34,7 +35,7 @@ struct ClientProcessServices {
     LauncherStatus& window;
     LauncherExit& exit;
     PlayerDialogs& dialogs;
-    // Read only once a client has ended, so the link may be made after the process.
+    // Read only once a client has ended.
     const ClientLinkView& link;
     bool startedBySteam = false;
     // The kill countdown's clock, in milliseconds.
@@ -44,7 +45,7 @@ struct ClientProcessServices {
 // Starts the game client, watches it on the "WaitForClient" thread, decides
 // what the launcher does after it has ended, and ends a client that does not
 // close when asked (the kill timer).
-class ClientProcess : public ClientStarter {
+class ClientProcess : public ClientStarter, public RunningClient {
 public:
     // Ticks counted before the client is ended, and the code it is ended with.
     static constexpr int kKillTicks = 10;
@@ -68,14 +69,13 @@ public:
     // The command line as shown: the quoted executable, a blank, the argument text.
     static std::string CommandLine(const std::string& executable, const std::string& argumentText);
 
-    bool Running() const { return running.load(); }
+    bool Running() const override { return running.load(); }
     int Pid() const { return child.Pid(); }
 
     // The kill timer; any thread.
-    void StartKillTimer();
-    void StopKillTimer();
-    // The client's RestartKillTimer: the countdown starts over.
-    void RestartKillCountdown();
+    void StartKillTimer() override;
+    void StopKillTimer() override;
+    void RestartKillCountdown() override;
     bool KillTimerRunning();
     int KillTicks();
 

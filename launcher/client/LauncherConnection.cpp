@@ -29,6 +29,14 @@ LauncherConnection::Header LauncherConnection::ReadHeader(ByteBuffer& message, b
     return header;
 }
 
+bool LauncherConnection::Carries(std::span<const uint8_t> message, MessageId id) const {
+    if (message.empty())
+        return false;
+    if (ProtocolVersion() < 3)
+        return message[0] == ToNumber(id);
+    return message.size() >= 4 && (message[0] << 8 | message[1]) == ToNumber(id);
+}
+
 bool LauncherConnection::Send(const ByteBuffer& message) {
     return WritingChannel().Write(message);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "launcher/client/MessageId.h"
@@ -33,11 +34,15 @@ public:
     // the handshake a message shorter than 4 bytes switches the connection to
     // the old framing for good.
     Header ReadHeader(ByteBuffer& message, bool handshake);
+    // Whether a received message carries the id, read in the framing in use
+    // (which only the handshake settles). Any thread.
+    bool Carries(std::span<const uint8_t> message, MessageId id) const;
 
-protected:
-    // Sends the first position bytes of message as one frame.
+    // Sends the first position bytes of message as one frame; any thread
+    // (the channel's writer lock keeps frames whole).
     bool Send(const ByteBuffer& message);
 
+protected:
     std::atomic<int> protocolVersion{kLauncherProtocol};
 };
 

@@ -4,14 +4,13 @@
 
 namespace kv {
 
-// What the launcher's dialogs tell the running client, and the folder sizes it
-// reported. Each message goes out only while the link is ready (false when not
-// sent). The sizes may be read on any thread.
+// What the options dialog asks of the running client about its folders, and
+// the folder sizes it reported. Each message goes out only while the link is
+// ready (false when not sent). The sizes may be read on any thread. Quit
+// answers go through ClientQuitAnswers.
 class ClientRequests {
 public:
     virtual ~ClientRequests() = default;
-    // QuitAnswer: 0 when a launcher dialog closes.
-    virtual bool SendQuitAnswer(uint8_t answer) = 0;
     // MoveFolders: the client moves its data to the two folders.
     virtual bool SendMoveFolders(const std::string& cacheFolder, const std::string& userFolder) = 0;
     // FolderSizesWanted: the client answers with FolderSizes.

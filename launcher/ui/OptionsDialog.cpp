@@ -2,6 +2,7 @@
 
 #include "launcher/launch/ConfigStore.h"
 #include "launcher/services/ClientLinkView.h"
+#include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/ClientRequests.h"
 #include "launcher/services/FileMoveEvents.h"
 #include "launcher/services/GraphicsModeSource.h"
@@ -132,7 +133,7 @@ OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& ti
 OptionsDialog::~OptionsDialog() {
     OptionsDialog* self = this;
     openDialog.compare_exchange_strong(self, nullptr);
-    services.client.SendQuitAnswer(0);
+    services.quitAnswers.SendQuitAnswer(0);
 }
 
 void OptionsDialog::Dismiss() {
@@ -376,7 +377,7 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
     }
     if (restart)
         services.dialogs.ShowInfo("changes_on_restart");
-    services.client.SendQuitAnswer(0);
+    services.quitAnswers.SendQuitAnswer(0);
     Destroy();
 }
 

@@ -17,6 +17,7 @@ class wxStaticText;
 namespace kv {
 
 class ClientLinkView;
+class ClientQuitAnswers;
 class ClientRequests;
 class ConfigStore;
 class DialogPlacement;
@@ -50,7 +51,8 @@ public:
         GraphicsModeSource& graphics;     // the automatic choice's name
         const LaunchView& launch;         // no dialog before the folders are known
         const ClientLinkView& link;       // whether the client is ready
-        ClientRequests& client;           // folder sizes, moves, the closing answer
+        ClientRequests& client;           // folder sizes and moves
+        ClientQuitAnswers& quitAnswers;   // the closing answer
         PlayerDialogs& dialogs;           // refusals and the restart notice
         const FileMoveEvents& fileMoves;  // no dialog while the client moves files
         DialogPlacement& placement;

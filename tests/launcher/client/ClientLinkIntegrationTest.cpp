@@ -95,7 +95,7 @@ protected:
         rig.config.Parse("title=Kelvane\nzel_branch=main\n");
         link.Start();
         ASSERT_TRUE(peer.Connect());
-        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().state == State::Handshake; }));
+        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().state == State::Handshake; }));
     }
     void TearDown() override {
         process.FinishForExit(0ms);
@@ -104,7 +104,7 @@ protected:
     // Handshake, reply and title, as a protocol-4 client.
     void Ready() {
         peer.Send(Message(Handshake, {0, 4}, 4));
-        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().state == State::Ready; }));
+        ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().state == State::Ready; }));
         ASSERT_TRUE(Receive());
         ASSERT_TRUE(Receive());
     }
@@ -131,8 +131,9 @@ protected:
     UiConfigFile uiConfig{dir / "config.ini"};
     ClientTestRig rig;
     ClientPositionSettings positions;
-    ClientProcess process{rig.ProcessServices(link)};
+    // The link first: the process reads what it knows of the client.
     ClientLink link{rig.LinkServices(process, positions), kPid};
+    ClientProcess process{rig.ProcessServices(link.View())};
     Peer peer;
 };
 
@@ -157,7 +158,7 @@ TEST_P(HandshakeTest, ReplyThenTitle) {
     ASSERT_TRUE(title);
     EXPECT_EQ(*title, Of(ClientMessages::Title("Kelvane", kMenuTexts, c.protocol)));
     EXPECT_EQ(link.ProtocolVersion(), c.protocol);
-    EXPECT_EQ(link.Facts().handshakeHeader, c.headerValue);
+    EXPECT_EQ(link.View().Facts().handshakeHeader, c.headerValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +197,7 @@ TEST_F(ClientLinkIntegrationTest, VersionFiveGetsNoReply) {
 TEST_F(ClientLinkIntegrationTest, FirstMessageOtherThanHandshakeClosesTheConnection) {
     peer.Send(Message(Progress, FloatBytes(5)));
     EXPECT_TRUE(HungUp());
-    EXPECT_EQ(link.Facts().state, State::Handshake);
+    EXPECT_EQ(link.View().Facts().state, State::Handshake);
 }
 
 TEST_F(ClientLinkIntegrationTest, WindowUpHidesBeforeAnsweringOne) {
@@ -210,14 +211,14 @@ TEST_F(ClientLinkIntegrationTest, QuitWithinASecondOfCloseWaitsThenStartsTheKill
     RunClient();
     Ready();
     rig.clock.StopAt(10000);  // a still clock: the kill timer never counts a tick here
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
     process.StopKillTimer();
     rig.clock.StopAt(11000);
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_FALSE(process.KillTimerRunning());
     rig.clock.StopAt(11001);
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_TRUE(process.KillTimerRunning());
     EXPECT_FALSE(Receive(100ms));  // CloseClient went once
 }
@@ -226,12 +227,12 @@ TEST_F(ClientLinkIntegrationTest, QuitWithThePipeGoneStartsTheKillTimerAtOnce) {
     RunClient();
     Ready();
     rig.clock.StopAt(10000);
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     ASSERT_TRUE(Receive());
     peer.Hangup();
     ASSERT_TRUE(rig.ui.RunUntil([&] { return !link.BothHoldHandles(); }));
     process.StopKillTimer();
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_TRUE(process.KillTimerRunning());
 }
 
@@ -239,10 +240,10 @@ TEST_F(ClientLinkIntegrationTest, QuitWaitsForRunningFileMoves) {
     RunClient();
     Ready();
     rig.fileMoves.running = true;
-    link.RequestQuit();
-    EXPECT_FALSE(link.Facts().closeRequested);
+    link.Quit().RequestQuit();
+    EXPECT_FALSE(link.View().Facts().closeRequested);
     rig.fileMoves.running = false;
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
 
@@ -250,12 +251,12 @@ TEST_F(ClientLinkIntegrationTest, ConfirmPeriodAsksUnlessConfirmQuitIsZero) {
     RunClient();
     Ready();
     peer.Send(Message(ConfirmBegins));
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().confirmPeriod; }));
-    link.RequestQuit();  // "confirm_quit" absent counts as 1
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().confirmPeriod; }));
+    link.Quit().RequestQuit();  // "confirm_quit" absent counts as 1
     EXPECT_EQ(rig.log.Count("Dialogs.ShowConfirmQuit"), 1);
-    EXPECT_FALSE(link.Facts().closeRequested);
+    EXPECT_FALSE(link.View().Facts().closeRequested);
     rig.preferences.Set("confirm_quit", "0");
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
 
@@ -263,15 +264,15 @@ TEST_F(ClientLinkIntegrationTest, ProblemsBeforeAnyConfirmPeriodShowThePromptThe
     RunClient();
     Ready();
     peer.Send(Message(Problem, {1}));
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().ProblemCount() == 1; }));
-    link.RequestQuit();
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().ProblemCount() == 1; }));
+    link.Quit().RequestQuit();
     EXPECT_EQ(rig.log.Count("Dialogs.ShowGraphicsPrompt false"), 1);
     EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
 }
 
 TEST_F(ClientLinkIntegrationTest, CloseRequestedBeforeTheHandshakeIsSentAfterTheReply) {
     RunClient();
-    EXPECT_FALSE(link.RequestClientClose());
+    EXPECT_FALSE(link.Quit().RequestClientClose());
     EXPECT_FALSE(process.KillTimerRunning());
     rig.clock.StopAt(500);
     peer.Send(Message(Handshake, {0, 4}, 4));
@@ -282,7 +283,7 @@ TEST_F(ClientLinkIntegrationTest, CloseRequestedBeforeTheHandshakeIsSentAfterThe
 
 TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindow) {
     RunClient();
-    link.RequestQuit();  // still in the handshake: CloseClient cannot go
+    link.Quit().RequestQuit();  // still in the handshake: CloseClient cannot go
     EXPECT_EQ(rig.log.Count("Window.Close"), 1);
 }
 
@@ -305,7 +306,7 @@ TEST_F(ClientLinkIntegrationTest, ProgressFloodCollapsesToTheLatestReport) {
     const std::vector<std::string> entries = rig.log.Entries();
     EXPECT_LT(entries.size(), static_cast<size_t>(kReports / 10)) << "one drawing asked per report";
     EXPECT_EQ(entries.back(), "Window.SetProgress 42000/100000");
-    EXPECT_EQ(link.Facts().loadingPercent, 42);
+    EXPECT_EQ(link.View().Facts().loadingPercent, 42);
 }
 
 // A flood of other messages is held at the bound: the reading thread waits
@@ -313,7 +314,7 @@ TEST_F(ClientLinkIntegrationTest, ProgressFloodCollapsesToTheLatestReport) {
 // still handled, in order.
 TEST_F(ClientLinkIntegrationTest, MessageFloodWaitsAtTheBoundAndLosesNothing) {
     Ready();
-    constexpr int kProblems = 3 * static_cast<int>(ClientLink::kMaxInbox);
+    constexpr int kProblems = 3 * static_cast<int>(ClientInbox::kMaxWaiting);
     std::atomic<bool> sent{false};
     std::thread client([&] {
         for (int i = 0; i < kProblems; ++i)
@@ -322,7 +323,7 @@ TEST_F(ClientLinkIntegrationTest, MessageFloodWaitsAtTheBoundAndLosesNothing) {
     });
     std::this_thread::sleep_for(300ms);
     EXPECT_LE(rig.ui.Pending(), 2u);
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return sent && link.Facts().ProblemCount() == kProblems; }));
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return sent && link.View().Facts().ProblemCount() == kProblems; }));
     client.join();
 }
 

@@ -29,8 +29,9 @@ struct LinkParts {
 
     ClientTestRig& rig;
     MemoryPositions positions;
-    ClientProcess process{rig.ProcessServices(link)};
+    // The link first: the process reads what it knows of the client.
     TestLink link{rig.LinkServices(process, positions), 0x1F2E};
+    ClientProcess process{rig.ProcessServices(link.View())};
 };
 
 // A link driven message by message on this thread.
@@ -47,10 +48,10 @@ class ClientLinkTest : public ClientLinkStateTest {
 protected:
     void SetUp() override {
         link.Connect();
-        link.HandleMessage(Message(Handshake, {0, 4}, 4));
-        ASSERT_EQ(link.Facts().state, State::Ready);
+        link.Protocol().HandleMessage(Message(Handshake, {0, 4}, 4));
+        ASSERT_EQ(link.View().Facts().state, State::Ready);
     }
-    void Handle(const Bytes& message) { link.HandleMessage(message); }
+    void Handle(const Bytes& message) { link.Protocol().HandleMessage(message); }
 };
 
 TEST(ClientLinkNameTest, NameCarriesTheProcessIdInUpperCaseHex) {
@@ -59,37 +60,37 @@ TEST(ClientLinkNameTest, NameCarriesTheProcessIdInUpperCaseHex) {
 }
 
 TEST_F(ClientLinkStateTest, MessagesBeforeAConnectionAreIgnoredAndStateOnlyMovesForward) {
-    link.HandleMessage(Message(Handshake, {0, 4}, 4));
-    EXPECT_EQ(link.Facts().state, State::NotConnected);
+    link.Protocol().HandleMessage(Message(Handshake, {0, 4}, 4));
+    EXPECT_EQ(link.View().Facts().state, State::NotConnected);
     link.Connect();
-    EXPECT_EQ(link.Facts().state, State::Handshake);
-    link.HandleMessage(Message(Handshake, {0, 4}, 4));
-    EXPECT_EQ(link.Facts().state, State::Ready);
+    EXPECT_EQ(link.View().Facts().state, State::Handshake);
+    link.Protocol().HandleMessage(Message(Handshake, {0, 4}, 4));
+    EXPECT_EQ(link.View().Facts().state, State::Ready);
     link.Connect();  // a late notification of the second pipe
-    EXPECT_EQ(link.Facts().state, State::Ready);
+    EXPECT_EQ(link.View().Facts().state, State::Ready);
 }
 
 TEST_F(ClientLinkStateTest, HandshakeFillsMissingFoldersAndResetsDefaultSettings) {
     rig.preferences.Set("use_default_settings", "1");
     rig.preferences.Set("user_folder", "/mine");
     link.Connect();
-    link.HandleMessage(Message(Handshake, {0, 4}, 3));
+    link.Protocol().HandleMessage(Message(Handshake, {0, 4}, 3));
     EXPECT_EQ(rig.preferences.Get("use_default_settings"), "0");
     EXPECT_EQ(rig.preferences.Get("cache_folder"), ClientTestRig::kDefaultCacheFolder);
     EXPECT_EQ(rig.preferences.Get("user_folder"), "/mine");
-    EXPECT_EQ(link.Facts().handshakeHeader, 3);
+    EXPECT_EQ(link.View().Facts().handshakeHeader, 3);
 }
 
 TEST_F(ClientLinkStateTest, VersionAboveFourIsFatalAndGetsNoReply) {
     link.Connect();
-    link.HandleMessage(Message(Handshake, {0, 5}, 4));
+    link.Protocol().HandleMessage(Message(Handshake, {0, 5}, 4));
     EXPECT_EQ(rig.log.Count("Fatal.Raise 21 0 zel_bad_version"), 1);
-    EXPECT_EQ(link.Facts().state, State::Handshake);
-    EXPECT_EQ(link.Facts().handshakeHeader, std::nullopt);  // known only once ready
+    EXPECT_EQ(link.View().Facts().state, State::Handshake);
+    EXPECT_EQ(link.View().Facts().handshakeHeader, std::nullopt);  // known only once ready
 }
 
 TEST_F(ClientLinkStateTest, QuitBeforeStartEndsTheLauncherOnTheUiThread) {
-    std::thread([&] { link.RequestQuit(); }).join();
+    std::thread([&] { link.Quit().RequestQuit(); }).join();
     EXPECT_EQ(rig.log.Count("Exit.Exit"), 0);  // posted, not run elsewhere
     rig.ui.RunPending();
     EXPECT_EQ(rig.log.Entries(), std::vector<std::string>{"Exit.Exit"});
@@ -98,7 +99,7 @@ TEST_F(ClientLinkStateTest, QuitBeforeStartEndsTheLauncherOnTheUiThread) {
 TEST(ClientLinkGoneTest, CallsPostedForALinkThatIsGoneAreDropped) {
     ClientTestRig rig;
     auto parts = std::make_unique<LinkParts>(rig);
-    std::thread([&] { parts->link.RequestQuit(); }).join();
+    std::thread([&] { parts->link.Quit().RequestQuit(); }).join();
     parts.reset();
     rig.ui.RunPending();
     EXPECT_TRUE(rig.log.Entries().empty());
@@ -118,14 +119,14 @@ TEST_F(ClientLinkTest, ProgressTable) {
     };
     for (const ProgressCase& c : cases) {
         SCOPED_TRACE(c.value);
-        const int before = link.Facts().loadingPercent;
+        const int before = link.View().Facts().loadingPercent;
         rig.log.Clear();
         Handle(Message(Progress, FloatBytes(c.value)));
         if (c.percent < 0) {
-            EXPECT_EQ(link.Facts().loadingPercent, before);
+            EXPECT_EQ(link.View().Facts().loadingPercent, before);
             EXPECT_TRUE(rig.log.Entries().empty());
         } else {
-            EXPECT_EQ(link.Facts().loadingPercent, c.percent);
+            EXPECT_EQ(link.View().Facts().loadingPercent, c.percent);
             EXPECT_EQ(rig.log.Entries(), std::vector<std::string>{c.window});
         }
     }
@@ -133,27 +134,27 @@ TEST_F(ClientLinkTest, ProgressTable) {
 
 TEST_F(ClientLinkTest, ConfirmPeriodProblemsAndFolderSizes) {
     Handle(Message(ConfirmEnds));
-    EXPECT_FALSE(link.Facts().confirmSeen);
+    EXPECT_FALSE(link.View().Facts().confirmSeen);
     Handle(Message(ConfirmBegins));
-    EXPECT_TRUE(link.Facts().confirmPeriod);
+    EXPECT_TRUE(link.View().Facts().confirmPeriod);
     Handle(Message(ConfirmEnds));
-    EXPECT_FALSE(link.Facts().confirmPeriod);
-    EXPECT_TRUE(link.Facts().confirmSeen);
+    EXPECT_FALSE(link.View().Facts().confirmPeriod);
+    EXPECT_TRUE(link.View().Facts().confirmSeen);
     Handle(Message(Problem, {1}));
     Handle(Message(Problem, {0}));
     Handle(Message(Problem, {7}));
-    EXPECT_EQ(link.Facts().problemsFlagOne, 1);
-    EXPECT_EQ(link.Facts().problemsOther, 2);
+    EXPECT_EQ(link.View().Facts().problemsFlagOne, 1);
+    EXPECT_EQ(link.View().Facts().problemsOther, 2);
     Handle(Message(FolderSizes, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
-    EXPECT_EQ(link.CacheFolderBytes(), 256u);
-    EXPECT_EQ(link.UserFolderBytes(), 2u);
+    EXPECT_EQ(link.Requests().CacheFolderBytes(), 256u);
+    EXPECT_EQ(link.Requests().UserFolderBytes(), 2u);
     Handle(Message(FolderSizes, {0, 0, 0, 9}));  // too short: kept as it was
-    EXPECT_EQ(link.CacheFolderBytes(), 256u);
+    EXPECT_EQ(link.Requests().CacheFolderBytes(), 256u);
 }
 
 TEST_F(ClientLinkTest, WindowUpHidesTheLauncherWindow) {
     Handle(Message(WindowUp));
-    EXPECT_TRUE(link.Facts().clientWindowUp);
+    EXPECT_TRUE(link.View().Facts().clientWindowUp);
     EXPECT_EQ(rig.log.Count("Window.Show false"), 1);
 }
 
@@ -241,7 +242,7 @@ TEST_F(ClientLinkTest, EveryPrefixOfEveryMessageIsSafe) {
     for (const Bytes& message : full)
         for (size_t n = 1; n <= message.size(); ++n)
             Handle(Bytes(message.begin(), message.begin() + n));
-    EXPECT_EQ(link.Facts().state, State::Ready);
+    EXPECT_EQ(link.View().Facts().state, State::Ready);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
         return process.Launch(kStandin, parameters, {});
     }
     bool Ready() {
-        return rig.ui.RunUntil([&] { return link.Facts().state == State::Ready; });
+        return rig.ui.RunUntil([&] { return link.View().Facts().state == State::Ready; });
     }
     // Waits for the client to end and for its exit code to be taken.
     bool Ended() {
@@ -55,8 +55,9 @@ protected:
     std::string record = dir / "record";
     ClientTestRig rig;
     MemoryPositions positions;
-    ClientProcess process{rig.ProcessServices(link)};
+    // The link first: the process reads what it knows of the client.
     ClientLink link{rig.LinkServices(process, positions), kLauncherPid};
+    ClientProcess process{rig.ProcessServices(link.View())};
 };
 
 TEST_F(ClientProcessTest, ExitCodeIsPassedThroughAndArgumentsArrive) {
@@ -101,7 +102,7 @@ TEST_F(ClientProcessTest, ReportedProblemsLeadToTheGraphicsPrompt) {
     ASSERT_EQ(Launch({"scenario", "problems"}), 0);
     ASSERT_TRUE(Ended());
     EXPECT_TRUE(rig.Logged("Dialogs.ShowGraphicsPrompt true"));
-    EXPECT_EQ(link.Facts().ProblemCount(), 1);
+    EXPECT_EQ(link.View().Facts().ProblemCount(), 1);
 }
 
 TEST_F(ClientProcessTest, MalformedFramesAreSurvivedAndTheRunEndsNormally) {
@@ -109,7 +110,7 @@ TEST_F(ClientProcessTest, MalformedFramesAreSurvivedAndTheRunEndsNormally) {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(Count("Exit.Exit"), 1);
     EXPECT_EQ(ExitCode(), 9);
-    EXPECT_EQ(link.Facts().loadingPercent, 100);
+    EXPECT_EQ(link.View().Facts().loadingPercent, 100);
 }
 
 TEST_F(ClientProcessTest, CrashIsReportedAsSignalExitCode) {
@@ -123,7 +124,7 @@ TEST_F(ClientProcessTest, VersionFiveIsFatalTwentyOne) {
     ASSERT_EQ(Launch({"scenario", "badversion", "linger", "300"}), 0);
     ASSERT_TRUE(Ended());
     EXPECT_EQ(Count("Fatal.Raise 21 0 zel_bad_version"), 1);
-    EXPECT_EQ(link.Facts().state, State::Handshake);
+    EXPECT_EQ(link.View().Facts().state, State::Handshake);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(record, text));
     EXPECT_EQ(text.find("recv"), std::string::npos);  // no reply reached the client
@@ -168,7 +169,7 @@ TEST_F(ClientProcessTest, DamagedLibraryUnderSteamOnlyStoresTheExitCode) {
     const std::string client = ProgramWithDamagedLoader(dir);
     if (client.empty())
         GTEST_SKIP() << "no program to damage here";
-    ClientProcess steamProcess{rig.ProcessServices(link, true)};
+    ClientProcess steamProcess{rig.ProcessServices(link.View(), true)};
     EXPECT_EQ(steamProcess.Launch(client, {}, {}), 1154);
     rig.ui.RunPending();
     EXPECT_EQ(rig.log.Entries(), std::vector<std::string>{"Exit.SetExitCode 255"});
@@ -178,8 +179,8 @@ TEST_F(ClientProcessTest, IgnoredCloseEndsInThirteenThirtySevenAfterTheCountdown
     ASSERT_EQ(Launch({"scenario", "ignoreclose"}), 0);
     ASSERT_TRUE(rig.Logged("Window.Show false"));
     const auto start = std::chrono::steady_clock::now();
-    link.RequestQuit();
-    EXPECT_TRUE(link.Facts().closeRequested);
+    link.Quit().RequestQuit();
+    EXPECT_TRUE(link.View().Facts().closeRequested);
     ASSERT_TRUE(rig.Logged("Exit.SetExitCode 1337"));
     // Eleven counted ticks of more than 250 ms each.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 2750ms);
@@ -189,16 +190,16 @@ TEST_F(ClientProcessTest, IgnoredCloseEndsInThirteenThirtySevenAfterTheCountdown
 TEST_F(ClientProcessTest, StoppedKillTimerLetsTheClientEndInItsOwnTime) {
     ASSERT_EQ(Launch({"scenario", "stopkill", "linger", "3500", "exitcode", "5"}), 0);
     ASSERT_TRUE(rig.Logged("Window.Show false"));
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     ASSERT_TRUE(rig.Logged("Exit.SetExitCode 5", 8s));
-    EXPECT_TRUE(link.Facts().killTimerStopped);
+    EXPECT_TRUE(link.View().Facts().killTimerStopped);
     EXPECT_EQ(Count("Exit.SetExitCode 1337"), 0);
 }
 
 TEST_F(ClientProcessTest, RestartedCountdownKeepsTheClientAlive) {
     ASSERT_EQ(Launch({"scenario", "restartkill", "linger", "4000", "exitcode", "6"}), 0);
     ASSERT_TRUE(rig.Logged("Window.Show false"));
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     ASSERT_TRUE(rig.Logged("Exit.SetExitCode 6", 9s));
     EXPECT_EQ(Count("Exit.SetExitCode 1337"), 0);
 }
@@ -228,7 +229,7 @@ TEST_F(ClientProcessTest, QuitRequestFromTheClientClosesIt) {
     ASSERT_EQ(Launch({"scenario", "quit", "exitcode", "4"}), 0);
     ASSERT_TRUE(Ended());
     EXPECT_EQ(ExitCode(), 4);
-    EXPECT_TRUE(link.Facts().closeRequested);
+    EXPECT_TRUE(link.View().Facts().closeRequested);
 }
 
 TEST_F(ClientProcessTest, FolderSizesAndRealFileMoves) {
@@ -241,12 +242,12 @@ TEST_F(ClientProcessTest, FolderSizesAndRealFileMoves) {
     rig.preferences.Set("user_folder", user);
     ASSERT_EQ(Launch({"scenario", "moves"}), 0);
     ASSERT_TRUE(Ready());
-    EXPECT_TRUE(link.RequestFolderSizes());
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.CacheFolderBytes() == 1000; }));
-    EXPECT_EQ(link.UserFolderBytes(), 24u);
+    EXPECT_TRUE(link.Requests().RequestFolderSizes());
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Requests().CacheFolderBytes() == 1000; }));
+    EXPECT_EQ(link.Requests().UserFolderBytes(), 24u);
 
     const std::string newCache = dir / "cache2", newUser = dir / "user2";
-    EXPECT_TRUE(link.SendMoveFolders(newCache, newUser));
+    EXPECT_TRUE(link.Requests().SendMoveFolders(newCache, newUser));
     ASSERT_TRUE(rig.Logged("Moves.End"));
     EXPECT_EQ(Count("Moves.Begin"), 1);
     EXPECT_EQ(Count("Moves.Queued " + cache + " -> " + newCache), 1);
@@ -255,7 +256,7 @@ TEST_F(ClientProcessTest, FolderSizesAndRealFileMoves) {
     EXPECT_FALSE(std::filesystem::exists(user));
     // Both pairs of folders the client was given bound the moves retried at exit.
     EXPECT_EQ(rig.fileMoves.foldersGiven, (std::vector<std::string>{cache + " " + user, newCache + " " + newUser}));
-    link.RequestQuit();
+    link.Quit().RequestQuit();
     ASSERT_TRUE(Ended());
 }
 
@@ -306,12 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
 // inside it asks the player, after it goes straight to the client.
 TEST_F(ClientProcessTest, TheConfirmationPeriodDecidesWhetherQuittingAsks) {
     ASSERT_EQ(Launch({"scenario", "confirm", "confirmfor", "300", "exitcode", "6"}), 0);
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.Facts().confirmPeriod; }));
-    link.RequestQuit();
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().confirmPeriod; }));
+    link.Quit().RequestQuit();
     EXPECT_EQ(Count("Dialogs.ShowConfirmQuit"), 1);
-    ASSERT_TRUE(rig.ui.RunUntil([&] { return !link.Facts().confirmPeriod; })) << "the client never sent 5";
-    EXPECT_TRUE(link.Facts().confirmSeen);
-    link.RequestQuit();
+    ASSERT_TRUE(rig.ui.RunUntil([&] { return !link.View().Facts().confirmPeriod; })) << "the client never sent 5";
+    EXPECT_TRUE(link.View().Facts().confirmSeen);
+    link.Quit().RequestQuit();
     ASSERT_TRUE(Ended());
     EXPECT_EQ(Count("Dialogs.ShowConfirmQuit"), 1);
     EXPECT_EQ(ExitCode(), 6);

@@ -25,6 +25,7 @@
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
+#include "launcher/services/RunningClient.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "libs/threads/SteadyClock.h"
@@ -235,7 +236,7 @@ struct ClientTestRig {
     static constexpr const char* kDefaultCacheFolder = "/home/p/.local/share/Corvell/cache";
     static constexpr const char* kDefaultUserFolder = "/home/p/.config/Corvell/user";
 
-    ClientLinkServices LinkServices(ClientProcess& process, ClientPositionStore& positions) {
+    ClientLinkServices LinkServices(RunningClient& client, ClientPositionStore& positions) {
         return {.ui = ui,
                 .config = config,
                 .preferences = preferences,
@@ -246,7 +247,7 @@ struct ClientTestRig {
                 .browser = browser,
                 .fileMoves = fileMoves,
                 .positions = positions,
-                .process = process,
+                .client = client,
                 .defaultCacheFolder = kDefaultCacheFolder,
                 .defaultUserFolder = kDefaultUserFolder,
                 .startedBySteam = false,

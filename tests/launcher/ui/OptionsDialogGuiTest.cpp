@@ -2,6 +2,7 @@
 // opens, what it shows, what OK stores and sends, and that Cancel and the close
 // box store nothing.
 #include "launcher/launch/ConfigStore.h"
+#include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/ClientRequests.h"
 #include "launcher/services/FileMoveEvents.h"
 #include "launcher/services/GraphicsModeSource.h"
@@ -43,11 +44,15 @@ bool UiTestNeedsDisplay() {
 
 namespace {
 
-// What the client is sent, and the sizes it reported.
-class RecordingClient : public ClientRequests {
+// What the client is sent, in order, and the sizes it reported.
+class RecordingClient : public ClientRequests, public ClientQuitAnswers {
 public:
     bool SendQuitAnswer(uint8_t answer) override {
         sent.push_back("31 " + std::to_string(answer));
+        return true;
+    }
+    bool RequestClientClose() override {
+        sent.push_back("11");
         return true;
     }
     bool SendMoveFolders(const std::string& cache, const std::string& user) override {
@@ -184,8 +189,10 @@ protected:
     Moves moves;
     bool otherLauncher = false;
     DialogPlacement placement{link};
-    OptionsDialog::Services services{config, preferences, graphics, launch,    link,
-                                     client, dialogs,     moves,    placement, [this] { return otherLauncher; }};
+    OptionsDialog::Services services{
+        config, preferences, graphics, launch, link, client, client, dialogs, moves, placement, [this] {
+            return otherLauncher;
+        }};
 };
 
 }  // namespace
