@@ -12,7 +12,7 @@
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientProcess.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/FatalErrorSink.h"
@@ -116,7 +116,7 @@ struct Parts {
     }
 
     QueuedUi ui;
-    ConfigStore config;
+    ConfigDocument config;
     PreferencesStore preferences{"/dev/null/preferences.cfg"};  // kept in memory: never written
     QuietFatalErrors fatalErrors;
     QuietWindow window;
@@ -124,10 +124,10 @@ struct Parts {
     QuietDialogs dialogs;
     QuietBrowser browser;
     QuietProgress progress;
-    ClientFileMoves fileMoves{config, dialogs, progress};
+    ClientFileMoves fileMoves{config.View(), dialogs, progress};
     MemoryPositions positions;
     FuzzLink link{{.ui = ui,
-                   .config = config,
+                   .config = config.View(),
                    .preferences = preferences,
                    .fatalErrors = fatalErrors,
                    .window = window,
@@ -142,7 +142,7 @@ struct Parts {
                    .now = [] { return int64_t{5000}; }},
                   0x1234};
     ClientProcess process{{.ui = ui,
-                           .config = config,
+                           .config = config.View(),
                            .preferences = preferences,
                            .window = window,
                            .exit = exit,

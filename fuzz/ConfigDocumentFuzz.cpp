@@ -1,8 +1,8 @@
 // The configuration document comes from a server that any web page can choose
 // through the URL schemes: parse every input, then read it back every way the
 // launcher does.
+#include "launcher/config/ConfigStore.h"
 #include "launcher/launch/ClientCommandLine.h"
-#include "launcher/launch/ConfigStore.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)store.Message(key);
     (void)store.MessageString("zel_check_security");
     (void)store.WindowTitle();
+    (void)store.WindowSizes();
+    (void)store.DownloadName(0);
+    (void)store.LauncherVersion();
+    (void)store.GpuDriversUrlFormat();
     wxArrayString names;
     store.LanguageNames(names);
     ClientArgumentsSource source;

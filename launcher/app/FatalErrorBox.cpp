@@ -1,9 +1,9 @@
 #include "launcher/app/FatalErrorBox.h"
 
 #include "launcher/app/AppExit.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -13,7 +13,7 @@
 
 namespace kv {
 
-FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                              std::function<wxWindow*()> parent)
     : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent)) {}
 

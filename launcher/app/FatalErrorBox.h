@@ -11,8 +11,8 @@ class wxWindow;
 namespace kv {
 
 class AppExit;
-class ConfigStore;
-class PreferencesStore;
+class ConfigView;
+class PreferencesView;
 
 // Shows the launcher's fatal error: the first one reported, from any thread, is
 // shown once in a message box on the UI thread, after which the launcher ends
@@ -24,7 +24,7 @@ public:
     static constexpr const char* kTextFileVariable = "KV_TEST_FATAL_TEXT_FILE";
 
     // parent gives the window the box belongs to (none: the box stands alone).
-    FatalErrorBox(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+    FatalErrorBox(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                   std::function<wxWindow*()> parent);
 
     void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
@@ -35,8 +35,8 @@ private:
     void Show(const PendingError& record);
 
     UiCalls calls;
-    const ConfigStore& config;
-    const PreferencesStore& texts;
+    const ConfigView& config;
+    const PreferencesView& texts;
     AppExit& exit;
     std::function<wxWindow*()> parent;
     PendingErrorSlot slot;

@@ -8,8 +8,8 @@
 #include "launcher/client/ClientPositionSettings.h"
 #include "launcher/client/ClientProcess.h"
 #include "launcher/clientfiles/LaunchClientFiles.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/graphics/GraphicsCheck.h"
-#include "launcher/launch/ConfigStore.h"
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
@@ -87,7 +87,8 @@ private:
     int32_t instanceSlot = -1;
     CommandLineOptions options;
     LaunchSettings launchSettings;  // filled by OnInit, before the launch runs
-    ConfigStore config;
+    ConfigDocument configDocument;  // filled by the launch alone
+    const ConfigView& config = configDocument.View();
     PreferencesStore preferences;
     WxUiThread ui;
     WxBrowser browser{ui};
@@ -128,8 +129,8 @@ private:
     MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink.Quit()}};
     ClientFileMoves fileMoves{config, dialogs, moveProgress};
     LaunchClientFiles clientFiles;
-    LauncherTask task{launchSettings, LaunchServices{config, preferences, window, graphics, errorBox, appExit,
-                                                     clientProcess, clientLink.View(), dialogs, clientFiles}};
+    LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,
+                                                     appExit, clientProcess, clientLink.View(), dialogs, clientFiles}};
 };
 
 }  // namespace kv

@@ -1,16 +1,16 @@
 #include "launcher/app/LauncherDialogs.h"
 
 #include "launcher/app/AppExit.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 #include "launcher/ui/DialogPlacement.h"
 
 #include <wx/msgdlg.h>
 
 namespace kv {
 
-LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                                  DialogPlacement& placement, const Forms& forms)
     : calls(ui), config(config), texts(texts), exit(exit), placement(placement), forms(forms) {}
 

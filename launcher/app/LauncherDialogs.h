@@ -9,9 +9,9 @@
 namespace kv {
 
 class AppExit;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
-class PreferencesStore;
+class PreferencesView;
 
 // The dialogs the launch and the client link ask for.
 class LauncherDialogs : public PlayerDialogs {
@@ -24,7 +24,7 @@ public:
         const UpdateDialog::Services& update;
     };
 
-    LauncherDialogs(UiThread& ui, const ConfigStore& config, const PreferencesStore& texts, AppExit& exit,
+    LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                     DialogPlacement& placement, const Forms& forms);
 
     void ShowError(const std::string& text) override;
@@ -37,8 +37,8 @@ public:
 
 private:
     UiCalls calls;
-    const ConfigStore& config;
-    const PreferencesStore& texts;
+    const ConfigView& config;
+    const PreferencesView& texts;
     AppExit& exit;
     DialogPlacement& placement;
     Forms forms;

@@ -10,7 +10,7 @@ struct AfterClientDecision {
         ClientLinkFacts link;
         bool startedBySteam = false;
         bool consoleFlag = false;
-        long long consolePersistence = 0;  // the preference, read as hexadecimal; 0 when missing
+        uint64_t consolePersistence = 0;  // the preference, read as hexadecimal; 0 when missing
     };
 
     enum class Outcome {

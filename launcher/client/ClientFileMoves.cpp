@@ -10,7 +10,7 @@
 
 namespace kv {
 
-ClientFileMoves::ClientFileMoves(const ConfigStore& config, PlayerDialogs& dialogs, FileMoveProgress& progress)
+ClientFileMoves::ClientFileMoves(const ConfigView& config, PlayerDialogs& dialogs, FileMoveProgress& progress)
     : config(config), dialogs(dialogs), progress(progress) {}
 
 void ClientFileMoves::Begin() {

@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class ConfigStore;
+class ConfigView;
 class FileMoveProgress;
 class PlayerDialogs;
 
@@ -18,7 +18,7 @@ class PlayerDialogs;
 // moves, which are tried again when the launcher ends. UI thread only.
 class ClientFileMoves : public FileMoveEvents {
 public:
-    ClientFileMoves(const ConfigStore& config, PlayerDialogs& dialogs, FileMoveProgress& progress);
+    ClientFileMoves(const ConfigView& config, PlayerDialogs& dialogs, FileMoveProgress& progress);
 
     void Begin() override;
     void Queued(const std::string& source, const std::string& target) override;
@@ -48,7 +48,7 @@ private:
     // waits for it to close.
     void ShowErrors();
 
-    const ConfigStore& config;
+    const ConfigView& config;
     PlayerDialogs& dialogs;
     FileMoveProgress& progress;
     std::unique_ptr<FileMoveBatch> batch;

@@ -1,15 +1,14 @@
 #include "launcher/client/ClientHandshake.h"
 
 #include <array>
-#include <cstdlib>
 
 #include "launcher/client/ClientLinkRecord.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/FileMoveEvents.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesWriter.h"
 
 namespace kv {
 
@@ -36,45 +35,31 @@ bool ClientHandshake::Answer(const LauncherConnection::Header& header, ByteBuffe
 }
 
 ClientMessages::HandshakeFields ClientHandshake::Fields() {
-    const ConfigStore& config = services.config;
+    PreferencesWriter& preferences = services.preferences;
     ClientMessages::HandshakeFields fields;
-    fields.useDefaultSettings = HexPreference("use_default_settings", 0) == 1;
+    fields.useDefaultSettings = preferences.UseDefaultSettings() == 1;
     if (fields.useDefaultSettings)
-        services.preferences.Set("use_default_settings", "0");
-    fields.cacheFolder = FolderPreference("cache_folder", services.defaultCacheFolder);
-    fields.userFolder = FolderPreference("user_folder", services.defaultUserFolder);
-    fields.title = config.WindowTitle();
-    fields.minWidth = config.GetInt("applet_minwidth", 500);
-    fields.minHeight = config.GetInt("applet_minheight", 300);
-    fields.maxWidth = config.GetInt("applet_maxwidth", 3840);
-    fields.maxHeight = config.GetInt("applet_maxheight", 2160);
-    fields.preferredWidth = config.GetInt("window_preferredwidth", 1024);
-    fields.preferredHeight = config.GetInt("window_preferredheight", 768);
+        preferences.SetUseDefaultSettings(false);
+    fields.cacheFolder = preferences.CacheFolderOr(services.defaultCacheFolder);
+    fields.userFolder = preferences.UserFolderOr(services.defaultUserFolder);
+    fields.title = services.config.WindowTitle();
+    const ClientWindowSizes sizes = services.config.WindowSizes();
+    fields.minWidth = sizes.minWidth;
+    fields.minHeight = sizes.minHeight;
+    fields.maxWidth = sizes.maxWidth;
+    fields.maxHeight = sizes.maxHeight;
+    fields.preferredWidth = sizes.preferredWidth;
+    fields.preferredHeight = sizes.preferredHeight;
     fields.positionRecord = services.positions.Load();
     return fields;
 }
 
-std::string ClientHandshake::FolderPreference(const std::string& key, const std::string& fallback) {
-    if (const auto value = services.preferences.Get(key))
-        return *value;
-    services.preferences.Set(key, fallback);
-    return fallback;
-}
-
-long long ClientHandshake::HexPreference(const std::string& key, long long fallback) {
-    const auto value = services.preferences.Get(key);
-    if (!value)
-        return fallback;
-    return std::strtoll(value->c_str(), nullptr, 16);
-}
-
 bool ClientHandshake::SendTitle() {
-    const PreferencesStore& preferences = services.preferences;
+    const PreferencesView& preferences = services.preferences;
     const std::array<std::string, 4> menuTexts = {
         preferences.Text(BuiltinTextId::Options), preferences.Text(BuiltinTextId::Quit),
         preferences.Text(BuiltinTextId::TermsAndConditions), preferences.Text(BuiltinTextId::PrivacyPolicy)};
-    return connection.Send(
-        ClientMessages::Title(services.config.GetString("title"), menuTexts, connection.ProtocolVersion()));
+    return connection.Send(ClientMessages::Title(services.config.Title(), menuTexts, connection.ProtocolVersion()));
 }
 
 }  // namespace kv

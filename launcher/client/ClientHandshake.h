@@ -8,10 +8,10 @@ namespace kv {
 
 class ClientLinkRecord;
 class ClientPositionStore;
-class ConfigStore;
+class ConfigView;
 class FatalErrorSink;
 class FileMoveEvents;
-class PreferencesStore;
+class PreferencesWriter;
 
 // The client's first message and the launcher's answer: the client's protocol
 // version is checked, the folders, window limits and window record go back,
@@ -19,8 +19,8 @@ class PreferencesStore;
 class ClientHandshake {
 public:
     struct Services {
-        const ConfigStore& config;
-        PreferencesStore& preferences;  // the folders and the default-settings flag
+        const ConfigView& config;
+        PreferencesWriter& preferences;  // the folders and the default-settings flag
         ClientPositionStore& positions;
         FileMoveEvents& fileMoves;  // told the folders the client was given
         FatalErrorSink& fatalErrors;
@@ -39,8 +39,6 @@ public:
 
 private:
     ClientMessages::HandshakeFields Fields();
-    std::string FolderPreference(const std::string& key, const std::string& fallback);
-    long long HexPreference(const std::string& key, long long fallback);
 
     LauncherConnection& connection;
     ClientLinkRecord& record;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "launcher/services/RunningClient.h"
+#include "launcher/settings/PreferencesWriter.h"
 
 namespace kv {
 

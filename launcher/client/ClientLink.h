@@ -18,20 +18,20 @@ namespace kv {
 
 class Browser;
 class ClientPositionStore;
-class ConfigStore;
+class ConfigView;
 class FatalErrorSink;
 class FileMoveEvents;
 class LauncherExit;
 class LauncherStatus;
 class PlayerDialogs;
-class PreferencesStore;
+class PreferencesWriter;
 class RunningClient;
 
 // What the client link's pieces reach of the launcher around them, together.
 struct ClientLinkServices {
     UiThread& ui;
-    const ConfigStore& config;
-    PreferencesStore& preferences;
+    const ConfigView& config;
+    PreferencesWriter& preferences;
     FatalErrorSink& fatalErrors;
     LauncherStatus& window;
     LauncherExit& exit;

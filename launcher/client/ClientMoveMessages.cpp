@@ -3,7 +3,7 @@
 #include "launcher/client/ClientLinkRecord.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/MessageFieldReader.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/FileMoveEvents.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "libs/text/ConfigTextFormat.h"

@@ -9,7 +9,7 @@
 namespace kv {
 
 class ClientLinkRecord;
-class ConfigStore;
+class ConfigView;
 class FileMoveEvents;
 class PlayerDialogs;
 
@@ -22,7 +22,7 @@ public:
     struct Services {
         FileMoveEvents& fileMoves;
         PlayerDialogs& dialogs;
-        const ConfigStore& config;  // the move error's text
+        const ConfigView& config;  // the move error's text
     };
 
     // The longest move error shown, in bytes.

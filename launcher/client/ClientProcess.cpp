@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "launcher/client/AfterClientDecision.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/threads/ThreadRecord.h"
 #include "libs/platform/AlternateSignalStack.h"
@@ -43,7 +43,7 @@ std::string ClientProcess::CommandLine(const std::string& executable, const std:
 int32_t ClientProcess::Launch(const std::string& executable, const std::vector<std::string>& arguments,
                               const std::string&) {
     // With "console" set the client writes to the launcher's own terminal.
-    consoleFlag = !services.config.GetString("console").empty();
+    consoleFlag = services.config.HasConsole();
     std::vector<std::string> argv{executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     int error = 0;
@@ -107,8 +107,7 @@ void ClientProcess::DecideAfterClient() {
     facts.link = services.link.Facts();
     facts.startedBySteam = services.startedBySteam;
     facts.consoleFlag = consoleFlag;
-    facts.consolePersistence = std::strtoll(services.preferences.Get("console_persistence").value_or("0").c_str(),
-                                            nullptr, 16);
+    facts.consolePersistence = services.preferences.ConsolePersistence();
     switch (AfterClientDecision::Decide(facts)) {
     case AfterClientDecision::Outcome::GraphicsPrompt:
         ShowConsoleMessage(true);

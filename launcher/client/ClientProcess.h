@@ -21,17 +21,17 @@
 namespace kv {
 
 class ClientLinkView;
-class ConfigStore;
+class ConfigView;
 class LauncherExit;
 class LauncherStatus;
 class PlayerDialogs;
-class PreferencesStore;
+class PreferencesView;
 
 // What the client process reaches of the launcher around it.
 struct ClientProcessServices {
     UiThread& ui;
-    const ConfigStore& config;
-    const PreferencesStore& preferences;
+    const ConfigView& config;
+    const PreferencesView& preferences;
     LauncherStatus& window;
     LauncherExit& exit;
     PlayerDialogs& dialogs;

@@ -1,7 +1,5 @@
 #include "launcher/client/ClientQuitFlow.h"
 
-#include <cstdlib>
-
 #include "launcher/client/ClientLinkRecord.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/services/FileMoveEvents.h"
@@ -9,7 +7,7 @@
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/services/RunningClient.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 
 namespace kv {
 
@@ -68,8 +66,7 @@ void ClientQuitFlow::RepeatQuit() {
 bool ClientQuitFlow::ConfirmationDue() const {
     if (!record.Ready() || !connection.BothHoldHandles() || !record.confirmPeriod)
         return false;
-    const auto confirmQuit = services.preferences.Get("confirm_quit");
-    return !confirmQuit || std::strtoll(confirmQuit->c_str(), nullptr, 16) == 1;
+    return services.preferences.ConfirmQuit() == 1;
 }
 
 bool ClientQuitFlow::RequestClientClose() {

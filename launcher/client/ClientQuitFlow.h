@@ -14,7 +14,7 @@ class FileMoveEvents;
 class LauncherExit;
 class LauncherStatus;
 class PlayerDialogs;
-class PreferencesStore;
+class PreferencesView;
 class RunningClient;
 
 // The quit path of the Close button and of the client's Quit: ends the
@@ -24,12 +24,12 @@ class RunningClient;
 class ClientQuitFlow : public ClientQuitAnswers {
 public:
     struct Services {
-        RunningClient& client;                // whether one runs, and its kill timer
-        const FileMoveEvents& fileMoves;      // quitting waits for the moves
-        PlayerDialogs& dialogs;               // confirmation and the graphics prompt
-        const PreferencesStore& preferences;  // "confirm_quit"
-        LauncherExit& exit;                   // no client: the launcher ends
-        LauncherStatus& window;               // no writable link: the window closes
+        RunningClient& client;               // whether one runs, and its kill timer
+        const FileMoveEvents& fileMoves;     // quitting waits for the moves
+        PlayerDialogs& dialogs;              // confirmation and the graphics prompt
+        const PreferencesView& preferences;  // "confirm_quit"
+        LauncherExit& exit;                  // no client: the launcher ends
+        LauncherStatus& window;              // no writable link: the window closes
         bool startedBySteam = false;
         // The clock of repeated quit requests, in milliseconds.
         std::function<int64_t()> now = SteadyMilliseconds;

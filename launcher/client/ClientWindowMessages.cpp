@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "launcher/client/MessageFieldReader.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/PlayerDialogs.h"
@@ -16,8 +16,8 @@ bool ClientWindowMessages::Handle(MessageId id, ByteBuffer& message) {
     switch (id) {
     case MessageId::Position: OnPosition(message); return true;
     case MessageId::OpenOptions: services.dialogs.ShowOptions(); return true;
-    case MessageId::OpenTerms: OpenConfiguredLink("termsurl"); return true;
-    case MessageId::OpenPrivacy: OpenConfiguredLink("privacyurl"); return true;
+    case MessageId::OpenTerms: OpenConfiguredLink(services.config.TermsUrl()); return true;
+    case MessageId::OpenPrivacy: OpenConfiguredLink(services.config.PrivacyUrl()); return true;
     default: return false;
     }
 }
@@ -34,8 +34,7 @@ void ClientWindowMessages::OnPosition(ByteBuffer& message) {
     services.positions.Store(record);
 }
 
-void ClientWindowMessages::OpenConfiguredLink(const char* key) {
-    const std::string url = services.config.GetString(key);
+void ClientWindowMessages::OpenConfiguredLink(const std::string& url) {
     if (!LacksHttpScheme(url))
         services.browser.Open(url);
 }

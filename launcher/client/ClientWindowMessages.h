@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "launcher/client/MessageId.h"
 #include "libs/text/ByteBuffer.h"
 
@@ -6,7 +8,7 @@ namespace kv {
 
 class Browser;
 class ClientPositionStore;
-class ConfigStore;
+class ConfigView;
 class PlayerDialogs;
 
 // What the client's window asks of the launcher: its menu's options dialog and
@@ -17,7 +19,7 @@ public:
     struct Services {
         PlayerDialogs& dialogs;
         Browser& browser;
-        const ConfigStore& config;  // the pages' addresses
+        const ConfigView& config;  // the pages' addresses
         ClientPositionStore& positions;
     };
 
@@ -29,7 +31,7 @@ public:
 private:
     void OnPosition(ByteBuffer& message);
     // Opens the configured page in the browser, http and https only.
-    void OpenConfiguredLink(const char* key);
+    void OpenConfiguredLink(const std::string& url);
 
     const Services services;
 };

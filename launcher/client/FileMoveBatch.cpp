@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "launcher/client/ClientMessages.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
 
@@ -66,7 +66,7 @@ std::string_view FileMoveBatch::FileName(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
-std::string FileMoveBatch::ErrorText(const ConfigStore& config, int runtimeError, int windowsError,
+std::string FileMoveBatch::ErrorText(const ConfigView& config, int runtimeError, int windowsError,
                                      const std::string& source) {
     std::string systemText;
     if (windowsError != 0)

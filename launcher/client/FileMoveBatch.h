@@ -8,7 +8,7 @@
 
 namespace kv {
 
-class ConfigStore;
+class ConfigView;
 
 // One move the client announced, with the paths as it named them (pooled:
 // a batch may hold many short-lived paths).
@@ -60,7 +60,7 @@ public:
 
     // What the player reads about a failed move (at most 1023 bytes): the file
     // name, the system's text of the error, and that the move is tried again at exit.
-    static std::string ErrorText(const ConfigStore& config, int runtimeError, int windowsError,
+    static std::string ErrorText(const ConfigView& config, int runtimeError, int windowsError,
                                  const std::string& source);
     // The part of the client's path after its last "/", "\" or ":" (the client
     // may name Windows paths); the whole path when it has none.

@@ -3,7 +3,6 @@
 #include "launcher/clientfiles/ClientFileRules.h"
 #include "launcher/clientfiles/ClientFileSave.h"
 #include "launcher/clientfiles/FileDownloadJob.h"
-#include "launcher/launch/ConfigStore.h"
 #include "launcher/steam/SteamLibraryName.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
@@ -13,7 +12,7 @@
 
 namespace kv {
 
-ClientDownloads::ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
+ClientDownloads::ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
     : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady)) {}
 
 ClientDownloads::~ClientDownloads() {
@@ -42,8 +41,7 @@ std::string ClientDownloads::BuildInstallFolder(const std::string& launcherFolde
 
 bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
     binaryType = settings.binaryType;
-    installFolder = BuildInstallFolder(settings.launcherFolder, config.GetString("cache_variant_suffix"),
-                                       config.GetString("zel_branch"));
+    installFolder = BuildInstallFolder(settings.launcherFolder, config.CacheVariantSuffix(), config.Branch());
     ErrorPair pair;
     const bool made = !installFolder.empty() && CreateDirectories(installFolder, &pair);
     // Something that is not a folder may already stand there.
@@ -78,7 +76,7 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
 void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < fileCount; ++i)
-        names.push_back(config.GetString(("download_name_" + std::to_string(i)).c_str()));
+        names.push_back(config.DownloadName(i));
     RemoveLeftoverClientFileSaves(installFolder, names);
 }
 

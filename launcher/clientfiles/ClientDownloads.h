@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/FatalErrorSink.h"
 
 namespace kv {
@@ -38,7 +38,7 @@ class ClientDownloads {
 public:
     // The jobs read the configuration and report their fatal errors to
     // fatalErrors; onReady runs once, on the thread that made the last file ready.
-    ClientDownloads(const ConfigStore& config, FatalErrorSink& fatalErrors, std::function<void()> onReady);
+    ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady);
     ~ClientDownloads();
     ClientDownloads(const ClientDownloads&) = delete;
     ClientDownloads& operator=(const ClientDownloads&) = delete;
@@ -64,7 +64,7 @@ public:
     int32_t BinaryType() const { return binaryType; }
     // Set by RequestStop: the jobs then end without errors.
     bool StopRequested() const { return stopRequested.load(); }
-    const ConfigStore& Config() const { return config; }
+    const ConfigView& Config() const { return config; }
     FatalErrorSink& FatalErrors() { return fatalErrors; }
 
     // Called by a job that has just set done and ok; and by one that has ended.
@@ -81,7 +81,7 @@ private:
     void CheckAllReady();
     void RemoveLeftoverSaves(uint32_t fileCount);
 
-    const ConfigStore& config;
+    const ConfigView& config;
     FatalErrorSink& fatalErrors;
     const std::function<void()> onReady;
     std::string installFolder;

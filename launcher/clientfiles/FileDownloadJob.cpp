@@ -5,7 +5,7 @@
 #include "launcher/clientfiles/ClientFileRules.h"
 #include "launcher/clientfiles/ClientFileSave.h"
 #include "launcher/clientfiles/ClientFileStream.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/clientfiles/SignedHash.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
@@ -27,10 +27,6 @@ constexpr const char* kAcceptedContentType = "application/octet-stream";
 // How long one wait on a transfer lasts before the stop flag is looked at again;
 // a stop also cancels the transfer, which ends the wait at once.
 constexpr std::chrono::milliseconds kTransferWait{250};
-
-std::string Key(const char* prefix, uint32_t index) {
-    return prefix + std::to_string(index);
-}
 
 }  // namespace
 
@@ -90,17 +86,17 @@ void FileDownloadJob::Succeed() {
 }
 
 void FileDownloadJob::Run() {
-    const ConfigStore& config = owner.Config();
-    const std::string name = config.GetString(Key("download_name_", index).c_str());
-    const std::string crcText = config.GetString(Key("download_crc_", index).c_str());
-    const std::string hashText = config.GetString(Key("download_hash_", index).c_str());
+    const ConfigView& config = owner.Config();
+    const std::string name = config.DownloadName(index);
+    const std::string crcText = config.DownloadCrc(index);
+    const std::string hashText = config.DownloadHash(index);
     // The name comes from the server: nothing may land outside the install folder.
     if (!IsSafeClientFileName(name)) {
         Fail(kSaveError, FatalCode::CreateFile, 0, {}, name);
         return;
     }
     path = JoinPath(owner.InstallFolder(), name);
-    executable = name == config.GetString("binary_name");
+    executable = name == config.BinaryName();
     const uint32_t expectedCrc = ParseExpectedCrc(crcText);
     if (!OpenExpectedHash(hashText))
         return;
@@ -156,7 +152,7 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc) {
 }
 
 void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
-    const std::string codebase = owner.Config().GetString("codebase");
+    const std::string codebase = owner.Config().Codebase();
     if (!IsCodebaseOnDomain(codebase, KV_MAKER_DOMAIN)) {
         Fail(kSaveError, FatalCode::ClientFileDownload, 0);
         return;

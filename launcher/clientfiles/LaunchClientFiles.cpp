@@ -1,12 +1,12 @@
 #include "launcher/clientfiles/LaunchClientFiles.h"
 
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 #include "libs/platform/ExecutableFile.h"
 
 namespace kv {
 
-LaunchClientFiles::LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts,
+LaunchClientFiles::LaunchClientFiles(const ConfigView& config, const PreferencesView& texts,
                                      FatalErrorSink& fatalErrors, Environment environment)
     : config(config), texts(texts), fatalErrors(fatalErrors), environment(std::move(environment)) {}
 

@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class PreferencesStore;
+class PreferencesView;
 
 // The client files of the launch, as the launch task starts and watches them:
 // what the jobs need of the launcher (folders, Steam, texts) is gathered here,
@@ -24,7 +24,7 @@ public:
     };
 
     // texts gives the install folder's error message in the player's language.
-    LaunchClientFiles(const ConfigStore& config, const PreferencesStore& texts, FatalErrorSink& fatalErrors,
+    LaunchClientFiles(const ConfigView& config, const PreferencesView& texts, FatalErrorSink& fatalErrors,
                       Environment environment);
     ~LaunchClientFiles() override;
     LaunchClientFiles(const LaunchClientFiles&) = delete;
@@ -40,8 +40,8 @@ public:
     void Stop();
 
 private:
-    const ConfigStore& config;
-    const PreferencesStore& texts;
+    const ConfigView& config;
+    const PreferencesView& texts;
     FatalErrorSink& fatalErrors;
     const Environment environment;
     // Made by Start on the launch thread, which alone reads it until Stop.

@@ -1,10 +1,10 @@
 #include "launcher/graphics/GraphicsCheck.h"
 
 #include "launcher/graphics/GraphicsDecision.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesWriter.h"
 #include "libs/system/SystemInfo.h"
 
 #include <mutex>
@@ -20,7 +20,7 @@ std::mutex& CreationMutex() {
 
 }  // namespace
 
-GraphicsCheck::GraphicsCheck(PreferencesStore& preferences, const ConfigStore& config, FatalErrorSink& fatal)
+GraphicsCheck::GraphicsCheck(PreferencesWriter& preferences, const ConfigView& config, FatalErrorSink& fatal)
     : preferences(preferences), config(config), fatal(fatal) {}
 
 SystemInfo& GraphicsCheck::SharedSystemInfo() {
@@ -52,15 +52,13 @@ uint32_t GraphicsCheck::GraphicsMode() {
     // recorded and a forced mode dropped; the pending fatal error ends the launch.
     const uint32_t recommended = CheckGpu();
     const SystemInfo& machine = SharedSystemInfo();
-    GraphicsModeDecision decision = DecideGraphicsMode(
-        preferences.Get("compatibility"), preferences.Get("graphics_device"), preferences.Get("graphics_version"),
-        recommended, machine.adapter.deviceId, machine.driverVersion);
-    if (decision.storeAdapter) {
-        preferences.Set("graphics_device", decision.graphicsDevice);
-        preferences.Set("graphics_version", decision.graphicsVersion);
-    }
+    GraphicsModeDecision decision = DecideGraphicsMode(preferences.Compatibility(), preferences.GraphicsDevice(),
+                                                       preferences.GraphicsVersion(), recommended,
+                                                       machine.adapter.deviceId, machine.driverVersion);
+    if (decision.storeAdapter)
+        preferences.SetGraphicsAdapter(decision.graphicsDevice, decision.graphicsVersion);
     if (decision.resetCompatibility)
-        preferences.Set("compatibility", "default");
+        preferences.SetCompatibility("default");
     return decision.mode;
 }
 

@@ -8,9 +8,9 @@
 
 namespace kv {
 
-class ConfigStore;
+class ConfigView;
 class FatalErrorSink;
-class PreferencesStore;
+class PreferencesWriter;
 class SystemInfo;
 
 // The graphics check of this machine and the mode the launch uses. The machine is
@@ -19,7 +19,7 @@ class SystemInfo;
 // many threads ask at the same time.
 class GraphicsCheck : public GraphicsModeSource {
 public:
-    GraphicsCheck(PreferencesStore& preferences, const ConfigStore& config, FatalErrorSink& fatal);
+    GraphicsCheck(PreferencesWriter& preferences, const ConfigView& config, FatalErrorSink& fatal);
 
     // The cached recommendation; else describes the machine and caches 1, 2, or 99
     // after raising the fatal error when there is no usable adapter.
@@ -39,8 +39,8 @@ public:
     static SystemInfo& SharedSystemInfo();
 
 private:
-    PreferencesStore& preferences;
-    const ConfigStore& config;
+    PreferencesWriter& preferences;  // the adapter and mode it stores; the built-in texts
+    const ConfigView& config;
     FatalErrorSink& fatal;
     std::atomic<uint32_t> mode{0};
 };

@@ -1,10 +1,10 @@
 #include "launcher/graphics/GraphicsDecision.h"
 
+#include "launcher/settings/PreferencesView.h"
 #include "libs/system/SystemTables.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 namespace kv {
 
@@ -34,11 +34,6 @@ uint32_t RecommendGraphicsMode(uint32_t level, int32_t vendor, uint32_t deviceId
     else if (vendor == kVendorNvidia)
         compatibility = level == 1;
     return compatibility ? kGraphicsCompatibility : kGraphicsNormal;
-}
-
-uint64_t ReadHexPreference(const std::string& text) {
-    // strtoull reads "-1" as a huge number; such text is never a device id or a flag.
-    return std::strtoull(text.c_str(), nullptr, 16);
 }
 
 uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility) {

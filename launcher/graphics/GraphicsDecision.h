@@ -19,9 +19,6 @@ bool IsCompatibilityIntelDevice(uint32_t deviceId);
 // NVIDIA with the basic level get 2; everything else 1.
 uint32_t RecommendGraphicsMode(uint32_t level, int32_t vendor, uint32_t deviceId);
 
-// A preference number: base 16 as strtoul reads it, text that is not a number reads 0.
-uint64_t ReadHexPreference(const std::string& text);
-
 // The mode the player forced: 2 for exactly "true", 1 for exactly "false", else 0.
 uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility);
 

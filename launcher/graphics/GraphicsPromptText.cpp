@@ -1,7 +1,7 @@
 #include "launcher/graphics/GraphicsPromptText.h"
 
 #include "launcher/graphics/GraphicsDecision.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "libs/text/ConfigTextFormat.h"
 
 namespace kv {
@@ -55,11 +55,8 @@ std::string FormatGpuDriversUrl(const std::optional<std::string>& format, int32_
     return FormatConfigText(*format, {std::to_string(vendor)});
 }
 
-std::string GpuDriversUrl(const ConfigStore& config, int32_t vendor) {
-    std::string format;
-    if (!config.FindValue("zel_gpu_drivers_url", format))
-        return {};
-    return FormatGpuDriversUrl(format, vendor);
+std::string GpuDriversUrl(const ConfigView& config, int32_t vendor) {
+    return FormatGpuDriversUrl(config.GpuDriversUrlFormat(), vendor);
 }
 
 std::vector<DriverWarningRun> DriverAgeWarningRuns(int64_t now, int64_t driverDate, const MessageLookup& message,

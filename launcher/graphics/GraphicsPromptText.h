@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class ConfigStore;
+class ConfigView;
 
 // The texts of the graphics-mode prompt and of the driver-age warning, built
 // from the configuration's messages without any window. Texts taken from the
@@ -40,7 +40,7 @@ std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const 
 // with the vendor number.
 std::string FormatGpuDriversUrl(const std::optional<std::string>& format, int32_t vendor);
 // The same with the value taken from the configuration.
-std::string GpuDriversUrl(const ConfigStore& config, int32_t vendor);
+std::string GpuDriversUrl(const ConfigView& config, int32_t vendor);
 
 // One run the loading window appends to its terms text.
 struct DriverWarningRun {

@@ -1,5 +1,5 @@
 #pragma once
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "libs/text/CommandLineSplit.h"
 #include "libs/text/UrlSplit.h"
 
@@ -13,7 +13,7 @@ namespace kv {
 // hexadecimal, "steam 1" under Steam, then the query pairs of the configuration
 // URI.
 struct ClientArgumentsSource {
-    ConfigStore::Pairs params;
+    ConfigView::Pairs params;
     uint64_t launcherProcessId = 0;
     bool steam = false;
     QueryPairs queryPairs;

@@ -89,8 +89,4 @@ void AppendBinaryType(std::string& url, int32_t binaryType) {
     url += std::to_string(binaryType);
 }
 
-bool IsNewerLauncher(int32_t version, int32_t subVersion) {
-    return version > kLauncherVersion || (version == kLauncherVersion && subVersion > kLauncherSubVersion);
-}
-
 }  // namespace kv

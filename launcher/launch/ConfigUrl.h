@@ -35,9 +35,4 @@ ExpandedConfigUri ExpandConfigUri(const std::string& configUri, const Preference
 // Appends "?binaryType=N", or "&binaryType=N" when url already has a query.
 void AppendBinaryType(std::string& url, int32_t binaryType);
 
-// The launcher's own version, and whether a configuration's version is newer.
-constexpr int32_t kLauncherVersion = 224;
-constexpr int32_t kLauncherSubVersion = 1;
-bool IsNewerLauncher(int32_t version, int32_t subVersion);
-
 }  // namespace kv

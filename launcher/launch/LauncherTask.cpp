@@ -1,5 +1,6 @@
 #include "launcher/launch/LauncherTask.h"
 
+#include "launcher/config/LauncherVersion.h"
 #include "launcher/launch/ConfigUrl.h"
 #include "launcher/launch/UpdateRules.h"
 #include "launcher/services/ClientFileDownloads.h"
@@ -242,18 +243,18 @@ std::pair<int32_t, int32_t> LauncherTask::ConfigFetchProgress(uint64_t attempts,
 }
 
 void LauncherTask::CheckConfigDocument() {
-    ConfigStore& config = services.config;
+    const ConfigView& config = services.config;
     const std::vector<uint8_t>& body = configRequest->Body();
-    config.Parse(body.data(), body.size());
+    services.configWriter.Parse(body.data(), body.size());
     configRequest.reset();
 
-    const std::string name = config.GetString("binary_name");
+    const std::string name = config.BinaryName();
     if (name.empty()) {
         RaiseDocumentProblem(ConfigDocumentProblem::MissingBinaryName);
         return;
     }
     // Read with overflow clamping and bounded: a thread is started per file.
-    const int32_t count = config.GetInt("binary_count", 0);
+    const int32_t count = config.BinaryCount();
     if (count <= 0 || count > kMaxBinaryCount) {
         RaiseDocumentProblem(ConfigDocumentProblem::BadBinaryCount);
         return;
@@ -269,8 +270,7 @@ void LauncherTask::CheckConfigDocument() {
     }
     // Only the maker's own document, fetched over https, may lead to running a
     // setup program.
-    if (IsNewerLauncher(config.GetInt("launcher_version", 0), config.GetInt("launcher_sub_version", 0)) &&
-        DocumentMayOfferUpdate(configUrl)) {
+    if (IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) && DocumentMayOfferUpdate(configUrl)) {
         launchState = LaunchState::OfferUpdate;
         return;
     }
@@ -281,13 +281,6 @@ void LauncherTask::CheckConfigDocument() {
 void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem) {
     Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem),
           BuiltinText(BuiltinTextId::InvalidConfigUri));
-}
-
-std::string LauncherTask::FolderPreference(const std::string& key, const std::string& fallback) {
-    if (const std::optional<std::string> stored = services.preferences.Get(key))
-        return *stored;
-    services.preferences.Set(key, fallback);
-    return fallback;
 }
 
 void LauncherTask::RemoveOldSetupProgram() {
@@ -302,8 +295,8 @@ std::string LauncherTask::UpdateFolder() const {
 }
 
 void LauncherTask::CheckFolders() {
-    const std::string cacheFolder = FolderPreference("cache_folder", settings.defaultCacheFolder);
-    const std::string userFolder = FolderPreference("user_folder", settings.defaultUserFolder);
+    const std::string cacheFolder = services.preferences.CacheFolderOr(settings.defaultCacheFolder);
+    const std::string userFolder = services.preferences.UserFolderOr(settings.defaultUserFolder);
     if (CheckFolderWritable(cacheFolder) && CheckFolderWritable(userFolder))
         launchState = LaunchState::StartClientFiles;
 }
@@ -391,7 +384,7 @@ void LauncherTask::StartClient() {
     ShowProgress(0, 100000);
     services.window.SetStatusKey("loading_app_resources");
     std::string executable = installFolder;
-    AppendPath(executable, services.config.GetString("binary_name"));
+    AppendPath(executable, services.config.BinaryName());
     if (!services.link.Facts().closeRequested &&
         services.client.Launch(executable, ClientArguments(), ClientCommandLine()) != 0)
         services.exit.SetExitCode(kClientStartFailedExitCode);
@@ -427,8 +420,7 @@ void LauncherTask::OfferUpdate() {
 void LauncherTask::DownloadUpdate() {
     ShowProgress(0, 100);
     services.window.SetStatusText(BuiltinText(BuiltinTextId::DownloadingUpdate));
-    const SetupSource source = ChooseSetupSource(services.config.GetString("launcher_download_url"),
-                                                 settings.setupDefaultUrl);
+    const SetupSource source = ChooseSetupSource(services.config.LauncherDownloadUrl(), settings.setupDefaultUrl);
     switch (source.kind) {
     case SetupSourceKind::LocalFile:
         // Never through a link, and only a plain file.

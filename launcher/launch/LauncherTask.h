@@ -1,7 +1,8 @@
 #pragma once
 #include "BuildConfig.h"
 #include "launcher/launch/ClientCommandLine.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
+#include "launcher/config/ConfigWriter.h"
 #include "launcher/services/BinaryType.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/LaunchView.h"
@@ -58,7 +59,8 @@ struct LaunchSettings {
 
 // The parts the launch reaches, each through the narrow service it offers.
 struct LaunchServices {
-    ConfigStore& config;  // filled by the launch, read by everyone
+    ConfigWriter& configWriter;  // the launch alone fills the document
+    const ConfigView& config;    // and reads it as everyone does
     PreferencesStore& preferences;
     LauncherStatus& window;
     GraphicsModeSource& graphics;
@@ -153,7 +155,6 @@ private:
     void PollConfigDownload();
     void CheckConfigDocument();
     void RaiseDocumentProblem(ConfigDocumentProblem problem);
-    std::string FolderPreference(const std::string& key, const std::string& fallback);
     void RemoveOldSetupProgram();
     void CheckFolders();
     bool ProbeFolder(const std::string& folder, ErrorPair& pair);

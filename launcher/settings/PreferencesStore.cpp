@@ -7,6 +7,7 @@
 
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
+#include "launcher/settings/PreferenceKey.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
@@ -18,7 +19,6 @@ namespace kv {
 namespace {
 
 constexpr const char* kFileName = "preferences.cfg";
-constexpr const char* kLanguageKey = "Language";
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -155,10 +155,10 @@ void PreferencesStore::Load(const PreferencesStartup& startup) {
         return;
     ApplyLanguage(startup);
     ApplyUseAngle(startup.useAngle);
-    DropMissingFolder("cache_folder");
-    DropMissingFolder("user_folder");
-    Erase("advert");
-    Erase("last_splash");
+    DropMissingFolder(PreferenceKey::CacheFolder);
+    DropMissingFolder(PreferenceKey::UserFolder);
+    Erase(PreferenceKey::Advert);
+    Erase(PreferenceKey::LastSplash);
 }
 
 void PreferencesStore::ApplyLanguage(const PreferencesStartup& startup) {
@@ -176,7 +176,7 @@ void PreferencesStore::ApplyLanguage(const PreferencesStartup& startup) {
 void PreferencesStore::ApplyUseAngle(const std::string& useAngle) {
     if (useAngle.empty())
         return;
-    Set("compatibility", useAngle == "true" ? "true" : useAngle == "false" ? "false" : "default");
+    SetCompatibility(useAngle == "true" ? "true" : useAngle == "false" ? "false" : "default");
 }
 
 std::optional<std::string> PreferencesStore::Get(std::string_view key) const {
@@ -191,7 +191,7 @@ uint32_t PreferencesStore::GetInt(std::string_view key, uint32_t whenAbsent) con
     std::optional<std::string> value = Get(key);
     if (!value)
         return whenAbsent;
-    return static_cast<uint32_t>(std::strtoul(value->c_str(), nullptr, 16));
+    return static_cast<uint32_t>(ReadHexPreference(*value));
 }
 
 bool PreferencesStore::Set(std::string_view key, std::string_view value) {
@@ -232,15 +232,15 @@ void PreferencesStore::DropMissingFolder(std::string_view key) {
 }
 
 bool PreferencesStore::SetLanguage(const LanguageEntry& language) {
-    std::optional<std::string> stored = Get(kLanguageKey);
+    std::optional<std::string> stored = Get(PreferenceKey::Language);
     if (stored && !stored->empty() && LanguageNumber(*stored) == language.index)
         return false;
-    Set(kLanguageKey, std::to_string(language.index));
+    Set(PreferenceKey::Language, std::to_string(language.index));
     return true;
 }
 
 const LanguageEntry& PreferencesStore::GetLanguage() {
-    std::optional<std::string> stored = Get(kLanguageKey);
+    std::optional<std::string> stored = Get(PreferenceKey::Language);
     if (stored && !stored->empty()) {
         long long number = LanguageNumber(*stored);
         if (number >= 0 && number < static_cast<long long>(LanguageTable.size()) &&
@@ -248,7 +248,7 @@ const LanguageEntry& PreferencesStore::GetLanguage() {
             return LanguageTable[number];
     }
     const LanguageEntry& system = DefaultLanguageFromSystem();
-    Set(kLanguageKey, std::to_string(system.index));
+    Set(PreferenceKey::Language, std::to_string(system.index));
     return system;
 }
 

@@ -11,6 +11,7 @@
 #include "launcher/services/FatalCode.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/LanguageTable.h"
+#include "launcher/settings/PreferencesWriter.h"
 #include "libs/files/ErrorPair.h"
 
 namespace kv {
@@ -47,7 +48,9 @@ struct PreferencesStartup {
 // through a temporary file renamed into place, so a crash or a full disk
 // never loses the old file. Safe to use from several threads. Booleans and
 // numbers are lower-case hexadecimal ("%x"), "Language" a decimal row index.
-class PreferencesStore {
+// The application owns it and the launch loads it; other parts read it as a
+// PreferencesView, or store their answers through a PreferencesWriter.
+class PreferencesStore : public PreferencesWriter {
 public:
     using FailureHandler = std::function<void(const PreferencesFailure&)>;
 
@@ -72,29 +75,25 @@ public:
     // written (the old file then stays as it was).
     bool Save();
 
-    std::optional<std::string> Get(std::string_view key) const;
-    // The value read as hexadecimal (text that is no number reads as 0), or
+    std::optional<std::string> Get(std::string_view key) const override;
+    // The value read as hexadecimal (ReadHexPreference) cut to 32 bits, or
     // whenAbsent when the key is absent.
     uint32_t GetInt(std::string_view key, uint32_t whenAbsent) const;
     // Stores and saves the value unless it is already stored. A key holding
     // "=" or a line break, or a value holding a line break, cannot be written
     // back as it was and is refused (false).
-    bool Set(std::string_view key, std::string_view value);
+    bool Set(std::string_view key, std::string_view value) override;
     bool SetInt(std::string_view key, uint32_t value);  // "%x"
     // Removes the key and saves; nothing happens when it is absent.
     void Erase(std::string_view key);
     // Erases the key when its value does not name an existing folder.
     void DropMissingFolder(std::string_view key);
 
-    // Stores the row's index as "Language"; false when it already held it.
-    bool SetLanguage(const LanguageEntry& language);
-    // The stored language when it is a selectable row; else the system's
-    // language, which is then stored.
-    const LanguageEntry& GetLanguage();
+    bool SetLanguage(const LanguageEntry& language) override;
+    const LanguageEntry& GetLanguage() override;
     // The language of this run (English until loaded).
     const LanguageEntry& CurrentLanguage() const;
-    // A built-in text in the current language.
-    const char* Text(BuiltinTextId id) const;
+    const char* Text(BuiltinTextId id) const override;
 
     // The file format, apart from the file: Parse applies every line of an
     // open descriptor to entries; Serialize gives the file's content.

@@ -1,9 +1,9 @@
 #include "launcher/ui/ConfirmQuitDialog.h"
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
 
 #include <atomic>
@@ -48,7 +48,7 @@ ConfirmQuitDialog::ConfirmQuitDialog(wxWindow* parent, const Services& services)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
-    const ConfigStore& config = services.config;
+    const ConfigView& config = services.config;
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     outer->AddGrowableRow(0);
     outer->AddGrowableCol(0);
@@ -107,7 +107,7 @@ void ConfirmQuitDialog::OnButton(wxCommandEvent& event) {
 
 void ConfirmQuitDialog::OnNeverAsk(wxCommandEvent& event) {
     // Stored at once, whatever the player answers afterwards.
-    services.preferences.SetInt("confirm_quit", event.IsChecked() ? 0 : 1);
+    services.preferences.SetConfirmQuit(!event.IsChecked());
 }
 
 }  // namespace kv

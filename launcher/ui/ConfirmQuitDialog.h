@@ -4,9 +4,9 @@
 namespace kv {
 
 class ClientQuitAnswers;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
-class PreferencesStore;
+class PreferencesWriter;
 
 // Asks the player whether to quit while the client says quitting needs
 // confirmation. Yes asks the client to close; No, the close box and Escape
@@ -21,8 +21,8 @@ public:
 
     // What the dialog needs; everything referred to outlives it.
     struct Services {
-        const ConfigStore& config;
-        PreferencesStore& preferences;  // "confirm_quit" and the built-in texts
+        const ConfigView& config;
+        PreferencesWriter& preferences;  // "confirm_quit" and the built-in texts
         DialogPlacement& placement;
         ClientQuitAnswers& client;
     };

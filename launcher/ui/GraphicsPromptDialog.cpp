@@ -2,14 +2,14 @@
 
 #include "launcher/graphics/GraphicsDecision.h"
 #include "launcher/graphics/GraphicsPromptText.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/GraphicsModeSource.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "libs/system/SystemInfo.h"
 #include "libs/text/UrlSplit.h"
@@ -111,7 +111,7 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent
     content.buttonFaceColour = ButtonFaceColour().utf8_string();
     content.loadingPercent = loadingPercent;
     content.recommendedMode = recommendedMode;
-    content.compatibility = services.preferences.Get("compatibility");
+    content.compatibility = services.preferences.Compatibility();
     content.now = static_cast<int64_t>(std::time(nullptr));
     if (const SystemInfo* machine = SystemInfo::Instance()) {
         content.driverDate = machine->driverDate;
@@ -120,7 +120,7 @@ void GraphicsPromptDialog::AddMessageHtml(wxSizer& outer, int32_t loadingPercent
         content.driversUrl = GpuDriversUrl(services.config, machine->gpuVendor);
     }
     content.graphicsCardText = services.preferences.Text(BuiltinTextId::GraphicsCard);
-    const ConfigStore& config = services.config;
+    const ConfigView& config = services.config;
     html->SetPage(wxString::FromUTF8(
         BuildGraphicsPromptHtml(content, [&config](const std::string& key) { return config.Message(key); })));
     html->GetInternalRepresentation()->Layout(kHtmlWidth);
@@ -153,13 +153,13 @@ void GraphicsPromptDialog::AddButtons(wxSizer& outer, bool clientAskedForDefault
 
 void GraphicsPromptDialog::OnButton(wxCommandEvent& event) {
     if (event.GetId() == kSwitchId) {
-        std::optional<std::string> stored = SwitchedCompatibility(services.preferences.Get("compatibility"),
+        std::optional<std::string> stored = SwitchedCompatibility(services.preferences.Compatibility(),
                                                                   recommendedMode);
         if (stored)
-            services.preferences.Set("compatibility", *stored);
+            services.preferences.SetCompatibility(*stored);
     }
     if (event.GetId() == kUseDefaultId)
-        services.preferences.Set("use_default_settings", "1");
+        services.preferences.SetUseDefaultSettings(true);
     LauncherExit& exit = services.exit;
     Destroy();
     exit.Exit();
@@ -170,7 +170,7 @@ void GraphicsPromptDialog::OnClose(wxCloseEvent&) {
 }
 
 void GraphicsPromptDialog::OnNeverAsk(wxCommandEvent& event) {
-    services.preferences.Set("dont_ask_graphics", event.IsChecked() ? "1" : "0");
+    services.preferences.SetDontAskGraphics(event.IsChecked());
 }
 
 void GraphicsPromptDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
@@ -183,7 +183,7 @@ void GraphicsPromptDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
 void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool afterClient) {
     const ClientLinkFacts client = services.link.Facts();
     GraphicsPromptFacts facts;
-    facts.dontAskGraphics = services.preferences.Get("dont_ask_graphics");
+    facts.dontAskGraphics = services.preferences.DontAskGraphicsText();
     facts.afterClient = afterClient;
     facts.killTimerStopped = client.killTimerStopped;
     facts.confirmSeen = client.confirmSeen;

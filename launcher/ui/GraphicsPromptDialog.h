@@ -10,11 +10,11 @@ namespace kv {
 
 class Browser;
 class ClientLinkView;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
 class GraphicsModeSource;
 class LauncherExit;
-class PreferencesStore;
+class PreferencesWriter;
 class UiThread;
 
 // The graphics-mode prompt: shown after the client failed to start, ended early
@@ -34,12 +34,12 @@ public:
     // outlives the prompt and every request for it.
     struct Services {
         UiThread& ui;
-        const ConfigStore& config;      // the prompt's texts, the drivers address
-        PreferencesStore& preferences;  // the player's answers; the built-in texts
-        GraphicsModeSource& graphics;   // the recommendation
-        const ClientLinkView& link;     // how far the client got
-        LauncherExit& exit;             // every answer but the check box and a link
-        Browser& browser;               // the links
+        const ConfigView& config;        // the prompt's texts, the drivers address
+        PreferencesWriter& preferences;  // the player's answers; the built-in texts
+        GraphicsModeSource& graphics;    // the recommendation
+        const ClientLinkView& link;      // how far the client got
+        LauncherExit& exit;              // every answer but the check box and a link
+        Browser& browser;                // the links
         DialogPlacement& placement;
     };
 

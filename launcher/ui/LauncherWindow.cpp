@@ -10,7 +10,7 @@
 #include <wx/utils.h>
 #include <wx/kbdstate.h>
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
@@ -393,7 +393,7 @@ void LauncherWindow::SetStatusText(const std::string& text) {
 }
 
 void LauncherWindow::SetStatusKey(const std::string& key) {
-    const ConfigStore* config = nullptr;
+    const ConfigView* config = nullptr;
     {
         std::lock_guard<std::mutex> lock(gWindowMutex);
         if (LauncherWindow* window = gWindow.load())

@@ -19,7 +19,7 @@
 
 namespace kv {
 
-class ConfigStore;
+class ConfigView;
 class LaunchView;
 class OverlayFrame;
 
@@ -43,7 +43,7 @@ public:
         UiThread& ui;
         // The configuration's messages (UTF-8): the terms text and the status line by
         // key; a missing key, or no configuration yet, shows nothing.
-        const ConfigStore& config;
+        const ConfigView& config;
         // While a stop is pending the window neither highlights nor moves and Close
         // ignores the pointer; the terms text waits until the configuration is being fetched.
         const LaunchView& launch;

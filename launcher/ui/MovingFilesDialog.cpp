@@ -1,6 +1,6 @@
 #include "launcher/ui/MovingFilesDialog.h"
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/ui/DialogPlacement.h"
 

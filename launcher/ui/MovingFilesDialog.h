@@ -8,7 +8,7 @@ class wxGauge;
 namespace kv {
 
 class ClientQuitAnswers;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
 
 // Shows how far the client's file moves are: a line of text and a bar. The
@@ -18,7 +18,7 @@ class MovingFilesDialog : public wxDialog {
 public:
     // What the dialog needs; everything referred to outlives it.
     struct Services {
-        const ConfigStore& config;
+        const ConfigView& config;
         DialogPlacement& placement;
         ClientQuitAnswers& client;  // told when the dialog closes
     };

@@ -1,6 +1,6 @@
 #include "launcher/ui/OptionsDialog.h"
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/ClientRequests.h"
@@ -11,7 +11,7 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/LanguageTable.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
@@ -95,6 +95,11 @@ const char* CompatibilityValue(int selection) {
     return "default";
 }
 
+// A check box shows whether a flag, as the 32-bit number the store writes, is set.
+bool IsSet(uint64_t flag) {
+    return static_cast<uint32_t>(flag) != 0;
+}
+
 void SelectIfPresent(wxComboBox& box, uint32_t index) {
     box.SetSelection(index < box.GetCount() ? static_cast<int>(index) : wxNOT_FOUND);
 }
@@ -120,8 +125,8 @@ OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     // The client reports its folder sizes meanwhile, for the free-space check.
     if (ClientReady())
         services.client.RequestFolderSizes();
-    cacheFolder = FolderPreference("cache_folder", DefaultCacheFolder());
-    userFolder = FolderPreference("user_folder", DefaultUserFolder());
+    cacheFolder = services.preferences.CacheFolderOr(DefaultCacheFolder());
+    userFolder = services.preferences.UserFolderOr(DefaultUserFolder());
     AddChoices(*grid);
     AddFolders(*grid);
     AddCheckBoxes(*grid);
@@ -157,14 +162,6 @@ wxString OptionsDialog::Builtin(BuiltinTextId id) const {
     return wxString::FromUTF8(services.preferences.Text(id));
 }
 
-std::string OptionsDialog::FolderPreference(const char* key, const std::string& fallback) {
-    if (std::optional<std::string> stored = services.preferences.Get(key))
-        return *stored;
-    ComputeDefaultFolders();
-    services.preferences.Set(key, fallback);
-    return services.preferences.Get(key).value_or(fallback);
-}
-
 bool OptionsDialog::ClientReady() const {
     return services.link.Facts().state == ClientLinkFacts::State::Ready;
 }
@@ -191,7 +188,7 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     modes.Add(Message("zel_dialog_graphics_compat"));
     graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY,
                                  wxDefaultValidator, "comboBox");
-    graphicsBox->SetSelection(StoredGraphicsSelection(services.preferences.Get("compatibility")));
+    graphicsBox->SetSelection(StoredGraphicsSelection(services.preferences.Compatibility()));
     grid.Add(Label(this, Message("zel_dialog_graphics_mode")), 1,
              wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
     grid.Add(graphicsBox, 1, wxLEFT | wxRIGHT, kBorder);
@@ -223,20 +220,20 @@ void OptionsDialog::AddFolders(wxSizer& grid) {
 }
 
 void OptionsDialog::AddCheckBoxes(wxSizer& grid) {
-    const PreferencesStore& preferences = services.preferences;
+    const PreferencesView& preferences = services.preferences;
     auto* column = new wxFlexGridSizer(1, 0, 0);
     grid.Add(0, 0);
     grid.Add(column, 1, wxALL, 0);
     moveFilesBox = CheckBox(this, kMoveFilesId, Builtin(BuiltinTextId::MoveDataToNewFolders), true);
     confirmQuitBox = CheckBox(this, kConfirmQuitId, Builtin(BuiltinTextId::AskBeforeQuitting),
-                              preferences.GetInt("confirm_quit", 1) != 0);
+                              IsSet(preferences.ConfirmQuit()));
     promptGraphicsBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::PromptGraphicsMode),
-                                 preferences.GetInt("dont_ask_graphics", 0) == 0);
+                                 !IsSet(preferences.DontAskGraphics()));
     for (wxCheckBox* box : {moveFilesBox, confirmQuitBox, promptGraphicsBox})
         column->Add(box, 1, wxALL, kBorder);
-    if (!services.config.GetString("console").empty()) {
+    if (services.config.HasConsole()) {
         consolePersistenceBox = CheckBox(this, kCheckId, Builtin(BuiltinTextId::KeepConsoleOpen),
-                                         preferences.GetInt("console_persistence", 0) != 0);
+                                         IsSet(preferences.ConsolePersistence()));
         column->Add(consolePersistenceBox, 1, wxALL, kBorder);
     }
 }
@@ -316,19 +313,19 @@ bool OptionsDialog::ApplyLanguageAndGraphics() {
                            : 0;
     bool restart = services.preferences.SetLanguage(LanguageTable[row]);
     const int graphics = graphicsBox->GetSelection();
-    if (graphics != StoredGraphicsSelection(services.preferences.Get("compatibility"))) {
-        services.preferences.Set("compatibility", CompatibilityValue(graphics));
+    if (graphics != StoredGraphicsSelection(services.preferences.Compatibility())) {
+        services.preferences.SetCompatibility(CompatibilityValue(graphics));
         restart = true;
     }
     return restart;
 }
 
 void OptionsDialog::ApplyCheckBoxes() {
-    PreferencesStore& preferences = services.preferences;
-    preferences.SetInt("confirm_quit", confirmQuitBox->GetValue() ? 1 : 0);
-    preferences.SetInt("dont_ask_graphics", promptGraphicsBox->GetValue() ? 0 : 1);
+    PreferencesWriter& preferences = services.preferences;
+    preferences.SetConfirmQuit(confirmQuitBox->GetValue());
+    preferences.SetDontAskGraphics(!promptGraphicsBox->GetValue());
     if (consolePersistenceBox)
-        preferences.SetInt("console_persistence", consolePersistenceBox->GetValue() ? 1 : 0);
+        preferences.SetConsolePersistence(consolePersistenceBox->GetValue());
 }
 
 bool OptionsDialog::AcceptFolder(const std::string& chosen, const std::string& opened, uint64_t reportedBytes) {
@@ -347,8 +344,8 @@ bool OptionsDialog::AcceptFolder(const std::string& chosen, const std::string& o
 void OptionsDialog::OnApply(wxCommandEvent&) {
     bool restart = ApplyLanguageAndGraphics();
     ApplyCheckBoxes();
-    const std::string oldCache = FolderPreference("cache_folder", DefaultCacheFolder());
-    const std::string oldUser = FolderPreference("user_folder", DefaultUserFolder());
+    const std::string oldCache = services.preferences.CacheFolderOr(DefaultCacheFolder());
+    const std::string oldUser = services.preferences.UserFolderOr(DefaultUserFolder());
     const bool move = moveFilesBox->GetValue();
     const std::string newCache = cachePicker->GetPath().utf8_string();
     const std::string newUser = userPicker->GetPath().utf8_string();
@@ -368,8 +365,8 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
         changed = true;
     }
     if (changed) {
-        services.preferences.Set("cache_folder", newCache);
-        services.preferences.Set("user_folder", newUser);
+        services.preferences.SetCacheFolder(newCache);
+        services.preferences.SetUserFolder(newUser);
         // Only a ready client moves its data; otherwise the new folders count
         // from the next start, and the player is told so.
         if (!move || !ClientReady() || !services.client.SendMoveFolders(newCache, newUser))

@@ -19,13 +19,13 @@ namespace kv {
 class ClientLinkView;
 class ClientQuitAnswers;
 class ClientRequests;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
 class FileMoveEvents;
 class GraphicsModeSource;
 class LaunchView;
 class PlayerDialogs;
-class PreferencesStore;
+class PreferencesWriter;
 
 // The options dialog: language, graphics mode, the cache and user folders (and
 // whether the running client moves its data there), and the confirmations.
@@ -46,8 +46,8 @@ public:
     // What the dialog needs of the launcher around it; everything referred to
     // outlives the dialog.
     struct Services {
-        const ConfigStore& config;        // texts, language names, "console"
-        PreferencesStore& preferences;    // what the dialog shows and stores
+        const ConfigView& config;         // texts, language names, "console"
+        PreferencesWriter& preferences;   // what the dialog shows and stores
         GraphicsModeSource& graphics;     // the automatic choice's name
         const LaunchView& launch;         // no dialog before the folders are known
         const ClientLinkView& link;       // whether the client is ready
@@ -77,7 +77,6 @@ private:
     void AddButtons(wxSizer& box);
     wxString Message(const std::string& key) const;
     wxString Builtin(BuiltinTextId id) const;
-    std::string FolderPreference(const char* key, const std::string& fallback);
     bool ClientReady() const;
 
     void OnFolderPicked(wxFileDirPickerEvent& event);

@@ -1,10 +1,10 @@
 #include "launcher/ui/UpdateDialog.h"
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigView.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/settings/BuiltinText.h"
-#include "launcher/settings/PreferencesStore.h"
+#include "launcher/settings/PreferencesView.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/update/ChangeLog.h"
 #include "launcher/update/UpdateMessage.h"
@@ -89,11 +89,11 @@ void UpdateDialog::StartChangeLog() {
 void UpdateDialog::AddMessageHtml(wxSizer& outer) {
     auto* html = new wxHtmlWindow(this, kHtmlId, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
     html->SetBorders(0);
-    const PreferencesStore& texts = services.texts;
+    const PreferencesView& texts = services.texts;
     const UpdateMessageTexts message{texts.Text(BuiltinTextId::UpdateRequired),
                                      texts.Text(BuiltinTextId::DownloadPageLink),
                                      texts.Text(BuiltinTextId::ChangeHistory)};
-    const auto offered = static_cast<uint32_t>(services.config.GetInt("launcher_version", 0));
+    const auto offered = static_cast<uint32_t>(services.config.LauncherVersion());
     const std::string colour =
         wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
     html->SetPage(

@@ -13,10 +13,10 @@ class wxTimer;
 namespace kv {
 
 class Browser;
-class ConfigStore;
+class ConfigView;
 class DialogPlacement;
 class HttpRequest;
-class PreferencesStore;
+class PreferencesView;
 class UiThread;
 
 // Offers the newer launcher the configuration names: both versions, a link to
@@ -35,8 +35,8 @@ public:
     // outlives the dialog and every request for it.
     struct Services {
         UiThread& ui;
-        const ConfigStore& config;  // the offered version, the download page
-        const PreferencesStore& texts;
+        const ConfigView& config;  // the offered version, the download page
+        const PreferencesView& texts;
         Browser& browser;
         DialogPlacement& placement;
         std::function<void(int32_t)> answer;  // called once: kInstallId, kQuitId or -1

@@ -1,7 +1,7 @@
 #include "launcher/update/UpdateMessage.h"
 
 #include "BuildConfig.h"
-#include "launcher/launch/ConfigUrl.h"
+#include "launcher/config/LauncherVersion.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/HtmlText.h"
 

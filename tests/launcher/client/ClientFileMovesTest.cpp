@@ -3,7 +3,7 @@
 // window, the batch itself and the moves kept for the end), the failure texts,
 // and the retry at exit on real files.
 #include "launcher/client/ClientFileMoves.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/FileMoveProgress.h"
 #include "libs/files/FileSystem.h"
 #include "libs/text/SystemErrorText.h"
@@ -188,10 +188,10 @@ struct MovesRig {
     }
 
     CallLog log;
-    ConfigStore config;
+    ConfigDocument config;
     BoxDialogs dialogs{log};
     FakeProgress progress;
-    ClientFileMoves moves{config, dialogs, progress};
+    ClientFileMoves moves{config.View(), dialogs, progress};
 };
 
 std::string ErrnoText(int error) {

@@ -17,7 +17,7 @@
 
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientProcess.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/ClientPositionStore.h"
 #include "launcher/services/FatalErrorSink.h"
@@ -238,7 +238,7 @@ struct ClientTestRig {
 
     ClientLinkServices LinkServices(RunningClient& client, ClientPositionStore& positions) {
         return {.ui = ui,
-                .config = config,
+                .config = config.View(),
                 .preferences = preferences,
                 .fatalErrors = fatalErrors,
                 .window = window,
@@ -255,7 +255,7 @@ struct ClientTestRig {
     }
     ClientProcessServices ProcessServices(const ClientLinkView& link, bool startedBySteam = false) {
         return {.ui = ui,
-                .config = config,
+                .config = config.View(),
                 .preferences = preferences,
                 .window = window,
                 .exit = exit,
@@ -273,7 +273,7 @@ struct ClientTestRig {
     TempDir folder;
     CallLog log;
     QueuedUiThread ui;
-    ConfigStore config;
+    ConfigDocument config;
     PreferencesStore preferences{folder / "preferences.cfg"};
     RecordingFatalErrors fatalErrors{log};
     RecordingWindow window{log};

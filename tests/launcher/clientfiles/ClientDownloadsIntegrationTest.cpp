@@ -1,7 +1,7 @@
 // The client-file jobs against the stand-in server's client-files mode: real
 // files in temporary folders, real transfers on loopback.
 #include "launcher/clientfiles/ClientDownloads.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpRequest.h"
@@ -97,7 +97,7 @@ protected:
 
     ClientDownloadSettings Settings() const {
         ClientDownloadSettings settings;
-        settings.binaryCount = static_cast<uint32_t>(record.config.GetInt("binary_count", 0));
+        settings.binaryCount = static_cast<uint32_t>(record.config.View().BinaryCount());
         settings.binaryType = 2;
         settings.launcherFolder = launcherFolder;
         settings.folderErrorText = "Loading configuration";
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves) {
     StartServer();
-    ASSERT_EQ(record.config.GetInt("binary_count", 0), 3);
+    ASSERT_EQ(record.config.View().BinaryCount(), 3);
     RunDownloads(record);
     EXPECT_TRUE(record.Errors().empty());
     EXPECT_EQ(record.ReadyCalls(), 1);

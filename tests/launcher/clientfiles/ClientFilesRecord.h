@@ -1,6 +1,6 @@
 #pragma once
 #include "launcher/clientfiles/ClientDownloads.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/FatalErrorSink.h"
 
 #include <chrono>
@@ -34,7 +34,7 @@ public:
 
     // Downloads that read this configuration and report here.
     std::unique_ptr<ClientDownloads> MakeDownloads() {
-        return std::make_unique<ClientDownloads>(config, *this, [this] { OnReady(); });
+        return std::make_unique<ClientDownloads>(config.View(), *this, [this] { OnReady(); });
     }
 
     bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
@@ -52,7 +52,7 @@ public:
         return readyCalls;
     }
 
-    ConfigStore config;
+    ConfigDocument config;
 
 private:
     void OnReady() {

@@ -55,7 +55,7 @@ protected:
     LaunchRecord& record = launch.record;
     // The real client files, reporting their fatal errors through the task.
     LaunchClientFiles files{
-        launch.config, launch.preferences, launch.taskErrors,
+        launch.config.View(), launch.preferences, launch.taskErrors,
         LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
     StandinServer server;
 };

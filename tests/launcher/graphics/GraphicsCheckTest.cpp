@@ -1,6 +1,6 @@
 #include "launcher/graphics/GraphicsCheck.h"
 #include "launcher/graphics/GraphicsDecision.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
@@ -63,9 +63,9 @@ protected:
     }
     TempDir dir;
     PreferencesStore preferences{dir / "preferences.cfg"};
-    ConfigStore config;
+    ConfigDocument config;
     RecordingFatalSink fatal;
-    GraphicsCheck check{preferences, config, fatal};
+    GraphicsCheck check{preferences, config.View(), fatal};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A launch task with a small fake for each service it reaches, all recording
 // into one LaunchRecord, beside the real configuration and preferences stores.
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/services/ClientFileDownloads.h"
 #include "launcher/services/ClientLinkView.h"
@@ -216,9 +217,9 @@ public:
 
     LauncherTask& Task() {
         if (!task)
-            task = std::make_unique<LauncherTask>(settings,
-                                                  LaunchServices{config, preferences, window, graphics, fatalErrors,
-                                                                 exit, starter, link, dialogs, *clientFiles});
+            task = std::make_unique<LauncherTask>(settings, LaunchServices{config, config.View(), preferences, window,
+                                                                           graphics, fatalErrors, exit, starter, link,
+                                                                           dialogs, *clientFiles});
         return *task;
     }
 
@@ -239,7 +240,7 @@ public:
     const std::string userFolder;
     LaunchSettings settings;
     LaunchRecord record;
-    ConfigStore config;
+    ConfigDocument config;
     PreferencesStore preferences;
     RecordingWindow window{record};
     FixedGraphics graphics;

@@ -1,6 +1,6 @@
 // The confirm-quit dialog on a real X server, answered with real clicks and
 // keys: what reaches the client, in which order, and what is stored.
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/ConfirmQuitDialog.h"
@@ -60,11 +60,11 @@ protected:
 
     TempDir preferencesDir;
     PreferencesStore preferences{preferencesDir / "preferences.cfg"};
-    ConfigStore config;
+    ConfigDocument config;
     FakeClientLink link;
     DialogPlacement placement{link};
     RecordingQuitAnswers client;
-    const ConfirmQuitDialog::Services services{config, preferences, placement, client};
+    const ConfirmQuitDialog::Services services{config.View(), preferences, placement, client};
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
         // A driver of a given age, with the configuration's texts.
         parts.driverAgeWarning = [this] {
             ++asked;
-            const ConfigStore& config = parts.config.store;
+            const ConfigView& config = parts.config.store.View();
             MessageLookup message = [&config](const std::string& key) { return config.Message(key); };
             return DriverAgeWarningRuns(now, driverDate, message, "https://drivers.example/1");
         };

@@ -1,6 +1,6 @@
 // The graphics-mode prompt on a real X server: every answer stores what it
 // should and ends the launcher or keeps it open.
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/Browser.h"
 #include "launcher/services/GraphicsModeSource.h"
 #include "launcher/services/LauncherExit.h"
@@ -132,15 +132,15 @@ protected:
 
     TempDir preferencesDir;
     PreferencesStore preferences{preferencesDir / "preferences.cfg"};
-    ConfigStore config;
+    ConfigDocument config;
     WxUiThread ui;
     DescribedMachine graphics;
     FakeClientLink link;
     RecordingExit launcherExit;
     RecordingBrowser browser;
     DialogPlacement placement{link};
-    const GraphicsPromptDialog::Services services{ui,   config,       preferences, graphics,
-                                                  link, launcherExit, browser,     placement};
+    const GraphicsPromptDialog::Services services{ui,   config.View(), preferences, graphics,
+                                                  link, launcherExit,  browser,     placement};
 };
 
 TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;

@@ -3,7 +3,7 @@
 // follows the results, the player cannot close it, and it goes (telling the
 // client) when the moves are complete.
 #include "launcher/client/ClientFileMoves.h"
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/ui/DialogPlacement.h"
@@ -60,13 +60,13 @@ protected:
     }
 
     WxUiThread ui;
-    ConfigStore config;
+    ConfigDocument config;
     FakeClientLink link;
     DialogPlacement placement{link};
     RecordingQuitAnswers client;
     CountingDialogs dialogs;
-    MovingFilesProgress progress{MovingFilesDialog::Services{config, placement, client}};
-    ClientFileMoves moves{config, dialogs, progress};
+    MovingFilesProgress progress{MovingFilesDialog::Services{config.View(), placement, client}};
+    ClientFileMoves moves{config.View(), dialogs, progress};
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The options dialog on a real X server, clicked as a player would: when it
 // opens, what it shows, what OK stores and sends, and that Cancel and the close
 // box store nothing.
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/ClientRequests.h"
 #include "launcher/services/FileMoveEvents.h"
@@ -180,7 +180,7 @@ protected:
     TempDir home;
     TempDir preferencesDir;
     PreferencesStore preferences{preferencesDir / "preferences.cfg"};
-    ConfigStore config;
+    ConfigDocument config;
     CompatibilityRecommended graphics;
     FakeLaunchView launch;
     FakeClientLink link;
@@ -190,7 +190,7 @@ protected:
     bool otherLauncher = false;
     DialogPlacement placement{link};
     OptionsDialog::Services services{
-        config, preferences, graphics, launch, link, client, client, dialogs, moves, placement, [this] {
+        config.View(), preferences, graphics, launch, link, client, client, dialogs, moves, placement, [this] {
             return otherLauncher;
         }};
 };

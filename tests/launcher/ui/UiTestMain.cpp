@@ -128,7 +128,7 @@ void TestConfiguration::SetMessage(const std::string& key, const std::string& te
 
 LauncherWindow::Services TestWindowServices::Make() {
     return {ui,
-            config.store,
+            config.store.View(),
             launch,
             "Loading...",
             [this] { ++quitRequests; },

@@ -9,7 +9,7 @@
 #include <wx/html/htmlcell.h>
 #include <wx/image.h>
 
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigDocument.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/services/LaunchView.h"
@@ -56,7 +56,7 @@ class TestConfiguration {
 public:
     void SetMessage(const std::string& key, const std::string& text);
 
-    ConfigStore store;
+    ConfigDocument store;
 
 private:
     std::map<std::string, std::string> messages;

@@ -116,7 +116,7 @@ protected:
     FakeClientLink link;
     DialogPlacement placement{link};
     UpdateDialog::Services services{ui,
-                                    launch.config,
+                                    launch.config.View(),
                                     launch.preferences,
                                     browser,
                                     placement,

@@ -1,4 +1,4 @@
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigStore.h"
 
 #include "support/TempDir.h"
 

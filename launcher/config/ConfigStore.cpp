@@ -1,8 +1,7 @@
-#include "launcher/launch/ConfigStore.h"
+#include "launcher/config/ConfigStore.h"
 
 #include "libs/text/Cp1252.h"
 
-#include <climits>
 #include <utility>
 
 namespace kv {
@@ -24,10 +23,6 @@ std::string ExpandLineFeeds(const std::string& value) {
         }
     }
     return out;
-}
-
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 }  // namespace
@@ -98,26 +93,6 @@ void ConfigStore::ParseLine(const std::string& line, Document& doc,
         doc.values[line.substr(0, equals)] = line.substr(equals + 1);
 }
 
-int32_t ConfigStore::ParseInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulate with a bound so a long run of digits saturates instead of overflowing.
-    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > limit)
-            value = limit;
-    }
-    return static_cast<int32_t>(negative ? -value : value);
-}
-
 bool ConfigStore::FindValue(const std::string& key, std::string& value) const {
     const auto doc = Current();
     const auto found = doc->values.find(key);
@@ -127,31 +102,8 @@ bool ConfigStore::FindValue(const std::string& key, std::string& value) const {
     return true;
 }
 
-int32_t ConfigStore::GetInt(const char* key, int32_t defaultValue) const {
-    std::string value;
-    return FindValue(key, value) ? ParseInt(value) : defaultValue;
-}
-
-std::string ConfigStore::GetString(const char* key) const {
-    std::string value;
-    FindValue(key, value);
-    return value;
-}
-
 std::string ConfigStore::GetStringOrDefault(const char* key) const {
     return GetString(key);
-}
-
-std::string ConfigStore::WindowTitle() const {
-    std::string title = GetString("title");
-    const std::pair<const char*, const char*> tags[] = {
-        {"zel_branch", " [ZEL: "}, {"server_branch", " [Server: "}, {"stream", " [P4: "}};
-    for (const auto& [key, opening] : tags) {
-        const std::string value = GetString(key);
-        if (!value.empty())
-            title += opening + value + "]";
-    }
-    return title;
 }
 
 bool ConfigStore::FindMessage(const std::string& key, std::string& text) const {
@@ -161,36 +113,6 @@ bool ConfigStore::FindMessage(const std::string& key, std::string& text) const {
         return false;
     text = found->second;
     return true;
-}
-
-bool ConfigStore::FindMessage(const std::string& key, wxString& text) const {
-    std::string utf8;
-    if (!FindMessage(key, utf8))
-        return false;
-    text = wxString::FromUTF8(utf8.data(), utf8.size());
-    return true;
-}
-
-std::string ConfigStore::Message(const std::string& key) const {
-    std::string text;
-    return FindMessage(key, text) ? text : key;
-}
-
-wxString ConfigStore::MessageString(const std::string& key) const {
-    const std::string text = Message(key);
-    return wxString::FromUTF8(text.data(), text.size());
-}
-
-bool ConfigStore::LanguageNames(wxArrayString& names) const {
-    bool appended = false;
-    for (int i = 0; i <= 6; ++i) {
-        wxString name;
-        if (!FindMessage("lang" + std::to_string(i), name))
-            break;
-        names.Add(name);
-        appended = true;
-    }
-    return appended;
 }
 
 ConfigStore::Pairs ConfigStore::Params() const {
