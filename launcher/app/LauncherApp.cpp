@@ -230,14 +230,7 @@ int LauncherApp::OnExit() {
 
 void LauncherApp::CloseWindows() {
     window.Close();
-    if (MovingFilesDialog* moving = MovingFilesDialog::OpenDialog())
-        moving->Dismiss();
-    if (OptionsDialog* options = OptionsDialog::OpenDialog())
-        options->Dismiss();
-    if (UpdateDialog* update = UpdateDialog::OpenDialog())
-        update->Destroy();
-    if (GraphicsPromptDialog* prompt = GraphicsPromptDialog::OpenPrompt())
-        prompt->Destroy();
+    openDialogs.CloseAll();
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "launcher/app/CommandLineOptions.h"
 #include "launcher/app/FatalErrorBox.h"
 #include "launcher/app/LauncherDialogs.h"
+#include "launcher/app/OpenDialogs.h"
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientPositionSettings.h"
@@ -93,6 +94,7 @@ private:
     WxUiThread ui;
     WxBrowser browser{ui};
     LauncherWindowStatus window{ui};
+    OpenDialogs openDialogs;
     AppExit appExit{ui, [this] { CloseWindows(); }};
     FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
     // The link comes before the dialogs, which are handed its pieces, and
@@ -102,9 +104,10 @@ private:
     ClientProcess clientProcess;
     DialogPlacement placement{clientLink.View()};
     GraphicsCheck graphics{preferences, config, task};
-    GraphicsPromptDialog::Services promptServices{ui,      config,  preferences, graphics, clientLink.View(),
-                                                  appExit, browser, placement};
-    ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink.Quit()};
+    GraphicsPromptDialog::Services promptServices{
+        ui, config, preferences, graphics, clientLink.View(), appExit, browser, placement, openDialogs.graphicsPrompt};
+    ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink.Quit(),
+                                                    openDialogs.confirmQuit};
     OptionsDialog::Services optionsServices{config,
                                             preferences,
                                             graphics,
@@ -115,18 +118,21 @@ private:
                                             dialogs,
                                             fileMoves,
                                             placement,
+                                            openDialogs.options,
                                             [] { return OtherInstanceRunning(); }};
     UpdateDialog::Services updateServices{ui,
                                           config,
                                           preferences,
                                           browser,
                                           placement,
+                                          openDialogs.update,
                                           [this](int32_t answer) { task.AnswerUpdate(answer); },
                                           DefaultChangeLogUrl(),
                                           std::string()};
     LauncherDialogs dialogs{ui,      config,    preferences,
                             appExit, placement, {promptServices, confirmQuitServices, optionsServices, updateServices}};
-    MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, clientLink.Quit()}};
+    MovingFilesProgress moveProgress{
+        MovingFilesDialog::Services{config, placement, clientLink.Quit(), openDialogs.movingFiles}};
     ClientFileMoves fileMoves{config, dialogs, moveProgress};
     LaunchClientFiles clientFiles;
     LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,

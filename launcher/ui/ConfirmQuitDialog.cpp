@@ -6,8 +6,6 @@
 #include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
 
-#include <atomic>
-
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/checkbox.h>
@@ -15,12 +13,6 @@
 #include <wx/stattext.h>
 
 namespace kv {
-
-namespace {
-
-std::atomic<ConfirmQuitDialog*> openDialog{nullptr};
-
-}  // namespace
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(ConfirmQuitDialog, wxDialog)
@@ -33,21 +25,17 @@ wxEND_EVENT_TABLE();
 // clang-format on
 
 void ConfirmQuitDialog::Open(const Services& services) {
-    if (OpenDialog())
+    if (services.slot.Current())
         return;
     auto* dialog = new ConfirmQuitDialog(services.placement.Parent(), services);
-    openDialog = dialog;
     dialog->Show();
-}
-
-ConfirmQuitDialog* ConfirmQuitDialog::OpenDialog() {
-    return openDialog.load();
 }
 
 ConfirmQuitDialog::ConfirmQuitDialog(wxWindow* parent, const Services& services)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
+    services.slot.Hold(*this);
     const ConfigView& config = services.config;
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     outer->AddGrowableRow(0);
@@ -78,8 +66,7 @@ ConfirmQuitDialog::ConfirmQuitDialog(wxWindow* parent, const Services& services)
 }
 
 ConfirmQuitDialog::~ConfirmQuitDialog() {
-    ConfirmQuitDialog* self = this;
-    openDialog.compare_exchange_strong(self, nullptr);
+    services.slot.Release(*this);
 }
 
 void ConfirmQuitDialog::OnShow(wxShowEvent& event) {

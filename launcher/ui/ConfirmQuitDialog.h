@@ -1,6 +1,8 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include "launcher/ui/DialogSlot.h"
+
 namespace kv {
 
 class ClientQuitAnswers;
@@ -25,12 +27,11 @@ public:
         PreferencesWriter& preferences;  // "confirm_quit" and the built-in texts
         DialogPlacement& placement;
         ClientQuitAnswers& client;
+        DialogSlot<ConfirmQuitDialog>& slot;  // held while it is open
     };
 
     // Opens the dialog without waiting (UI thread), unless one is open already.
     static void Open(const Services& services);
-    // The open dialog, or null.
-    static ConfirmQuitDialog* OpenDialog();
 
     ConfirmQuitDialog(wxWindow* parent, const Services& services);
     ~ConfirmQuitDialog() override;

@@ -14,7 +14,6 @@
 #include "libs/system/SystemInfo.h"
 #include "libs/text/UrlSplit.h"
 
-#include <atomic>
 #include <ctime>
 
 #include <wx/artprov.h>
@@ -31,8 +30,6 @@
 namespace kv {
 
 namespace {
-
-std::atomic<GraphicsPromptDialog*> openPrompt{nullptr};
 
 constexpr int kHtmlWidth = 500;
 
@@ -75,7 +72,7 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog) EVT_CLOSE(GraphicsPromptDial
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT,
                "dialog"),
       services(services) {
-    openPrompt = this;
+    services.slot.Hold(*this);
     const ClientLinkFacts client = services.link.Facts();
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     outer->AddGrowableRow(0);
@@ -91,12 +88,7 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog) EVT_CLOSE(GraphicsPromptDial
 }
 
 GraphicsPromptDialog::~GraphicsPromptDialog() {
-    GraphicsPromptDialog* self = this;
-    openPrompt.compare_exchange_strong(self, nullptr);
-}
-
-GraphicsPromptDialog* GraphicsPromptDialog::OpenPrompt() {
-    return openPrompt.load();
+    services.slot.Release(*this);
 }
 
 wxString GraphicsPromptDialog::Message(const std::string& key) const {
@@ -199,7 +191,7 @@ void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool aft
         services.ui.Post([services, afterClient] { ShowGraphicsPrompt(services, afterClient); });
         return;
     }
-    if (GraphicsPromptDialog::OpenPrompt())
+    if (services.slot.Current())
         return;
     auto* dialog = new GraphicsPromptDialog(services.placement.Parent(), wxID_ANY, services);
     dialog->Show();

@@ -4,6 +4,8 @@
 
 #include <wx/dialog.h>
 
+#include "launcher/ui/DialogSlot.h"
+
 class wxHtmlLinkEvent;
 
 namespace kv {
@@ -41,13 +43,11 @@ public:
         LauncherExit& exit;              // every answer but the check box and a link
         Browser& browser;                // the links
         DialogPlacement& placement;
+        DialogSlot<GraphicsPromptDialog>& slot;  // held while it is open
     };
 
     GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services);
     ~GraphicsPromptDialog() override;
-
-    // The open prompt, or null.
-    static GraphicsPromptDialog* OpenPrompt();
 
     uint32_t RecommendedMode() const { return recommendedMode; }
 

@@ -5,7 +5,6 @@
 #include "launcher/ui/DialogPlacement.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 
 #include <wx/frame.h>
@@ -16,8 +15,6 @@
 namespace kv {
 
 namespace {
-
-std::atomic<MovingFilesDialog*> openDialog{nullptr};
 
 constexpr int kGaugeWidth = 341;
 
@@ -36,8 +33,9 @@ wxEND_EVENT_TABLE();
 MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services, uint32_t finished, uint32_t total)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR, "dialog"),
-      client(services.client) {
-    openDialog = this;
+      client(services.client),
+      slot(services.slot) {
+    slot.Hold(*this);
     auto* column = new wxFlexGridSizer(1, 5, 5);
     auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
@@ -51,18 +49,12 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
 }
 
 MovingFilesDialog::~MovingFilesDialog() {
-    MovingFilesDialog* self = this;
-    openDialog.compare_exchange_strong(self, nullptr);
+    slot.Release(*this);
     client.SendQuitAnswer(0);
 }
 
-MovingFilesDialog* MovingFilesDialog::OpenDialog() {
-    return openDialog.load();
-}
-
 void MovingFilesDialog::Dismiss() {
-    MovingFilesDialog* self = this;
-    openDialog.compare_exchange_strong(self, nullptr);  // a new batch opens a new one
+    slot.Release(*this);  // a new batch opens a new one
     Destroy();
 }
 

@@ -3,6 +3,8 @@
 
 #include <wx/dialog.h>
 
+#include "launcher/ui/DialogSlot.h"
+
 class wxGauge;
 
 namespace kv {
@@ -20,14 +22,12 @@ public:
     struct Services {
         const ConfigView& config;
         DialogPlacement& placement;
-        ClientQuitAnswers& client;  // told when the dialog closes
+        ClientQuitAnswers& client;            // told when the dialog closes
+        DialogSlot<MovingFilesDialog>& slot;  // held while it is open
     };
 
     MovingFilesDialog(wxWindow* parent, const Services& services, uint32_t finished, uint32_t total);
     ~MovingFilesDialog() override;
-
-    // The open dialog, or null.
-    static MovingFilesDialog* OpenDialog();
 
     // Closes it once the current events are done; from now on it is no longer
     // the open dialog.
@@ -39,6 +39,7 @@ private:
     void OnClose(wxCloseEvent& event);
 
     ClientQuitAnswers& client;
+    DialogSlot<MovingFilesDialog>& slot;
     wxGauge* gauge = nullptr;
 
     wxDECLARE_EVENT_TABLE();

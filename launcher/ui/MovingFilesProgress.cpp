@@ -5,7 +5,7 @@
 namespace kv {
 
 void MovingFilesProgress::Show(uint32_t finished, uint32_t total) {
-    if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog()) {
+    if (MovingFilesDialog* open = services.slot.Current()) {
         open->SetProgress(finished, total);
         return;
     }
@@ -14,7 +14,7 @@ void MovingFilesProgress::Show(uint32_t finished, uint32_t total) {
 }
 
 void MovingFilesProgress::Close() {
-    if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog())
+    if (MovingFilesDialog* open = services.slot.Current())
         open->Dismiss();
 }
 

@@ -16,7 +16,6 @@
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
 
-#include <atomic>
 #include <vector>
 
 #include <wx/button.h>
@@ -31,8 +30,6 @@
 namespace kv {
 
 namespace {
-
-std::atomic<OptionsDialog*> openDialog{nullptr};
 
 // The modal dialogs the UI library runs, innermost last: a picker's folder
 // chooser runs in a loop of its own inside the button's handler, so the
@@ -118,6 +115,7 @@ wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked
 
 OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
     : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
+    services.slot.Hold(*this);
     ModalDialogs::Instance();
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -136,8 +134,7 @@ OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& ti
 }
 
 OptionsDialog::~OptionsDialog() {
-    OptionsDialog* self = this;
-    openDialog.compare_exchange_strong(self, nullptr);
+    services.slot.Release(*this);
     services.quitAnswers.SendQuitAnswer(0);
 }
 
@@ -148,10 +145,6 @@ void OptionsDialog::Dismiss() {
         return;
     }
     Destroy();
-}
-
-OptionsDialog* OptionsDialog::OpenDialog() {
-    return openDialog.load();
 }
 
 wxString OptionsDialog::Message(const std::string& key) const {
@@ -397,11 +390,10 @@ void ShowOptionsDialog(const OptionsDialog::Services& services) {
         services.dialogs.ShowError(services.preferences.Text(BuiltinTextId::WaitForFolderMoves));
         return;
     }
-    if (OptionsDialog::OpenDialog())
+    if (services.slot.Current())
         return;
     auto* dialog = new OptionsDialog(services.placement.Parent(), wxID_ANY, services.config.MessageString("options"),
                                      services);
-    openDialog = dialog;
     dialog->Show();
     dialog->Raise();
 }

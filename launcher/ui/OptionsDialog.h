@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/settings/BuiltinText.h"
+#include "launcher/ui/DialogSlot.h"
 #include "launcher/ui/OptionsFolders.h"
 #include "libs/files/ErrorPair.h"
 
@@ -56,6 +57,7 @@ public:
         PlayerDialogs& dialogs;           // refusals and the restart notice
         const FileMoveEvents& fileMoves;  // no dialog while the client moves files
         DialogPlacement& placement;
+        DialogSlot<OptionsDialog>& slot;  // held while it is open
         std::function<bool()> otherInstanceRunning;
         VolumeSpace space = VolumeSpace::System();
     };
@@ -66,9 +68,6 @@ public:
     // Closes the dialog from outside (the launcher's end) without storing
     // anything; a folder chooser it has open is ended first.
     void Dismiss();
-
-    // The open dialog, or null.
-    static OptionsDialog* OpenDialog();
 
 private:
     void AddChoices(wxSizer& grid);

@@ -11,8 +11,6 @@
 #include "libs/http/HttpRequest.h"
 #include "libs/text/UrlSplit.h"
 
-#include <atomic>
-
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
@@ -24,8 +22,6 @@
 namespace kv {
 
 namespace {
-
-std::atomic<UpdateDialog*> openDialog{nullptr};
 
 constexpr int kHtmlWidth = 550;
 constexpr int kGridHeight = 250;
@@ -52,7 +48,7 @@ wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
                wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
       services(services) {
-    openDialog = this;
+    services.slot.Hold(*this);
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     SetSizer(outer);
     StartChangeLog();
@@ -68,12 +64,7 @@ wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
 UpdateDialog::~UpdateDialog() {
     pollTimer.reset();         // stops it
     changeLogRequest.reset();  // an unfinished transfer is cancelled
-    UpdateDialog* self = this;
-    openDialog.compare_exchange_strong(self, nullptr);
-}
-
-UpdateDialog* UpdateDialog::OpenDialog() {
-    return openDialog.load();
+    services.slot.Release(*this);
 }
 
 void UpdateDialog::StartChangeLog() {
@@ -202,7 +193,7 @@ void ShowUpdateDialog(const UpdateDialog::Services& services) {
         services.ui.Post([services] { ShowUpdateDialog(services); });
         return;
     }
-    if (UpdateDialog::OpenDialog())
+    if (services.slot.Current())
         return;
     auto* dialog = new UpdateDialog(services.placement.Parent(), services);
     dialog->Show();

@@ -6,6 +6,8 @@
 
 #include <wx/dialog.h>
 
+#include "launcher/ui/DialogSlot.h"
+
 class wxGrid;
 class wxHtmlLinkEvent;
 class wxTimer;
@@ -39,6 +41,7 @@ public:
         const PreferencesView& texts;
         Browser& browser;
         DialogPlacement& placement;
+        DialogSlot<UpdateDialog>& slot;       // held while it is open
         std::function<void(int32_t)> answer;  // called once: kInstallId, kQuitId or -1
         std::string changeLogUrl;
         std::string trustedCertificates;  // see LaunchSettings
@@ -49,9 +52,6 @@ public:
     // Answers -1 when no answer was given, so every end of the dialog (the
     // launcher's end included) wakes the waiting launch.
     bool Destroy() override;
-
-    // The open dialog, or null.
-    static UpdateDialog* OpenDialog();
 
     // Reads the change history once its transfer is done (the poll timer).
     void PollChangeLog();

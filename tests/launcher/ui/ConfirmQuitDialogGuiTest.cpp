@@ -43,19 +43,19 @@ class ConfirmQuitDialogGuiTest : public ::testing::Test {
 protected:
     void SetUp() override { config.Parse(kConfiguration); }
     void TearDown() override {
-        if (ConfirmQuitDialog* open = ConfirmQuitDialog::OpenDialog())
+        if (ConfirmQuitDialog* open = openDialog.Current())
             open->Destroy();
-        WaitFor([] { return ConfirmQuitDialog::OpenDialog() == nullptr; });
+        WaitFor([this] { return openDialog.Current() == nullptr; });
     }
     ConfirmQuitDialog* OpenAndShow() {
         ConfirmQuitDialog::Open(services);
-        ConfirmQuitDialog* dialog = ConfirmQuitDialog::OpenDialog();
+        ConfirmQuitDialog* dialog = openDialog.Current();
         if (dialog)
             WaitFor([dialog] { return dialog->IsShownOnScreen(); });
         return dialog;
     }
     bool WaitUntilClosed() {
-        return WaitFor([] { return ConfirmQuitDialog::OpenDialog() == nullptr; });
+        return WaitFor([this] { return openDialog.Current() == nullptr; });
     }
 
     TempDir preferencesDir;
@@ -64,7 +64,8 @@ protected:
     FakeClientLink link;
     DialogPlacement placement{link};
     RecordingQuitAnswers client;
-    const ConfirmQuitDialog::Services services{config.View(), preferences, placement, client};
+    DialogSlot<ConfirmQuitDialog> openDialog;
+    const ConfirmQuitDialog::Services services{config.View(), preferences, placement, client, openDialog};
 };
 
 }  // namespace
@@ -92,7 +93,7 @@ TEST_F(ConfirmQuitDialogGuiTest, ShowsItsTextsAndOpensOnce) {
     EXPECT_FALSE(check->GetValue());
     // A second request while it is open shows nothing new.
     ConfirmQuitDialog::Open(services);
-    EXPECT_EQ(ConfirmQuitDialog::OpenDialog(), dialog);
+    EXPECT_EQ(openDialog.Current(), dialog);
     EXPECT_TRUE(client.sent.empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(ConfirmQuitDialogGuiTest, TheCheckBoxIsStoredAtOnceWhateverTheAnswer) {
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "1"; }));
     ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("confirm_quit") == "0"; }));
-    EXPECT_EQ(ConfirmQuitDialog::OpenDialog(), dialog) << "ticking answers nothing";
+    EXPECT_EQ(openDialog.Current(), dialog) << "ticking answers nothing";
     ClickCentre(dialog->FindWindow(ConfirmQuitDialog::kNoId));
     ASSERT_TRUE(WaitUntilClosed());
     // What the next start reads: the question is switched off.

@@ -42,13 +42,17 @@ namespace {
 // Ends the launcher as far as the prompt is concerned: counts, and destroys the prompt.
 class RecordingExit : public LauncherExit {
 public:
+    explicit RecordingExit(DialogSlot<GraphicsPromptDialog>& openPrompt) : openPrompt(openPrompt) {}
     void Exit() override {
         ++exits;
-        if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())
+        if (GraphicsPromptDialog* open = openPrompt.Current())
             open->Destroy();
     }
     void SetExitCode(int32_t) override {}
     int exits = 0;
+
+private:
+    DialogSlot<GraphicsPromptDialog>& openPrompt;
 };
 
 class RecordingBrowser : public Browser {
@@ -112,13 +116,13 @@ protected:
         link.facts.handshakeHeader = uint16_t{2};
     }
     void TearDown() override {
-        if (GraphicsPromptDialog* open = GraphicsPromptDialog::OpenPrompt())
+        if (GraphicsPromptDialog* open = openPrompt.Current())
             open->Destroy();
-        WaitFor([] { return GraphicsPromptDialog::OpenPrompt() == nullptr; });
+        WaitFor([this] { return openPrompt.Current() == nullptr; });
     }
     GraphicsPromptDialog* OpenAndShow() {
         ShowGraphicsPrompt(services, true);
-        GraphicsPromptDialog* dialog = GraphicsPromptDialog::OpenPrompt();
+        GraphicsPromptDialog* dialog = openPrompt.Current();
         if (dialog)
             WaitFor([dialog] { return dialog->IsShownOnScreen(); });
         return dialog;
@@ -136,11 +140,12 @@ protected:
     WxUiThread ui;
     DescribedMachine graphics;
     FakeClientLink link;
-    RecordingExit launcherExit;
+    DialogSlot<GraphicsPromptDialog> openPrompt;
+    RecordingExit launcherExit{openPrompt};
     RecordingBrowser browser;
     DialogPlacement placement{link};
-    const GraphicsPromptDialog::Services services{ui,   config.View(), preferences, graphics,
-                                                  link, launcherExit,  browser,     placement};
+    const GraphicsPromptDialog::Services services{ui,           config.View(), preferences, graphics,  link,
+                                                  launcherExit, browser,       placement,   openPrompt};
 };
 
 TempDir* GraphicsPromptDialogGuiTest::machineDir = nullptr;
@@ -171,7 +176,7 @@ TEST_F(GraphicsPromptDialogGuiTest, ShowsTheTextsAndControls) {
     // A second request while one is open is dropped.
     dialog->Move(7, 9);
     ShowGraphicsPrompt(services, true);
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
+    EXPECT_EQ(openPrompt.Current(), dialog);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "not placed again";
 }
 
@@ -214,7 +219,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchStoresTheOtherModeAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(preferences.Get("compatibility"), "true");
     EXPECT_FALSE(preferences.Get("use_default_settings"));
 }
@@ -232,7 +237,7 @@ TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kNoId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
 
@@ -254,14 +259,14 @@ TEST_F(GraphicsPromptDialogGuiTest, CheckBoxStoresAndKeepsTheDialog) {
     ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "0"; }));
     EXPECT_EQ(launcherExit.exits, 0);
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
+    EXPECT_EQ(openPrompt.Current(), dialog);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, CloseBoxEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     dialog->Close();
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !GraphicsPromptDialog::OpenPrompt(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
 
@@ -308,26 +313,26 @@ TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     ASSERT_TRUE(WaitFor([this] { return !browser.opened.empty(); }));
     EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");  // vendor 1, Intel
     EXPECT_EQ(launcherExit.exits, 0);
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), dialog);
+    EXPECT_EQ(openPrompt.Current(), dialog);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, NeverAskSkipsAndFarClientsEndTheLauncher) {
     preferences.Set("dont_ask_graphics", "1");
     ShowGraphicsPrompt(services, true);
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
+    EXPECT_EQ(openPrompt.Current(), nullptr);
     EXPECT_EQ(launcherExit.exits, 0);
     preferences.Erase("dont_ask_graphics");
     link.facts.confirmSeen = true;
     ShowGraphicsPrompt(services, true);
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
+    EXPECT_EQ(openPrompt.Current(), nullptr);
     EXPECT_EQ(launcherExit.exits, 1);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread) {
     std::thread worker([this] { ShowGraphicsPrompt(services, true); });
     worker.join();
-    EXPECT_EQ(GraphicsPromptDialog::OpenPrompt(), nullptr);
-    ASSERT_TRUE(WaitFor([] { return GraphicsPromptDialog::OpenPrompt() != nullptr; }));
+    EXPECT_EQ(openPrompt.Current(), nullptr);
+    ASSERT_TRUE(WaitFor([this] { return openPrompt.Current() != nullptr; }));
 }
 
 }  // namespace kv

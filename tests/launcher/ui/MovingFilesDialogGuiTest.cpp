@@ -51,7 +51,7 @@ class MovingFilesDialogGuiTest : public ::testing::Test {
 protected:
     void SetUp() override { config.Parse("msg=zel_moving_files=Moving your files...\n"); }
     void TearDown() override {
-        if (MovingFilesDialog* open = MovingFilesDialog::OpenDialog())
+        if (MovingFilesDialog* open = openDialog.Current())
             open->Dismiss();
         RunPostedCalls(ui);
     }
@@ -65,7 +65,8 @@ protected:
     DialogPlacement placement{link};
     RecordingQuitAnswers client;
     CountingDialogs dialogs;
-    MovingFilesProgress progress{MovingFilesDialog::Services{config.View(), placement, client}};
+    DialogSlot<MovingFilesDialog> openDialog;
+    MovingFilesProgress progress{MovingFilesDialog::Services{config.View(), placement, client, openDialog}};
     ClientFileMoves moves{config.View(), dialogs, progress};
 };
 
@@ -73,9 +74,9 @@ protected:
 
 TEST_F(MovingFilesDialogGuiTest, OpensAtTheFirstMoveAndFollowsTheResults) {
     moves.Begin();
-    EXPECT_EQ(MovingFilesDialog::OpenDialog(), nullptr) << "a batch without moves shows nothing";
+    EXPECT_EQ(openDialog.Current(), nullptr) << "a batch without moves shows nothing";
     moves.Queued("/old/a", "/new/a");
-    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    MovingFilesDialog* dialog = openDialog.Current();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
     EXPECT_EQ(dialog->GetName(), "dialog");
@@ -93,7 +94,7 @@ TEST_F(MovingFilesDialogGuiTest, OpensAtTheFirstMoveAndFollowsTheResults) {
     moves.Queued("/old/c", "/new/c");
     moves.Result(0, 0, "/old/a", "/new/a");
     moves.Result(2, 0, "/old/b", "/new/b");
-    EXPECT_EQ(MovingFilesDialog::OpenDialog(), dialog) << "one dialog for the whole batch";
+    EXPECT_EQ(openDialog.Current(), dialog) << "one dialog for the whole batch";
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(gauge->GetValue(), 2) << "failures count as finished too";
     EXPECT_TRUE(client.sent.empty());
@@ -102,12 +103,12 @@ TEST_F(MovingFilesDialogGuiTest, OpensAtTheFirstMoveAndFollowsTheResults) {
 TEST_F(MovingFilesDialogGuiTest, ThePlayerCannotCloseIt) {
     moves.Begin();
     moves.Queued("/old/a", "/new/a");
-    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    MovingFilesDialog* dialog = openDialog.Current();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
     EXPECT_FALSE(dialog->Close()) << "the close request is vetoed";
     RunPostedCalls(ui);
-    EXPECT_EQ(MovingFilesDialog::OpenDialog(), dialog);
+    EXPECT_EQ(openDialog.Current(), dialog);
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_TRUE(client.sent.empty());
 }
@@ -116,14 +117,14 @@ TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
     moves.Begin();
     moves.Queued("/old/a", "/new/a");
     moves.Queued("/old/b", "/new/b");
-    MovingFilesDialog* dialog = MovingFilesDialog::OpenDialog();
+    MovingFilesDialog* dialog = openDialog.Current();
     ASSERT_NE(dialog, nullptr);
     wxWindowID id = dialog->GetId();
     moves.Result(0, 0, "/old/a", "/new/a");
     moves.Result(0, 0, "/old/b", "/new/b");
-    EXPECT_NE(MovingFilesDialog::OpenDialog(), nullptr) << "open until the client ends the batch";
+    EXPECT_NE(openDialog.Current(), nullptr) << "open until the client ends the batch";
     moves.End();
-    EXPECT_EQ(MovingFilesDialog::OpenDialog(), nullptr);
+    EXPECT_EQ(openDialog.Current(), nullptr);
     ASSERT_TRUE(WaitFor([this] { return !client.sent.empty(); })) << "the dialog was never destroyed";
     EXPECT_EQ(client.sent, std::vector<std::string>{"31 0"});
     EXPECT_EQ(wxWindow::FindWindowById(id), nullptr);
@@ -132,7 +133,7 @@ TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
     // A later batch opens a dialog of its own.
     moves.Begin();
     moves.Queued("/old/c", "/new/c");
-    EXPECT_NE(MovingFilesDialog::OpenDialog(), nullptr);
+    EXPECT_NE(openDialog.Current(), nullptr);
 }
 
 }  // namespace kv

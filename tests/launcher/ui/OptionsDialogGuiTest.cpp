@@ -125,28 +125,28 @@ protected:
         link.facts.state = ClientLinkFacts::State::Ready;
     }
     void TearDown() override {
-        if (OptionsDialog* open = OptionsDialog::OpenDialog())
+        if (OptionsDialog* open = openDialog.Current())
             open->Destroy();
-        WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; });
+        WaitFor([this] { return openDialog.Current() == nullptr; });
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
         ResetDefaultFoldersForTesting();
     }
     OptionsDialog* OpenAndShow() {
         ShowOptionsDialog(services);
-        OptionsDialog* dialog = OptionsDialog::OpenDialog();
+        OptionsDialog* dialog = openDialog.Current();
         if (dialog)
             WaitFor([dialog] { return dialog->IsShownOnScreen(); });
         return dialog;
     }
     template <typename T>
     T* Control(int id) {
-        return wxDynamicCast(OptionsDialog::OpenDialog()->FindWindow(id), T);
+        return wxDynamicCast(openDialog.Current()->FindWindow(id), T);
     }
     // The control of that name and class made n-th (from 0).
     template <typename T>
     T* Nth(const char* name, int n) {
-        for (wxWindow* child : OptionsDialog::OpenDialog()->GetChildren())
+        for (wxWindow* child : openDialog.Current()->GetChildren())
             if (child->GetName() == name && wxDynamicCast(child, T) && n-- == 0)
                 return wxDynamicCast(child, T);
         return nullptr;
@@ -157,20 +157,20 @@ protected:
     wxDirPickerCtrl* UserPicker() { return Control<wxDirPickerCtrl>(OptionsDialog::kUserPickerId); }
     // The error line: the static text in red.
     wxString ErrorLine() {
-        for (wxWindow* child : OptionsDialog::OpenDialog()->GetChildren())
+        for (wxWindow* child : openDialog.Current()->GetChildren())
             if (child->GetName() == "staticText" && child->GetForegroundColour() == wxColour(146, 0, 0))
                 return child->GetLabel();
         return "(none)";
     }
-    bool OkEnabled() { return OptionsDialog::OpenDialog()->FindWindow(wxID_OK)->IsEnabled(); }
+    bool OkEnabled() { return openDialog.Current()->FindWindow(wxID_OK)->IsEnabled(); }
     // A path typed over the picker's text: the picker reports the change.
     void Pick(wxDirPickerCtrl* picker, const std::string& path) {
         picker->GetTextCtrl()->SetValue(wxString::FromUTF8(path));
         wxTheApp->Yield(true);
     }
     void ClickAndWaitClosed(int id) {
-        ClickCentre(OptionsDialog::OpenDialog()->FindWindow(id));
-        ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+        ClickCentre(openDialog.Current()->FindWindow(id));
+        ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
     size_t Count(const std::string& message) const {
         return static_cast<size_t>(std::count(client.sent.begin(), client.sent.end(), message));
@@ -189,10 +189,11 @@ protected:
     Moves moves;
     bool otherLauncher = false;
     DialogPlacement placement{link};
-    OptionsDialog::Services services{
-        config.View(), preferences, graphics, launch, link, client, client, dialogs, moves, placement, [this] {
-            return otherLauncher;
-        }};
+    DialogSlot<OptionsDialog> openDialog;
+    OptionsDialog::Services services{config.View(), preferences, graphics,   launch,
+                                     link,          client,      client,     dialogs,
+                                     moves,         placement,   openDialog, [this] {
+            return otherLauncher; }};
 };
 
 }  // namespace
@@ -208,11 +209,11 @@ TEST_F(OptionsDialogGuiTest, OpensOnlyOnceTheLaunchHasReachedItsFolderCheck) {
     for (const auto& c : cases) {
         launch.launchState = c.state;
         ShowOptionsDialog(services);
-        OptionsDialog* dialog = OptionsDialog::OpenDialog();
+        OptionsDialog* dialog = openDialog.Current();
         EXPECT_EQ(dialog != nullptr, c.opens) << static_cast<int>(c.state);
         if (dialog)
             dialog->Destroy();
-        ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+        ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
     EXPECT_TRUE(dialogs.errors.empty());
 }
@@ -223,7 +224,7 @@ TEST_F(OptionsDialogGuiTest, RefusesWhileAnotherLauncherRunsOrFilesMove) {
     otherLauncher = false;
     moves.running = true;
     ShowOptionsDialog(services);
-    EXPECT_EQ(OptionsDialog::OpenDialog(), nullptr);
+    EXPECT_EQ(openDialog.Current(), nullptr);
     EXPECT_EQ(dialogs.errors,
               (std::vector<std::string>{"zel_single_instance_options",
                                         "Please wait for previous folder location changes to finish."}));
@@ -236,7 +237,7 @@ TEST_F(OptionsDialogGuiTest, OpensOnceAndAsksForTheFolderSizes) {
     EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
     dialog->Move(7, 9);
     ShowOptionsDialog(services);
-    EXPECT_EQ(OptionsDialog::OpenDialog(), dialog);
+    EXPECT_EQ(openDialog.Current(), dialog);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "neither made again nor placed again";
     EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
 }
@@ -315,9 +316,9 @@ TEST_F(OptionsDialogGuiTest, NotEnoughRoomOnAnotherVolumeKeepsOkAsItWas) {
     Pick(CachePicker(), home / "other-volume");
     EXPECT_EQ(ErrorLine(), "Not enough space");
     EXPECT_TRUE(OkEnabled());
-    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(wxID_OK));
+    ClickCentre(openDialog.Current()->FindWindow(wxID_OK));
     ASSERT_TRUE(WaitFor([this] { return !OkEnabled(); }));
-    EXPECT_NE(OptionsDialog::OpenDialog(), nullptr) << "OK refused, the dialog stays";
+    EXPECT_NE(openDialog.Current(), nullptr) << "OK refused, the dialog stays";
     EXPECT_EQ(Stored("cache_folder"), cache);
 }
 
@@ -332,7 +333,7 @@ TEST_F(OptionsDialogGuiTest, DefaultsResetTheControlsAndTheErrorLine) {
     Pick(CachePicker(), "relative/nowhere");
     ASSERT_FALSE(OkEnabled());
     const size_t sent = client.sent.size();
-    ClickCentre(OptionsDialog::OpenDialog()->FindWindow(OptionsDialog::kDefaultsId));
+    ClickCentre(openDialog.Current()->FindWindow(OptionsDialog::kDefaultsId));
     ASSERT_TRUE(WaitFor([this] { return OkEnabled(); }));
     EXPECT_EQ(ErrorLine(), "");
     EXPECT_EQ(LanguageBox()->GetSelection(), 1) << "the stored language";
@@ -434,8 +435,8 @@ TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
         Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->SetValue(false);
         Pick(CachePicker(), home / "other");
         if (closeBox) {
-            OptionsDialog::OpenDialog()->Close();
-            ASSERT_TRUE(WaitFor([] { return OptionsDialog::OpenDialog() == nullptr; }));
+            openDialog.Current()->Close();
+            ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
         } else {
             ClickAndWaitClosed(wxID_CANCEL);
         }
@@ -463,11 +464,11 @@ TEST_F(OptionsDialogGuiTest, DismissEndsAnOpenFolderChooser) {
     whileBrowsing.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         dismissed = true;
         insideTheChooser = wxEventLoopBase::GetActive() != outer;
-        OptionsDialog::OpenDialog()->Dismiss();
+        openDialog.Current()->Dismiss();
     });
     whileBrowsing.StartOnce(1500);
     ClickCentre(CachePicker()->GetPickerCtrl());
-    ASSERT_TRUE(WaitFor([&] { return dismissed && OptionsDialog::OpenDialog() == nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return dismissed && openDialog.Current() == nullptr; }));
     EXPECT_TRUE(insideTheChooser) << "the chooser was not open yet";
     EXPECT_EQ(Stored("cache_folder"), before);
     EXPECT_EQ(Count("31 0"), 1u);

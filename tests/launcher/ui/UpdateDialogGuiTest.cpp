@@ -69,9 +69,9 @@ protected:
         launch.record.exitCode = 7;  // set before: no answer changes it
     }
     void TearDown() override {
-        if (UpdateDialog* open = UpdateDialog::OpenDialog())
+        if (UpdateDialog* open = openDialog.Current())
             open->Destroy();
-        WaitFor([] { return UpdateDialog::OpenDialog() == nullptr; });
+        WaitFor([this] { return openDialog.Current() == nullptr; });
         if (stepper.joinable())
             stepper.join();
     }
@@ -87,9 +87,9 @@ protected:
     UpdateDialog* Offer() {
         LauncherTaskTestAccess::SetState(launch.Task(), LaunchState::OfferUpdate);
         stepper = std::thread([this] { launch.Task().Step(); });
-        if (!WaitFor([] { return UpdateDialog::OpenDialog() && UpdateDialog::OpenDialog()->IsShownOnScreen(); }))
+        if (!WaitFor([this] { return openDialog.Current() && openDialog.Current()->IsShownOnScreen(); }))
             return nullptr;
-        return UpdateDialog::OpenDialog();
+        return openDialog.Current();
     }
 
     // Waits for the task to take the answer.
@@ -99,7 +99,7 @@ protected:
         EXPECT_EQ(launch.Task().State(), next);
         EXPECT_EQ(launch.record.ExitRequested(), exits);
         EXPECT_EQ(launch.record.ExitCode(), 7);
-        EXPECT_TRUE(WaitFor([] { return UpdateDialog::OpenDialog() == nullptr; }));
+        EXPECT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
 
     wxGrid* FilledGrid(UpdateDialog* dialog) {
@@ -115,11 +115,13 @@ protected:
     RecordingBrowser browser;
     FakeClientLink link;
     DialogPlacement placement{link};
+    DialogSlot<UpdateDialog> openDialog;
     UpdateDialog::Services services{ui,
                                     launch.config.View(),
                                     launch.preferences,
                                     browser,
                                     placement,
+                                    openDialog,
                                     [this](int32_t answer) { launch.Task().AnswerUpdate(answer); },
                                     "http://127.0.0.1:9/downloads/changelog.json",
                                     std::string()};
@@ -172,7 +174,7 @@ TEST_F(UpdateDialogGuiTest, ChangeHistoryFixturesFillTheGrid) {
         ASSERT_TRUE(fixtureServer.Start({"--changelog", Fixture(c.fixture)})) << fixtureServer.Error();
         services.changeLogUrl = fixtureServer.HttpUrl("/downloads/changelog.json");
         ShowUpdateDialog(services);
-        UpdateDialog* dialog = UpdateDialog::OpenDialog();
+        UpdateDialog* dialog = openDialog.Current();
         ASSERT_NE(dialog, nullptr);
         auto* grid = wxDynamicCast(dialog->FindWindowByName("grid"), wxGrid);
         ASSERT_NE(grid, nullptr);
@@ -190,7 +192,7 @@ TEST_F(UpdateDialogGuiTest, ChangeHistoryFixturesFillTheGrid) {
             EXPECT_GE(grid->GetColSize(1), kMinCommentsWidth);
         }
         dialog->Destroy();
-        ASSERT_TRUE(WaitFor([] { return UpdateDialog::OpenDialog() == nullptr; }));
+        ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
 }
 
