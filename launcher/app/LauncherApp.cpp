@@ -3,23 +3,17 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
-#include "launcher/steam/UrlProtocols.h"
 #include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
-#include "libs/platform/PipeSocket.h"
-#include "libs/text/CommandLineSplit.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
-
-#include "BuildConfig.h"
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +22,6 @@
 namespace kv {
 
 namespace {
-
-constexpr const char* kDefaultConfigPath = "/k=5/l=$(Language:0)/game_config.ws";
 
 // wxWidgets assertions must never open a dialog: a headless run would hang.
 void LogAssertion(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
@@ -76,8 +68,7 @@ LauncherApp::LauncherApp()
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);
     CreateConfig();
-    if (!StartedBySteam())
-        RegisterUrlProtocols();
+    startup.RegisterUrlSchemes();
     SetMessagePump(PumpUiMessages);
     InitThreadHeap(256);
     TaskPool::CreateSingleton();
@@ -87,21 +78,8 @@ LauncherApp::~LauncherApp() {
     task.Stop();
     clientLink.Stop();
     // Nothing asks Steam anything once the launch thread has ended.
-    steam.Shutdown();
+    startup.Steam().Shutdown();
     SetMessagePump(nullptr);
-}
-
-SteamState LauncherApp::StartSteam() {
-    if (!SteamDllPresent(executableFolder))
-        return SteamState::NoLibrary;
-    if (!steam.Init()) {
-        if (const std::string reason = steam.LoadError(); !reason.empty())
-            std::fprintf(stderr, "kelvane-launcher: Steam's library: %s\n", reason.c_str());
-        return SteamState::Failed;
-    }
-    SetSteamInstallFolder(steam.AppInstallDir());
-    ProcessInstanceLock().SetSteamMode(true);
-    return SteamState::Started;
 }
 
 void LauncherApp::CreateConfig() {
@@ -112,28 +90,15 @@ void LauncherApp::CreateConfig() {
 }
 
 void LauncherApp::ParseArguments() {
-    if (StartedBySteam()) {
-        // Steam's launch command line holds the options, when it holds any.
-        if (const std::string line = steam.LaunchCommandLine(); !line.empty()) {
-            options = CommandLineOptions(SplitCommandLine(line.c_str()));
-            return;
-        }
-    }
-    // The bytes the program was started with, read as UTF-8: the toolkit's
-    // copies were decoded by the locale, which under "C" changes them.
-    ArgumentList arguments;
-    for (const std::string& raw : StartArguments())
-        arguments.push_back(CommandLineOptions::Utf8ToEightBit(raw));
-    if (arguments.empty()) {
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(CommandLineOptions::Utf8ToEightBit(argv[i].utf8_string()));
-    }
-    options = CommandLineOptions(std::move(arguments));
+    std::vector<std::string> toolkitArguments;
+    for (int i = 0; i < argc; ++i)
+        toolkitArguments.push_back(argv[i].utf8_string());
+    options = startup.Arguments(toolkitArguments);
 }
 
 bool LauncherApp::OnInit() {
     RestoreToolkitGlSetting(toolkitGlSwitchedOff);  // GTK is up; the client gets the environment as it was
-    if (steamState == SteamState::Failed)
+    if (startup.State() == SteamState::Failed)
         return false;
     // Every slot held by other launchers ends this one silently; a lock file
     // that cannot be opened at all is a fatal error the player is shown.
@@ -141,12 +106,10 @@ bool LauncherApp::OnInit() {
     if (instanceSlot == -1 && !lock.OpenFailed())
         return false;
     ParseArguments();
-    launchSettings.configUri = options.Get("--configURI");
-    if (launchSettings.configUri.empty())
-        launchSettings.configUri = std::string("https://") + KV_CONFIG_HOST + kDefaultConfigPath;
+    launchSettings.configUri = StartupPolicy::ConfigUri(options);
     launchSettings.useAngle = options.Get("--useAngle");
     launchSettings.startedBySteam = StartedBySteam();
-    launchSettings.steamLanguageCode = [this] { return steam.GameLanguageCode(); };
+    launchSettings.steamLanguageCode = [this] { return startup.Steam().GameLanguageCode(); };
     launchSettings.defaultCacheFolder = DefaultCacheFolder();
     launchSettings.defaultUserFolder = DefaultUserFolder();
     launchSettings.otherLauncherRunning = [] { return OtherInstanceRunning(); };
@@ -173,16 +136,8 @@ bool LauncherApp::OnInit() {
 }
 
 void LauncherApp::CheckPipeFolder() {
-    std::string folder;
-    const int problem = PipeSocket::RuntimeFolderProblem(folder);
-    if (problem == 0)
-        return;
-    std::string text = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + folder;
-    // A folder someone else made or can write would let them in on the
-    // conversation with the game: it is never used.
-    if (problem == EPERM || problem == EACCES || problem == ELOOP)
-        text += "\nThe folder of the game's pipes must be a folder of this user alone.";
-    task.Raise(FatalCode::FolderNotWritable, 0, text, ErrorPair::FromErrno(problem));
+    if (const auto problem = StartupPolicy::CheckPipeFolder(preferences.Text(BuiltinTextId::Error)))
+        task.Raise(FatalCode::FolderNotWritable, 0, problem->text, problem->error);
 }
 
 LauncherWindow::Services LauncherApp::WindowServices() {

@@ -4,6 +4,7 @@
 #include "launcher/app/FatalErrorBox.h"
 #include "launcher/app/LauncherDialogs.h"
 #include "launcher/app/OpenDialogs.h"
+#include "launcher/app/StartupPolicy.h"
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientPositionSettings.h"
@@ -59,10 +60,7 @@ public:
     static constexpr int kClientExitWaitMs = 3000;
 
 private:
-    // Starts Steam when its library lies beside the launcher; under Steam its
-    // install folder becomes the default folders and the instance slot is 0.
-    SteamState StartSteam();
-    bool StartedBySteam() const { return steamState == SteamState::Started; }
+    bool StartedBySteam() const { return startup.StartedBySteam(); }
     void CreateConfig();
     void ParseArguments();
     // A folder for the client's pipes that cannot be made or is not this
@@ -80,9 +78,7 @@ private:
     AppErrorHandler errorHandler{Logger::Instance()};
     // Steam comes next: the parts below ask for the default folders, which
     // Steam's install folder replaces.
-    std::string executableFolder = ExecutableFolder();
-    SteamSupport steam{executableFolder};
-    SteamState steamState = StartSteam();
+    StartupPolicy startup{ExecutableFolder()};
     // The parts refer to each other by reference: a part may be handed one made
     // after it, and none calls another while they are being made.
     int32_t instanceSlot = -1;

@@ -1,0 +1,80 @@
+#include "launcher/app/StartupPolicy.h"
+
+#include "launcher/settings/DefaultFolders.h"
+#include "launcher/settings/InstanceLock.h"
+#include "launcher/steam/UrlProtocols.h"
+#include "libs/platform/CurrentProcess.h"
+#include "libs/platform/PipeSocket.h"
+
+#include "BuildConfig.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kDefaultConfigPath = "/k=5/l=$(Language:0)/game_config.ws";
+
+ArgumentList EightBitArguments(const std::vector<std::string>& arguments) {
+    ArgumentList converted;
+    for (const std::string& raw : arguments)
+        converted.push_back(CommandLineOptions::Utf8ToEightBit(raw));
+    return converted;
+}
+
+}  // namespace
+
+StartupPolicy::StartupPolicy(std::string executableFolder)
+    : executableFolder(std::move(executableFolder)), steam(this->executableFolder), steamState(StartSteam()) {}
+
+SteamState StartupPolicy::StartSteam() {
+    if (!SteamDllPresent(executableFolder))
+        return SteamState::NoLibrary;
+    if (!steam.Init()) {
+        if (const std::string reason = steam.LoadError(); !reason.empty())
+            std::fprintf(stderr, "kelvane-launcher: Steam's library: %s\n", reason.c_str());
+        return SteamState::Failed;
+    }
+    SetSteamInstallFolder(steam.AppInstallDir());
+    ProcessInstanceLock().SetSteamMode(true);
+    return SteamState::Started;
+}
+
+void StartupPolicy::RegisterUrlSchemes() const {
+    if (!StartedBySteam())
+        RegisterUrlProtocols();
+}
+
+CommandLineOptions StartupPolicy::Arguments(const std::vector<std::string>& toolkitArguments) {
+    if (StartedBySteam()) {
+        // Steam's launch command line holds the options, when it holds any.
+        if (const std::string line = steam.LaunchCommandLine(); !line.empty())
+            return CommandLineOptions(SplitCommandLine(line.c_str()));
+    }
+    const std::vector<std::string> started = StartArguments();
+    return CommandLineOptions(EightBitArguments(started.empty() ? toolkitArguments : started));
+}
+
+std::string StartupPolicy::ConfigUri(const CommandLineOptions& options) {
+    std::string uri = options.Get("--configURI");
+    if (uri.empty())
+        uri = std::string("https://") + KV_CONFIG_HOST + kDefaultConfigPath;
+    return uri;
+}
+
+std::optional<StartupPolicy::PipeFolderProblem> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
+    std::string folder;
+    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    if (problem == 0)
+        return std::nullopt;
+    std::string text = errorWord + ": " + folder;
+    // A folder someone else made or can write would let them in on the
+    // conversation with the game: it is never used.
+    if (problem == EPERM || problem == EACCES || problem == ELOOP)
+        text += "\nThe folder of the game's pipes must be a folder of this user alone.";
+    return PipeFolderProblem{text, ErrorPair::FromErrno(problem)};
+}
+
+}  // namespace kv

@@ -1,0 +1,57 @@
+#pragma once
+#include "launcher/app/CommandLineOptions.h"
+#include "launcher/steam/SteamSupport.h"
+#include "libs/files/ErrorPair.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// What the launcher settles at its start, before its parts run: whether Steam
+// started it (which decides its folders, its instance slot and whether it
+// registers its URL schemes), where its arguments come from, which
+// configuration it loads, and whether the folder of the client's pipes may be
+// used. The application asks; the answers stay here.
+class StartupPolicy {
+public:
+    // Starts Steam when its library lies in executableFolder; under Steam its
+    // install folder replaces the default folders and the instance slot is 0.
+    explicit StartupPolicy(std::string executableFolder);
+
+    SteamState State() const { return steamState; }
+    bool StartedBySteam() const { return steamState == SteamState::Started; }
+    SteamSupport& Steam() { return steam; }
+
+    // Makes the launcher the handler of its URL schemes, unless Steam started
+    // it (Steam starts it itself). Whether that worked changes nothing.
+    void RegisterUrlSchemes() const;
+
+    // Steam's launch command line when Steam started the launcher with one;
+    // else the bytes the program was started with, read as UTF-8 (the
+    // toolkit's copies were decoded by the locale, which under "C" changes
+    // them), or toolkitArguments when the system cannot tell them.
+    CommandLineOptions Arguments(const std::vector<std::string>& toolkitArguments);
+
+    // The configuration's address: the "--configURI" option, else the
+    // built-in one on the configuration host.
+    static std::string ConfigUri(const CommandLineOptions& options);
+
+    // Why the folder of the client's pipes cannot be used, as the player is
+    // told it (headed by errorWord, the built-in "Error"), or nothing.
+    struct PipeFolderProblem {
+        std::string text;
+        ErrorPair error;
+    };
+    static std::optional<PipeFolderProblem> CheckPipeFolder(const std::string& errorWord);
+
+private:
+    SteamState StartSteam();
+
+    std::string executableFolder;
+    SteamSupport steam;
+    SteamState steamState;
+};
+
+}  // namespace kv

@@ -1,0 +1,91 @@
+#include "launcher/app/StartupPolicy.h"
+
+#include "libs/platform/CurrentProcess.h"
+#include "support/TempDir.h"
+
+#include "BuildConfig.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+
+namespace {
+
+TEST(StartupPolicy, TheConfigurationIsTheOptionsOrTheBuiltInOne) {
+    const std::string builtIn = std::string("https://") + KV_CONFIG_HOST + "/k=5/l=$(Language:0)/game_config.ws";
+    const struct {
+        ArgumentList arguments;
+        std::string uri;
+    } cases[] = {
+        {{"prog", "--configURI", "https://h/x"}, "https://h/x"},
+        {{"prog", "--useAngle", "true", "--configURI", "x"}, "x"},
+        {{"prog", "-v", "--configURI", "x"}, builtIn},  // at an even position it is no option
+        {{"prog", "--configURI"}, builtIn},
+        {{"prog", "--configURI", ""}, builtIn},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartupPolicy::ConfigUri(CommandLineOptions(c.arguments)), c.uri) << c.arguments.size();
+}
+
+// Without Steam's library beside the launcher, Steam is not asked and the
+// arguments are the bytes the program was started with.
+TEST(StartupPolicy, WithoutSteamsLibraryTheProgramsOwnArgumentsCount) {
+    TempDir folder;
+    StartupPolicy policy(folder.Path());
+    EXPECT_EQ(policy.State(), SteamState::NoLibrary);
+    EXPECT_FALSE(policy.StartedBySteam());
+    const ArgumentList arguments = policy.Arguments({"not", "these"}).Arguments();
+    const std::vector<std::string> started = StartArguments();
+    ASSERT_FALSE(started.empty());
+    ASSERT_EQ(arguments.size(), started.size());
+    EXPECT_EQ(arguments[0], CommandLineOptions::Utf8ToEightBit(started[0]));
+}
+
+// The pipes' folder is used only when it is this user's alone; otherwise the
+// player is told its path, and why when others could reach it.
+TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
+    enum class Made { Nothing, OpenToOthers, AFile };
+    const struct {
+        Made made;
+        bool problem;
+        int error;
+        bool othersLine;
+    } cases[] = {
+        {Made::Nothing, false, 0, false},
+        {Made::OpenToOthers, true, EACCES, true},
+        {Made::AFile, true, ENOTDIR, false},
+    };
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string before = saved ? saved : "";
+    for (const auto& c : cases) {
+        TempDir runtime;
+        const std::string pipes = runtime / "kelvane";
+        if (c.made == Made::OpenToOthers) {
+            std::filesystem::create_directory(pipes);
+            std::filesystem::permissions(pipes, std::filesystem::perms::all);
+        } else if (c.made == Made::AFile) {
+            ASSERT_TRUE(WriteWholeFile(pipes, "x"));
+        }
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        const auto problem = StartupPolicy::CheckPipeFolder("Error");
+        ASSERT_EQ(problem.has_value(), c.problem) << static_cast<int>(c.made);
+        if (!problem)
+            continue;
+        EXPECT_EQ(problem->text.rfind("Error: " + pipes, 0), 0u) << problem->text;
+        EXPECT_EQ(problem->text.find("must be a folder of this user alone") != std::string::npos, c.othersLine)
+            << problem->text;
+        EXPECT_EQ(problem->error.code, c.error);
+    }
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
+
+}  // namespace kv
