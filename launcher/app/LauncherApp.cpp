@@ -54,15 +54,11 @@ int LauncherApp::ProcessStatus(int32_t code) {
     return static_cast<int>(static_cast<uint32_t>(code) & 0xFF);
 }
 
-LauncherApp::LauncherApp()
-    : clientLink(ClientLinkServices{ui, config, preferences, task, window, appExit, dialogs, browser, fileMoves,
-                                    positions, clientProcess, DefaultCacheFolder(), DefaultUserFolder(),
-                                    StartedBySteam()},
-                 CurrentProcessId()),
-      clientProcess(ClientProcessServices{ui, config, preferences, window, appExit, dialogs, clientLink.View(),
-                                          StartedBySteam()}),
-      clientFiles(config, preferences, task,
-                  LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}) {
+LauncherApp::LauncherApp() {
+    // Every part is made: the late bindings close the circles before anything runs.
+    launch.Bind(task);
+    link.Bind(clientLink);
+    dialogs.Bind(dialogForms);
     wxSetAssertHandler(LogAssertion);
     EnterExecutableFolder();
     instanceSlot = AcquireInstanceSlot();

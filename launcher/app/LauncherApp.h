@@ -2,6 +2,8 @@
 #include "launcher/app/AppExit.h"
 #include "launcher/app/CommandLineOptions.h"
 #include "launcher/app/FatalErrorBox.h"
+#include "launcher/app/LateClientLink.h"
+#include "launcher/app/LateLaunch.h"
 #include "launcher/app/LauncherDialogs.h"
 #include "launcher/app/OpenDialogs.h"
 #include "launcher/app/StartupPolicy.h"
@@ -13,6 +15,7 @@
 #include "launcher/config/ConfigDocument.h"
 #include "launcher/graphics/GraphicsCheck.h"
 #include "launcher/launch/LauncherTask.h"
+#include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/steam/SteamSupport.h"
@@ -25,6 +28,7 @@
 #include "launcher/update/UpdateMessage.h"
 #include "libs/errors/AppErrorHandler.h"
 #include "libs/errors/Logger.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/platform/ExecutableFile.h"
 #include "libs/platform/ToolkitGl.h"
 
@@ -79,8 +83,11 @@ private:
     // Steam comes next: the parts below ask for the default folders, which
     // Steam's install folder replaces.
     StartupPolicy startup{ExecutableFolder()};
-    // The parts refer to each other by reference: a part may be handed one made
-    // after it, and none calls another while they are being made.
+
+    // The parts, each made after everything it is handed. Of the parts that
+    // need each other, the one made first is handed a late binding that the
+    // constructor binds before anything runs: the launch task (made last) and
+    // the client link, through the two below, and the dialogs' forms.
     int32_t instanceSlot = -1;
     CommandLineOptions options;
     LaunchSettings launchSettings;  // filled by OnInit, before the launch runs
@@ -92,14 +99,21 @@ private:
     LauncherWindowStatus window{ui};
     OpenDialogs openDialogs;
     AppExit appExit{ui, [this] { CloseWindows(); }};
-    FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
-    // The link comes before the dialogs, which are handed its pieces, and
-    // before the process, which reads what the link knows of the client.
     ClientPositionSettings positions;
-    ClientLink clientLink;
-    ClientProcess clientProcess;
-    DialogPlacement placement{clientLink.View()};
-    GraphicsCheck graphics{preferences, config, task};
+    LateLaunch launch;
+    LateClientLink link;
+    DialogPlacement placement{link};
+    FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement};
+    ClientProcess clientProcess{
+        ClientProcessServices{ui, config, preferences, window, appExit, dialogs, link, StartedBySteam()}};
+    MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, link, openDialogs.movingFiles}};
+    ClientFileMoves fileMoves{config, dialogs, moveProgress};
+    ClientLink clientLink{ClientLinkServices{ui, config, preferences, launch, window, appExit, dialogs, browser,
+                                             fileMoves, positions, clientProcess, DefaultCacheFolder(),
+                                             DefaultUserFolder(), StartedBySteam()},
+                          CurrentProcessId()};
+    GraphicsCheck graphics{preferences, config, launch};
     GraphicsPromptDialog::Services promptServices{
         ui, config, preferences, graphics, clientLink.View(), appExit, browser, placement, openDialogs.graphicsPrompt};
     ConfirmQuitDialog::Services confirmQuitServices{config, preferences, placement, clientLink.Quit(),
@@ -107,7 +121,7 @@ private:
     OptionsDialog::Services optionsServices{config,
                                             preferences,
                                             graphics,
-                                            task,
+                                            launch,
                                             clientLink.View(),
                                             clientLink.Requests(),
                                             clientLink.Quit(),
@@ -125,12 +139,10 @@ private:
                                           [this](int32_t answer) { task.AnswerUpdate(answer); },
                                           DefaultChangeLogUrl(),
                                           std::string()};
-    LauncherDialogs dialogs{ui,      config,    preferences,
-                            appExit, placement, {promptServices, confirmQuitServices, optionsServices, updateServices}};
-    MovingFilesProgress moveProgress{
-        MovingFilesDialog::Services{config, placement, clientLink.Quit(), openDialogs.movingFiles}};
-    ClientFileMoves fileMoves{config, dialogs, moveProgress};
-    LaunchClientFiles clientFiles;
+    LauncherDialogs::Forms dialogForms{promptServices, confirmQuitServices, optionsServices, updateServices};
+    LaunchClientFiles clientFiles{
+        config, preferences, launch,
+        LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}};
     LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,
                                                      appExit, clientProcess, clientLink.View(), dialogs, clientFiles}};
 };

@@ -11,8 +11,8 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                                 DialogPlacement& placement, const Forms& forms)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), forms(forms) {}
+                                 DialogPlacement& placement)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -39,11 +39,11 @@ void LauncherDialogs::ShowOptions() {
         calls.Post([this] { ShowOptions(); });
         return;
     }
-    ShowOptionsDialog(forms.options);
+    ShowOptionsDialog(forms->options);
 }
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {
-    kv::ShowGraphicsPrompt(forms.prompt, afterClient);
+    kv::ShowGraphicsPrompt(forms->prompt, afterClient);
 }
 
 void LauncherDialogs::ShowConfirmQuit() {
@@ -51,11 +51,11 @@ void LauncherDialogs::ShowConfirmQuit() {
         calls.Post([this] { ShowConfirmQuit(); });
         return;
     }
-    ConfirmQuitDialog::Open(forms.confirmQuit);
+    ConfirmQuitDialog::Open(forms->confirmQuit);
 }
 
 bool LauncherDialogs::ShowUpdate() {
-    ShowUpdateDialog(forms.update);
+    ShowUpdateDialog(forms->update);
     return true;
 }
 

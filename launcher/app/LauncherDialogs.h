@@ -1,4 +1,5 @@
 #pragma once
+#include "launcher/app/Late.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/ConfirmQuitDialog.h"
@@ -25,7 +26,11 @@ public:
     };
 
     LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                    DialogPlacement& placement, const Forms& forms);
+                    DialogPlacement& placement);
+    // The forms are made of parts that need these dialogs themselves (the
+    // client link, the options' refusals): they are bound once made, before
+    // any dialog is asked for.
+    void Bind(const Forms& made) { forms.Bind(made); }
 
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
@@ -41,7 +46,7 @@ private:
     const PreferencesView& texts;
     AppExit& exit;
     DialogPlacement& placement;
-    Forms forms;
+    Late<const Forms> forms;
 };
 
 }  // namespace kv
