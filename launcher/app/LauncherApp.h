@@ -18,7 +18,6 @@
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesStore.h"
-#include "launcher/steam/SteamSupport.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/LauncherWindowStatus.h"
