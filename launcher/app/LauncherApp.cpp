@@ -107,10 +107,12 @@ bool LauncherApp::OnInit() {
     launchSettings.startedBySteam = StartedBySteam();
     launchSettings.steamLanguageCode = [this] { return startup.Steam().GameLanguageCode(); };
     launchSettings.defaultCacheFolder = DefaultCacheFolder();
+    updateSettings.defaultCacheFolder = launchSettings.defaultCacheFolder;
     launchSettings.defaultUserFolder = DefaultUserFolder();
     launchSettings.otherLauncherRunning = [] { return OtherInstanceRunning(); };
     if (const char* certificates = std::getenv(kTrustedCertificatesVariable)) {
         launchSettings.trustedCertificates = certificates;
+        updateSettings.trustedCertificates = certificates;
         updateServices.trustedCertificates = certificates;
     }
     preferences.SetFailureHandler([this](const PreferencesFailure& failure) {

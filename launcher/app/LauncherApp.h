@@ -24,6 +24,8 @@
 #include "launcher/ui/MovingFilesProgress.h"
 #include "launcher/ui/WxBrowser.h"
 #include "launcher/ui/WxUiThread.h"
+#include "launcher/update/LauncherUpdate.h"
+#include "launcher/update/UpdateAnswer.h"
 #include "launcher/update/UpdateMessage.h"
 #include "libs/errors/AppErrorHandler.h"
 #include "libs/errors/Logger.h"
@@ -90,6 +92,7 @@ private:
     int32_t instanceSlot = -1;
     CommandLineOptions options;
     LaunchSettings launchSettings;  // filled by OnInit, before the launch runs
+    UpdateSettings updateSettings;  // likewise
     ConfigDocument configDocument;  // filled by the launch alone
     const ConfigView& config = configDocument.View();
     PreferencesStore preferences;
@@ -129,21 +132,17 @@ private:
                                             placement,
                                             openDialogs.options,
                                             [] { return OtherInstanceRunning(); }};
-    UpdateDialog::Services updateServices{ui,
-                                          config,
-                                          preferences,
-                                          browser,
-                                          placement,
-                                          openDialogs.update,
-                                          [this](int32_t answer) { task.AnswerUpdate(answer); },
-                                          DefaultChangeLogUrl(),
-                                          std::string()};
+    UpdateAnswer updateAnswer;
+    UpdateDialog::Services updateServices{
+        ui,           config, preferences, browser, placement, openDialogs.update, updateAnswer, DefaultChangeLogUrl(),
+        std::string()};
     LauncherDialogs::Forms dialogForms{promptServices, confirmQuitServices, optionsServices, updateServices};
     LaunchClientFiles clientFiles{
         config, preferences, launch,
         LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}};
+    LauncherUpdate update{updateSettings, UpdateServices{config, preferences, window, dialogs, appExit, updateAnswer}};
     LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,
-                                                     appExit, clientProcess, clientLink.View(), dialogs, clientFiles}};
+                                                     appExit, clientProcess, clientLink.View(), clientFiles, update}};
 };
 
 }  // namespace kv

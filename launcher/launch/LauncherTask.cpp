@@ -1,24 +1,20 @@
 #include "launcher/launch/LauncherTask.h"
 
-#include "launcher/config/LauncherVersion.h"
 #include "launcher/launch/ConfigUrl.h"
-#include "launcher/launch/UpdateRules.h"
 #include "launcher/services/ClientFileDownloads.h"
 #include "launcher/services/ClientLinkView.h"
 #include "launcher/services/ClientStarter.h"
 #include "launcher/services/GraphicsModeSource.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/LauncherStatus.h"
-#include "launcher/services/PlayerDialogs.h"
+#include "launcher/services/SelfUpdate.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "libs/files/File.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
-#include "libs/files/TempFile.h"
 #include "libs/http/HttpRequest.h"
 #include "libs/platform/CurrentProcess.h"
-#include "libs/platform/PathEntry.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
@@ -36,9 +32,6 @@ constexpr const char* kConfigContentType = "text/plain; charset=ISO-8859-1";
 constexpr const char* kAllowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._ ";
 constexpr const char* kProbeFileName = ".corvell_launcher";
 constexpr const char* kProductFolder = "Kelvane";
-constexpr const char* kSetupContentType = "application/octet-stream";
-// Only the player may run or replace the setup program.
-constexpr uint32_t kSetupPermissions = 0700;
 
 }  // namespace
 
@@ -84,8 +77,7 @@ void LauncherTask::RunThread() {
     // A configuration request still on its way is of no use any more.
     if (configRequest && configRequest->State() == RequestState::Running)
         configRequest->Cancel();
-    if (updateRequest && updateRequest->State() == RequestState::Running)
-        updateRequest->Cancel();
+    services.update.CancelDownload();
     if (stopRequested)
         services.clientFiles.RequestStop();
     WaitForClientFiles();
@@ -108,7 +100,15 @@ void LauncherTask::Step() {
         if (requested != LaunchState::Finished)
             requestedState = LaunchState::None;
     }
-    switch (launchState.load()) {
+    const LaunchState state = launchState.load();
+    if (IsSelfUpdateState(state)) {
+        launchState = services.update.Step(state);
+        // The update draws its own progress: what this task showed last may be gone.
+        shownDone = -1;
+        shownTotal = -1;
+        return;
+    }
+    switch (state) {
     case LaunchState::LoadPreferences:
         LoadPreferences();
         launchState = LaunchState::ShowLoading;
@@ -125,14 +125,7 @@ void LauncherTask::Step() {
     case LaunchState::ClientFilesProgress: ShowClientFilesProgress(); break;
     case LaunchState::ClientFilesDone: launchState = LaunchState::StartClient; break;
     case LaunchState::StartClient: StartClient(); break;
-    case LaunchState::OfferUpdate: OfferUpdate(); break;
-    case LaunchState::StartSetupDownload: DownloadUpdate(); break;
-    case LaunchState::PollSetupDownload: PollUpdateDownload(); break;
-    case LaunchState::SaveSetup: SaveUpdate(); break;
-    case LaunchState::RunSetup: RunUpdateSetup(); break;
-    case LaunchState::WaitForSetup: WaitForSetup(); break;
-    case LaunchState::None:
-    case LaunchState::Finished: break;
+    default: break;  // None, Finished
     }
 }
 
@@ -268,30 +261,17 @@ void LauncherTask::CheckConfigDocument() {
         launchState = LaunchState::CheckFolders;
         return;
     }
-    // Only the maker's own document, fetched over https, may lead to running a
-    // setup program.
-    if (IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) && DocumentMayOfferUpdate(configUrl)) {
+    if (services.update.Offered(configUrl)) {
         launchState = LaunchState::OfferUpdate;
         return;
     }
-    RemoveOldSetupProgram();
+    services.update.ClearEarlierUpdate();
     launchState = LaunchState::CheckFolders;
 }
 
 void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem) {
     Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem),
           BuiltinText(BuiltinTextId::InvalidConfigUri));
-}
-
-void LauncherTask::RemoveOldSetupProgram() {
-    const std::string updateFolder = UpdateFolder();
-    ErrorPair ignored;
-    RemoveFile(JoinPath(updateFolder, kSetupFileName), &ignored);
-    RemoveEmptyDirectory(updateFolder);
-}
-
-std::string LauncherTask::UpdateFolder() const {
-    return JoinPath(JoinPath(settings.defaultCacheFolder, "launcher"), "update");
 }
 
 void LauncherTask::CheckFolders() {
@@ -391,157 +371,10 @@ void LauncherTask::StartClient() {
     launchState = LaunchState::Finished;
 }
 
-void LauncherTask::OfferUpdate() {
-    if (!offerUpdate)
-        return;
-    offerUpdate = false;
-    {
-        std::lock_guard lock(answerMutex);
-        updateAnswered = false;
-        updateAnswer = -1;
-    }
-    if (!services.dialogs.ShowUpdate()) {
-        launchState = LaunchState::CheckFolders;
-        return;
-    }
-    std::unique_lock lock(answerMutex);
-    answerCondition.wait(lock, [this] { return updateAnswered || stopRequested; });
-    if (updateAnswered && updateAnswer == kInstallAnswer) {
-        launchState = LaunchState::StartSetupDownload;
-        return;
-    }
-    launchState = LaunchState::Finished;
-    const bool stopping = !updateAnswered;  // woken by Stop: the launcher is ending anyway
-    lock.unlock();
-    if (!stopping)
-        services.exit.Exit();
-}
-
-void LauncherTask::DownloadUpdate() {
-    ShowProgress(0, 100);
-    services.window.SetStatusText(BuiltinText(BuiltinTextId::DownloadingUpdate));
-    const SetupSource source = ChooseSetupSource(services.config.LauncherDownloadUrl(), settings.setupDefaultUrl);
-    switch (source.kind) {
-    case SetupSourceKind::LocalFile:
-        // Never through a link, and only a plain file.
-        if (KindOfEntry(source.location) != PathKind::RegularFile) {
-            launchState = LaunchState::CheckFolders;
-            return;
-        }
-        setupPath = source.location;
-        launchState = LaunchState::RunSetup;
-        return;
-    case SetupSourceKind::Download:
-        updateRequest = std::make_shared<HttpRequest>();
-        updateRequest->totalTimeout = 0;
-        updateRequest->maxBodyBytes = settings.setupMaxBytes;
-        updateRequest->caFile = settings.trustedCertificates;
-        updateRequest->Start(source.location.c_str(), "");
-        launchState = LaunchState::PollSetupDownload;
-        return;
-    case SetupSourceKind::Refused: launchState = LaunchState::CheckFolders; return;
-    }
-}
-
-void LauncherTask::PollUpdateDownload() {
-    HttpRequest& request = *updateRequest;
-    switch (request.State()) {
-    case RequestState::Running: {
-        const uint64_t expected = request.BytesExpected();
-        if (expected != 0)
-            ShowProgress(static_cast<int64_t>(request.BytesReceived() * 9500 / expected), 10000);
-        request.Wait(std::chrono::milliseconds(kUpdateWaitMs));  // ends early when the transfer does
-        return;
-    }
-    case RequestState::Done:
-        ShowProgress(95, 100);
-        // A body over the limit has already failed the transfer.
-        launchState = request.ContentType() == kSetupContentType ? LaunchState::SaveSetup : LaunchState::CheckFolders;
-        if (launchState == LaunchState::CheckFolders)
-            updateRequest.reset();
-        return;
-    case RequestState::Failed:
-        updateRequest.reset();
-        launchState = LaunchState::CheckFolders;
-        return;
-    case RequestState::Idle: return;
-    }
-}
-
-void LauncherTask::SaveUpdate() {
-    const std::string folder = UpdateFolder();
-    if (!CreateDirectories(folder)) {
-        updateRequest.reset();
-        launchState = LaunchState::CheckFolders;
-        return;
-    }
-    const bool written = WriteSetupProgram(folder);
-    updateRequest.reset();
-    if (!written) {
-        ErrorPair ignored;
-        RemoveFile(JoinPath(folder, kSetupFileName), &ignored);
-        RemoveEmptyDirectory(folder);
-        launchState = LaunchState::CheckFolders;
-        return;
-    }
-    setupPath = JoinPath(folder, kSetupFileName);
-    launchState = LaunchState::RunSetup;
-}
-
-bool LauncherTask::WriteSetupProgram(const std::string& folder) {
-    // Written beside its place and renamed into it whole, so a cut-short write
-    // never leaves a setup program that could be started.
-    TempFile file(JoinPath(folder, kSetupFileName));
-    if (!file.IsOpen() || !SetDescriptorPermissions(file.Descriptor(), kSetupPermissions))
-        return false;
-    const std::vector<uint8_t>& body = updateRequest->Body();
-    const size_t total = body.size();
-    for (size_t written = 0; written < total;) {
-        const size_t chunk = std::min(kSetupChunkBytes, total - written);
-        if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(body.data()) + written, chunk)))
-            return false;
-        written += chunk;
-        ShowProgress(static_cast<int64_t>(9500 + written * 500 / total), 10000);
-    }
-    return file.Commit(true);
-}
-
-void LauncherTask::RunUpdateSetup() {
-    ShowProgress(0, 100);
-    services.window.SetStatusText(BuiltinText(BuiltinTextId::InstallingUpdate));
-    // The installer is started by path with the switches as separate arguments;
-    // its own folder is its working folder.
-    launchState = setupProcess.Start(setupPath, SetupArguments(), false, ParentPath(setupPath)) == 0
-                      ? LaunchState::WaitForSetup
-                      : LaunchState::CheckFolders;
-}
-
-void LauncherTask::WaitForSetup() {
-    // Bounded, so the thread sees the stop flag: a launcher that ends now leaves
-    // the setup program running.
-    if (!setupProcess.WaitFor(std::chrono::milliseconds(kUpdateWaitMs)))
-        return;
-    setupProcess.Wait();  // reaps it; its exit code is not examined
-    setupProcess.Close();
-    launchState = LaunchState::CheckFolders;
-}
-
-void LauncherTask::AnswerUpdate(int32_t answer) {
-    {
-        std::lock_guard lock(answerMutex);
-        updateAnswer = answer;
-        updateAnswered = true;
-    }
-    answerCondition.notify_all();
-}
-
 void LauncherTask::Stop() {
     std::lock_guard guard(stopMutex);
-    {
-        std::lock_guard lock(answerMutex);
-        stopRequested = true;
-    }
-    answerCondition.notify_all();
+    stopRequested = true;
+    services.update.Stop();  // wakes a wait for the player's answer
     if (!thread.joinable())
         return;  // never started, or already joined
     // Keep the UI thread's messages flowing meanwhile: the last step may post calls.

@@ -1,5 +1,4 @@
 #pragma once
-#include "BuildConfig.h"
 #include "launcher/launch/ClientCommandLine.h"
 #include "launcher/config/ConfigView.h"
 #include "launcher/config/ConfigWriter.h"
@@ -7,12 +6,10 @@
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/settings/BuiltinText.h"
-#include "libs/platform/ChildProcess.h"
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,11 +26,11 @@ class GraphicsModeSource;
 class HttpRequest;
 class LauncherExit;
 class LauncherStatus;
-class PlayerDialogs;
 class PreferencesStore;
+class SelfUpdate;
 
 // Tests only: names a PEM file of certificates the launcher's own https requests
-// trust besides the system's (LaunchSettings::trustedCertificates).
+// trust besides the system's (LaunchSettings::trustedCertificates and the update's).
 constexpr const char* kTrustedCertificatesVariable = "KV_TEST_CA_FILE";
 
 // What the launch is started with.
@@ -48,12 +45,8 @@ struct LaunchSettings {
     std::string defaultUserFolder;
     // Another launcher runs beside this one (it may be writing files we share).
     std::function<bool()> otherLauncherRunning = [] { return false; };
-    // The setup program when the document names none.
-    std::string setupDefaultUrl = std::string("https://") + KV_CONTENT_HOST + "/downloads/windows/Kelvane-Setup.exe";
-    // The most bytes a setup program may have.
-    uint64_t setupMaxBytes = 512ull * 1024 * 1024;
-    // Tests only: a PEM file of extra trusted certificates for the launch's own
-    // https requests (the stand-in server's); empty: the system's alone.
+    // Tests only: a PEM file of extra trusted certificates for the configuration
+    // request (the stand-in server's); empty: the system's alone.
     std::string trustedCertificates;
 };
 
@@ -68,11 +61,12 @@ struct LaunchServices {
     LauncherExit& exit;
     ClientStarter& client;
     const ClientLinkView& link;
-    PlayerDialogs& dialogs;  // the update dialog
     ClientFileDownloads& clientFiles;
+    SelfUpdate& update;  // the states from OfferUpdate to WaitForSetup
 };
 
-// The launch sequence from loading the preferences to starting the game client.
+// The launch sequence from loading the preferences to starting the game client;
+// the self-update's states, when one is offered, are stepped by the update.
 // Any thread may ask for the final state (every fatal error does: the task is
 // the launcher's fatal-error sink); only the "Download" thread steps. The thread
 // is always joined by Stop (never detached), and every wait inside a step is
@@ -113,10 +107,6 @@ public:
     // error is raised.
     bool CheckFolderWritable(const std::string& folder);
 
-    // The update dialog's answer (UI thread): kInstallAnswer installs; anything
-    // else, or none (-1, when the dialog goes without one), ends the launcher.
-    void AnswerUpdate(int32_t answer);
-
     // The client's arguments as text (for the log and the console) and as the
     // vector the client is started with.
     std::string ClientCommandLine() const;
@@ -138,12 +128,6 @@ public:
     static constexpr std::chrono::milliseconds kConfigPollWait{100};
     // Upper bound of "binary_count": the client-file step starts a thread per file.
     static constexpr int32_t kMaxBinaryCount = 256;
-    static constexpr int32_t kInstallAnswer = 5103;
-    // How long one step of the update download or of the setup program's run
-    // waits before the thread looks at the stop flag again.
-    static constexpr int kUpdateWaitMs = 50;
-    // The setup program is written in chunks of this size, progress after each.
-    static constexpr size_t kSetupChunkBytes = 1024 * 1024;
 
 private:
     friend class LauncherTaskTestAccess;  // tests start the machine in a chosen state
@@ -155,21 +139,12 @@ private:
     void PollConfigDownload();
     void CheckConfigDocument();
     void RaiseDocumentProblem(ConfigDocumentProblem problem);
-    void RemoveOldSetupProgram();
     void CheckFolders();
     bool ProbeFolder(const std::string& folder, ErrorPair& pair);
     void StartClientFiles();
     void OnClientFilesReady();
     void ShowClientFilesProgress();
     void StartClient();
-    void OfferUpdate();
-    void DownloadUpdate();
-    void PollUpdateDownload();
-    void SaveUpdate();
-    bool WriteSetupProgram(const std::string& folder);
-    void RunUpdateSetup();
-    void WaitForSetup();
-    std::string UpdateFolder() const;
     void WaitForClientFiles();
     void ShowProgress(int64_t done, int64_t total);
     std::string BuiltinText(BuiltinTextId id) const;
@@ -195,22 +170,6 @@ private:
     std::shared_ptr<HttpRequest> configRequest;
     int64_t shownDone = -1;
     int64_t shownTotal = -1;
-
-    // The update hand-over: the dialog stores its answer and signals under the
-    // mutex; the flag keeps an early signal or a spurious wake-up from being lost
-    // or taken for an answer.
-    bool offerUpdate = true;
-    int32_t updateAnswer = -1;
-    bool updateAnswered = false;
-    std::mutex answerMutex;
-    std::condition_variable answerCondition;
-
-    // The self-update ("Download" thread only). setupPath is set only by this
-    // run's own download or a local file its document names, so a setup
-    // program left from an earlier run is never started.
-    std::shared_ptr<HttpRequest> updateRequest;
-    std::string setupPath;
-    ChildProcess setupProcess;  // left running when the launcher ends
 };
 
 }  // namespace kv

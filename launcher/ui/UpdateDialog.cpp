@@ -7,6 +7,7 @@
 #include "launcher/settings/PreferencesView.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/update/ChangeLog.h"
+#include "launcher/update/UpdateAnswer.h"
 #include "launcher/update/UpdateMessage.h"
 #include "libs/http/HttpRequest.h"
 #include "libs/text/UrlSplit.h"
@@ -22,6 +23,9 @@
 namespace kv {
 
 namespace {
+
+// The standard button sizer makes the yes and no buttons, which answer with their ids.
+static_assert(UpdateDialog::kInstallId == wxID_YES && UpdateDialog::kQuitId == wxID_NO);
 
 constexpr int kHtmlWidth = 550;
 constexpr int kGridHeight = 250;
@@ -152,19 +156,19 @@ void UpdateDialog::FillChangeLog() {
     grid->AutoSizeRows(true);
 }
 
-void UpdateDialog::Answer(int32_t id) {
+void UpdateDialog::Answer(UpdateChoice choice) {
     if (!answered) {
         answered = true;
-        services.answer(id);
+        services.answer.Give(choice);
     }
-    SetReturnCode(id);
+    SetReturnCode(static_cast<int>(choice));
     Destroy();
 }
 
 bool UpdateDialog::Destroy() {
     if (!answered) {
         answered = true;
-        services.answer(-1);
+        services.answer.Give(UpdateChoice::None);
     }
     if (pollTimer)
         pollTimer->Stop();
@@ -172,11 +176,11 @@ bool UpdateDialog::Destroy() {
 }
 
 void UpdateDialog::OnButton(wxCommandEvent& event) {
-    Answer(event.GetId());
+    Answer(event.GetId() == kInstallId ? UpdateChoice::Install : UpdateChoice::Quit);
 }
 
 void UpdateDialog::OnClose(wxCloseEvent&) {
-    Answer(kQuitId);
+    Answer(UpdateChoice::Quit);
 }
 
 void UpdateDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
@@ -185,7 +189,7 @@ void UpdateDialog::OnLinkClicked(wxHtmlLinkEvent& event) {
     const std::string target = event.GetLinkInfo().GetHref().utf8_string();
     if (!LacksHttpScheme(target))
         services.browser.Open(target);
-    Answer(kQuitId);
+    Answer(UpdateChoice::Quit);
 }
 
 void ShowUpdateDialog(const UpdateDialog::Services& services) {

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include <wx/dialog.h>
 
+#include "launcher/services/SelfUpdate.h"
 #include "launcher/ui/DialogSlot.h"
 
 class wxGrid;
@@ -20,15 +20,17 @@ class DialogPlacement;
 class HttpRequest;
 class PreferencesView;
 class UiThread;
+class UpdateAnswer;
 
 // Offers the newer launcher the configuration names: both versions, a link to
 // the download page for a manual install and the change history, fetched by the
-// dialog itself. Its one answer goes back to the launch (install, or anything
-// else: the launcher ends); going without one counts as no. At most one is open.
+// dialog itself. Its one answer goes back to the self-update (install, or
+// anything else: the launcher ends); going without one counts as no. At most
+// one is open.
 class UpdateDialog : public wxDialog {
 public:
-    static constexpr int kInstallId = 5103;  // yes
-    static constexpr int kQuitId = 5104;     // no, also Escape and the close box
+    static constexpr int kInstallId = static_cast<int>(UpdateChoice::Install);
+    static constexpr int kQuitId = static_cast<int>(UpdateChoice::Quit);
     static constexpr int kHtmlId = 1009;
     // How often the change-history transfer is looked at.
     static constexpr int kPollMs = 20;
@@ -41,15 +43,15 @@ public:
         const PreferencesView& texts;
         Browser& browser;
         DialogPlacement& placement;
-        DialogSlot<UpdateDialog>& slot;       // held while it is open
-        std::function<void(int32_t)> answer;  // called once: kInstallId, kQuitId or -1
+        DialogSlot<UpdateDialog>& slot;  // held while it is open
+        UpdateAnswer& answer;            // given once
         std::string changeLogUrl;
         std::string trustedCertificates;  // see LaunchSettings
     };
 
     UpdateDialog(wxWindow* parent, const Services& services);
     ~UpdateDialog() override;
-    // Answers -1 when no answer was given, so every end of the dialog (the
+    // Answers None when no answer was given, so every end of the dialog (the
     // launcher's end included) wakes the waiting launch.
     bool Destroy() override;
 
@@ -66,7 +68,7 @@ private:
     void AddButtons(wxSizer& outer);
     void StartChangeLog();
     void FillChangeLog();
-    void Answer(int32_t id);
+    void Answer(UpdateChoice choice);
 
     const Services services;
     wxGrid* grid = nullptr;

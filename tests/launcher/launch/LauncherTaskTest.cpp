@@ -183,12 +183,12 @@ TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder) {
 TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost) {
     LauncherTask& task = launch.Task();
     launch.dialogs.offer = true;
-    task.AnswerUpdate(LauncherTask::kInstallAnswer);  // too early: cleared when the offer opens
+    launch.updateAnswer.Give(UpdateChoice::Install);  // too early: cleared when the offer opens
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     std::thread answer([this, &task] {
         while (record.UpdateDialogsShown() == 0)
             std::this_thread::yield();
-        task.AnswerUpdate(LauncherTask::kInstallAnswer);
+        launch.updateAnswer.Give(UpdateChoice::Install);
     });
     task.Step();
     answer.join();
@@ -200,7 +200,7 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost) {
 }
 
 TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher) {
-    for (const int32_t answer : {5104, -1}) {
+    for (const UpdateChoice answer : {UpdateChoice::Quit, UpdateChoice::None}) {
         TempDir updateHome;
         TestLaunch update{updateHome.Path()};
         LaunchRecord& updateRecord = update.record;
@@ -210,12 +210,12 @@ TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher) {
         std::thread dialog([&] {
             while (updateRecord.UpdateDialogsShown() == 0)
                 std::this_thread::yield();
-            updateTask.AnswerUpdate(answer);
+            update.updateAnswer.Give(answer);
         });
         updateTask.Step();
         dialog.join();
-        EXPECT_EQ(updateTask.State(), LaunchState::Finished) << answer;
-        EXPECT_TRUE(updateRecord.ExitRequested()) << answer;
+        EXPECT_EQ(updateTask.State(), LaunchState::Finished) << static_cast<int>(answer);
+        EXPECT_TRUE(updateRecord.ExitRequested()) << static_cast<int>(answer);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A launch task with a small fake for each service it reaches, all recording
-// into one LaunchRecord, beside the real configuration and preferences stores.
+// into one LaunchRecord, beside the real configuration and preferences stores
+// and the real self-update.
 #include "launcher/config/ConfigDocument.h"
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/services/ClientFileDownloads.h"
@@ -11,6 +12,8 @@
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/PreferencesStore.h"
+#include "launcher/update/LauncherUpdate.h"
+#include "launcher/update/UpdateAnswer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -208,6 +211,7 @@ public:
         : cacheFolder(home + "/cache"), userFolder(home + "/user"), preferences(home + "/preferences.cfg") {
         settings.defaultCacheFolder = cacheFolder;
         settings.defaultUserFolder = userFolder;
+        updateSettings.defaultCacheFolder = cacheFolder;
         instantFiles.installFolder = cacheFolder + "/install";
     }
     ~TestLaunch() {
@@ -219,7 +223,7 @@ public:
         if (!task)
             task = std::make_unique<LauncherTask>(settings, LaunchServices{config, config.View(), preferences, window,
                                                                            graphics, fatalErrors, exit, starter, link,
-                                                                           dialogs, *clientFiles});
+                                                                           *clientFiles, update});
         return *task;
     }
 
@@ -239,6 +243,7 @@ public:
     const std::string cacheFolder;
     const std::string userFolder;
     LaunchSettings settings;
+    UpdateSettings updateSettings;
     LaunchRecord record;
     ConfigDocument config;
     PreferencesStore preferences;
@@ -252,6 +257,8 @@ public:
     InstantClientFiles instantFiles;
     ClientFileDownloads* clientFiles = &instantFiles;  // a test may hand the real ones
     TaskErrors taskErrors{*this};
+    UpdateAnswer updateAnswer;  // where the update dialog answers
+    LauncherUpdate update{updateSettings, UpdateServices{config.View(), preferences, window, dialogs, exit, updateAnswer}};
 
 private:
     std::unique_ptr<LauncherTask> task;

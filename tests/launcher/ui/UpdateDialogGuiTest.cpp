@@ -1,6 +1,6 @@
-// The update dialog on a real X server, answering the real launch task: its
-// message, the change history fetched from the stand-in server, and every way
-// of answering it.
+// The update dialog on a real X server, answering the real self-update that
+// the launch task steps: its message, the change history fetched from the
+// stand-in server, and every way of answering it.
 #include "launcher/launch/TestLaunch.h"
 #include "launcher/services/Browser.h"
 #include "launcher/ui/DialogPlacement.h"
@@ -122,7 +122,7 @@ protected:
                                     browser,
                                     placement,
                                     openDialog,
-                                    [this](int32_t answer) { launch.Task().AnswerUpdate(answer); },
+                                    launch.updateAnswer,
                                     "http://127.0.0.1:9/downloads/changelog.json",
                                     std::string()};
     StandinServer server;

@@ -2,10 +2,10 @@
 // certificate) and the stand-in setup program: where the setup program may come
 // from, what is refused, how it is written and started, and a bounded Stop while
 // it runs.
-#include "TestLaunch.h"
+#include "launcher/launch/TestLaunch.h"
 
 #include "launcher/launch/LauncherTask.h"
-#include "launcher/launch/UpdateRules.h"
+#include "launcher/update/UpdateRules.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/text/HexText.h"
 #include "support/StandinServer.h"
@@ -70,7 +70,7 @@ struct UpdateLaunch {
     void Prepare() {
         ASSERT_TRUE(ReadWholeFile(kStandinSetup, setupBytes)) << kStandinSetup;
         launch.dialogs.offer = true;
-        launch.dialogs.answer = [this] { launch.Task().AnswerUpdate(LauncherTask::kInstallAnswer); };
+        launch.dialogs.answer = [this] { launch.updateAnswer.Give(UpdateChoice::Install); };
         ::setenv("KV_STANDIN_SETUP_RECORD", recordPath.c_str(), 1);
         ::setenv("KV_STANDIN_SETUP_EXIT", "0", 1);
         ::setenv("KV_STANDIN_SETUP_SLEEP_MS", "0", 1);
@@ -95,7 +95,8 @@ struct UpdateLaunch {
         }
         ASSERT_TRUE(server.Start(flags, StandinServer::Tls::With)) << server.Error();
         launch.settings.trustedCertificates = server.CertificateFile();
-        launch.settings.setupDefaultUrl = MakersHttps(kSetupPath);
+        launch.updateSettings.trustedCertificates = server.CertificateFile();
+        launch.updateSettings.setupDefaultUrl = MakersHttps(kSetupPath);
     }
 
     std::string MakersHttps(const std::string& path) const {
@@ -187,7 +188,7 @@ TEST(SelfUpdateRefused, GoesOnWithThisLauncherAndRunsNothing) {
         std::filesystem::create_directories(f.home / "setups");
         std::filesystem::copy_file(kStandinSetup, f.home / "setups/Kelvane-Setup.exe");
         std::filesystem::create_symlink(f.home / "setups/Kelvane-Setup.exe", f.home / "link.exe");
-        f.launch.settings.setupMaxBytes = 256 * 1024;  // the endless body passes it soon
+        f.launch.updateSettings.setupMaxBytes = 256 * 1024;  // the endless body passes it soon
 
         std::string url = c.downloadUrl;
         if (size_t at = url.find("{home}"); at != std::string::npos)

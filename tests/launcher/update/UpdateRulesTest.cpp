@@ -1,5 +1,5 @@
 // Where the self-update may take its setup program from, and its command line.
-#include "launcher/launch/UpdateRules.h"
+#include "launcher/update/UpdateRules.h"
 
 #include <gtest/gtest.h>
 

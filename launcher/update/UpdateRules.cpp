@@ -1,4 +1,4 @@
-#include "launcher/launch/UpdateRules.h"
+#include "launcher/update/UpdateRules.h"
 
 #include "BuildConfig.h"
 #include "libs/text/UrlDomain.h"
