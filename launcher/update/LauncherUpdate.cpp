@@ -65,11 +65,8 @@ LaunchState LauncherUpdate::Step(LaunchState state) {
 }
 
 void LauncherUpdate::ShowProgress(int64_t done, int64_t total) {
-    if (!services.window.WindowExists() || (done == shownDone && total == shownTotal))
-        return;
-    shownDone = done;
-    shownTotal = total;
-    services.window.SetProgress(done, total);
+    if (services.window.WindowExists())
+        services.window.SetProgress(done, total);
 }
 
 LaunchState LauncherUpdate::Offer() {
@@ -114,9 +111,14 @@ LaunchState LauncherUpdate::StartDownload() {
 LaunchState LauncherUpdate::PollDownload() {
     switch (request->State()) {
     case RequestState::Running: {
-        const uint64_t expected = request->BytesExpected();
-        if (expected != 0)
-            ShowProgress(static_cast<int64_t>(request->BytesReceived() * 9500 / expected), 10000);
+        // The bar moves only when the share does: this step comes round every few milliseconds.
+        if (const uint64_t expected = request->BytesExpected(); expected != 0) {
+            const auto share = static_cast<int64_t>(request->BytesReceived() * 9500 / expected);
+            if (share != shownShare) {
+                shownShare = share;
+                ShowProgress(share, 10000);
+            }
+        }
         request->Wait(std::chrono::milliseconds(kWaitMs));  // ends early when the transfer does
         return LaunchState::PollSetupDownload;
     }
