@@ -1,4 +1,6 @@
 #pragma once
+#include "launcher/services/SelfUpdate.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -38,7 +38,8 @@ bool LauncherUpdate::Offered(const std::string& documentUrl) const {
     const ConfigView& config = services.config;
     // Only the maker's own document, fetched over https, may lead to running a
     // setup program.
-    return IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) && DocumentMayOfferUpdate(documentUrl);
+    return IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) &&
+           DocumentMayOfferUpdate(documentUrl);
 }
 
 void LauncherUpdate::ClearEarlierUpdate() {

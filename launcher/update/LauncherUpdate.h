@@ -86,7 +86,7 @@ private:
     std::shared_ptr<HttpRequest> request;
     std::string setupPath;
     ChildProcess setupProcess;  // left running when the launcher ends
-    int64_t shownShare = -1;  // of the download, over 10000
+    int64_t shownShare = -1;    // of the download, over 10000
 };
 
 }  // namespace kv

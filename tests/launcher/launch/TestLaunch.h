@@ -258,7 +258,8 @@ public:
     ClientFileDownloads* clientFiles = &instantFiles;  // a test may hand the real ones
     TaskErrors taskErrors{*this};
     UpdateAnswer updateAnswer;  // where the update dialog answers
-    LauncherUpdate update{updateSettings, UpdateServices{config.View(), preferences, window, dialogs, exit, updateAnswer}};
+    LauncherUpdate update{updateSettings,
+                          UpdateServices{config.View(), preferences, window, dialogs, exit, updateAnswer}};
 
 private:
     std::unique_ptr<LauncherTask> task;
