@@ -1,6 +1,4 @@
 #pragma once
-#include "launcher/services/SelfUpdate.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,7 +46,7 @@ public:
         DialogSlot<UpdateDialog>& slot;  // held while it is open
         UpdateAnswer& answer;            // given once
         std::string changeLogUrl;
-        std::string trustedCertificates;  // see LaunchSettings
+        std::string trustedCertificates;  // see UpdateSettings
     };
 
     UpdateDialog(wxWindow* parent, const Services& services);
