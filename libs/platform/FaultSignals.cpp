@@ -50,6 +50,13 @@ void TakeCrashOwnership(int signal) {
     EndBySignal(signal);
 }
 
+void SetDefaultAction(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+}
+
 void OnSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     TakeCrashOwnership(signal);
@@ -59,11 +66,13 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     // Never left in place: a fault would run into this handler again for ever.
     RemoveFaultSignals();
     crashOwner.store(0);
-    if (SignalWasSent(*info)) {
-        // Nothing runs again to raise it: raise it ourselves; delivered under
-        // the restored action once this handler returns.
-        raise(signal);
-    }
+    // Nothing runs again to raise a sent signal: raise it ourselves.
+    if (SignalWasSent(*info))
+        EndBySignal(signal);
+    // The default action, not the one found at installation: a signal ignored
+    // since the process started would let it run on without its crash handling.
+    // The faulting instruction runs again under it.
+    SetDefaultAction(signal);
     errno = savedErrno;
 }
 
@@ -97,10 +106,7 @@ bool FaultSignalsInstalled() {
 }
 
 void EndBySignal(int signal) {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
+    SetDefaultAction(signal);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);

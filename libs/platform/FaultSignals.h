@@ -8,9 +8,10 @@ namespace kv {
 // One crash is reported at a time: the first thread to crash owns the report; a
 // second fault on that thread ends the process at once, and another thread that
 // crashes meanwhile waits a bounded time, then ends the process too. After the
-// report every handler is put back as it was before installation, and the
-// process ends by the signal's action: a fault runs its instruction again, a
-// sent signal is raised again.
+// report every handler is put back as it was before installation, except the
+// one of the signal reported: its default action ends the process, even when
+// the signal was ignored before (a fault runs its instruction again, a sent
+// signal is raised again).
 struct FaultSignalCallbacks {
     // Called for a fault signal; context is the handler's ucontext.
     void (*fault)(int signal, const siginfo_t& info, const void* context) = nullptr;

@@ -208,6 +208,39 @@ TEST(CrashReportEndTest, SignalsSentByAnotherProcessEndItPromptly) {
     }
 }
 
+// A signal ignored when the process started (as a shell starts its background
+// jobs, or a parent that ignored it) must still end the process once reported.
+TEST(CrashReportEndTest, ASignalIgnoredAtTheStartStillEndsTheProcessAfterItsReport) {
+    struct Case {
+        const char* name;
+        int signal;
+        void (*fault)();
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"abort raised", SIGABRT, [] { raise(SIGABRT); }, "A fatal signal occured: SIGABRT (0x00000016)"},
+        {"access fault sent", SIGSEGV, [] { kill(getpid(), SIGSEGV); }, "access violation"},
+        {"access fault", SIGSEGV, WriteAtAddressZero, "access violation writing"},
+        {"division fault", SIGFPE, DivideByZero, "integer divide by zero"},
+    };
+    for (const Case& c : cases) {
+        const ChildEnd end = RunCrashingChild(
+            [&c] {
+                RemoveCrashHandling();
+                std::signal(c.signal, SIG_IGN);
+                InstallCrashHandling();
+                CrashReportHook.store(&messageHook);
+                c.fault();
+                WriteToStandardError("ran on\n");
+            },
+            10000);
+        ASSERT_TRUE(end.ended) << c.name;
+        EXPECT_EQ(end.signal, c.signal) << c.name << ": " << end.errorText;
+        EXPECT_NE(FirstLine(end.errorText).find(c.firstLine), std::string::npos) << c.name << ": " << end.errorText;
+        EXPECT_EQ(end.errorText.find("ran on"), std::string::npos) << c.name;
+    }
+}
+
 // An allocator whose lock the crashing thread holds: any allocation in the
 // crash path would wait on it for ever.
 class LockedAllocator final : public Allocator {
