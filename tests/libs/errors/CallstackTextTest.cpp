@@ -106,8 +106,8 @@ TEST(CallstackTextTest, SimplifySymbolName) {
     const Case cases[] = {
         {"ns::Foo::Bar<ns::Baz>", "ns::Foo::Bar<Baz>"},
         {"ns::Foo::Transform", "ns::Foo::Transform"},  // "ns" inside a word stays
-        // After a blank the rest counts as the name (a return type before it).
-        {"ns::Foo::Bar<ns::Baz, ns::Qux>", "ns::Foo::Bar<ns::Baz, ns::Qux>"},
+        // A blank between template arguments ends no return type.
+        {"ns::Foo::Bar<ns::Baz, ns::Qux>", "ns::Foo::Bar<Baz, Qux>"},
         {"WinMain", "WinMain"},
         {"x", "x"},
         {"::Foo", "::Foo"},
@@ -116,6 +116,81 @@ TEST(CallstackTextTest, SimplifySymbolName) {
         {"kv::run::go", "kv::run::go"},  // no upper case: the last "::" ends the qualifier
         {"a::B<a::C<a::D>>", "a::B<C<D>>"},
         {"a::B<ba::C>", "a::B<ba::C>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimplifySymbolName(c.name), c.simplified) << c.name;
+}
+
+// Names as the resolution makes them: demangled, then shortened. Only the
+// top level of a name counts: its template arguments, parameter lists,
+// lambdas and "(anonymous namespace)" keep their blanks and "::" to themselves,
+// and an operator's "<", ">" or "()" open nothing.
+TEST(CallstackTextTest, SimplifySymbolNameReadsBracketsAndOperators) {
+    struct Case {
+        const char* symbol;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"_ZNSt6vectorISt5dequeIN2kv12TaskFunctionESaIS2_EESaIS4_EE17_M_default_appendEm",
+         "std::vector<std::deque<kv::TaskFunction, std::allocator<kv::TaskFunction> >, "
+         "std::allocator<std::deque<kv::TaskFunction, std::allocator<kv::TaskFunction> > > >::_M_default_append"},
+        {"_ZNSt15_Deque_iteratorIN2kv12TaskFunctionERS1_PS1_EdeEv",
+         "std::_Deque_iterator<kv::TaskFunction, kv::TaskFunction&, kv::TaskFunction*>::operator*"},
+        {"_ZN20wxEventFunctorMethodI14wxEventTypeTagI10wxKeyEventEN2kv14LauncherWindowES1_S4_"
+         "EclEP12wxEvtHandlerR7wxEvent",
+         "wxEventFunctorMethod<wxEventTypeTag<wxKeyEvent>, kv::LauncherWindow, wxKeyEvent, "
+         "kv::LauncherWindow>::operator()"},
+        // Anonymous namespaces.
+        {"_ZNSt12_Vector_baseIN2kv12_GLOBAL__N_14LineESaIS2_EED2Ev",
+         "std::_Vector_base<kv::(anonymous namespace)::Line, std::allocator<kv::(anonymous namespace)::Line> "
+         ">::~_Vector_base"},
+        {"_ZN2kv12_GLOBAL__N_16Hidden3RunEv", "kv::(anonymous namespace)::Hidden::Run"},
+        // Nested templates and function pointers: the leading "kv" goes where it recurs.
+        {"_ZN2kv4PairISt6vectorIiSaIiEENS0_IicEEE4SwapEv",
+         "kv::Pair<std::vector<int, std::allocator<int> >, Pair<int, char> >::Swap"},
+        {"_ZN2kv4PairIPFviEMNS_12TaskFunctionEFivEE4SwapEv", "kv::Pair<void (*)(int), int (TaskFunction::*)()>::Swap"},
+        // Operators.
+        {"_ZNK2kv12TaskFunctionltERKS0_", "kv::TaskFunction::operator<"},
+        {"_ZN2kvltIiEEbRKNS_3BoxIT_EES5_", "bool kv::operator< <int>"},
+        {"_ZN2kv6LoggerlsIiEERS0_RKT_", "kv::Logger& kv::Logger::operator<< <int>"},
+        {"_ZN2kvlsERSoRKNS_12TaskFunctionE", "kv::operator<<"},
+        {"_ZN2kv12TaskFunctionclEv", "kv::TaskFunction::operator()"},
+        {"_ZN2kv3PtrINS_3FooEEptEv", "kv::Ptr<Foo>::operator->"},
+        {"_ZN2kv3PtrINS_3FooEErsEi", "kv::Ptr<Foo>::operator>>"},
+        {"_ZNK2kv6LoggercvbEv", "kv::Logger::operator bool"},
+        // Lambdas.
+        {"_ZN2kv4CallIZNS_8TaskPool6RunAllEvEUlvE_EEvT_", "void kv::Call<TaskPool::RunAll()::{lambda()#1}>"},
+        {"_ZZN2kv8TaskPool6RunAllEvENKUlvE_clEv", "kv::TaskPool::RunAll()::{lambda()#1}::operator()"},
+        // Return types, with blanks of their own.
+        {"_ZN2kv4MakeIPKcEET_v", "char const* kv::Make<char const*>"},
+        {"_ZN2kv4MakeINS_12TaskFunctionEEET_v", "kv::TaskFunction kv::Make<TaskFunction>"},
+        {"_ZN9__gnu_cxxmiIPN2kv12TaskFunctionESt6vectorIS2_SaIS2_EEEENS_17__normal_iteratorIT_T0_E15difference_"
+         "typeERKSA_"
+         "SD_",
+         "__gnu_cxx::__normal_iterator<kv::TaskFunction*, std::vector<kv::TaskFunction, "
+         "std::allocator<kv::TaskFunction> > "
+         ">::difference_type __gnu_cxx::operator-<kv::TaskFunction*, std::vector<kv::TaskFunction, "
+         "std::allocator<kv::TaskFunction> > >"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SimplifySymbolName(ReadableSymbolName(c.symbol)), c.shown) << c.symbol;
+}
+
+TEST(CallstackTextTest, SimplifySymbolNameLeavesNamesItCannotParse) {
+    struct Case {
+        std::string name;
+        std::string simplified;
+    };
+    const std::string deep = "kv::A" + std::string(300, '<') + "kv::B" + std::string(300, '>') + "::c";
+    const Case cases[] = {
+        {"unsigned long kv::Make<kv::Foo>", "unsigned long kv::Make<Foo>"},
+        // Cut at the capacity inside its brackets: where the name ends is unknown.
+        {"std::_Rb_tree<std::pair<kv::A, std::vector<kv::B", "std::_Rb_tree<std::pair<kv::A, std::vector<kv::B"},
+        {"a::B>::c<a::D>", "a::B>::c<a::D>"},
+        {"a::B<a::C)>", "a::B<a::C)>"},
+        // Deeper than the capacity once cut: brackets left open.
+        {deep, deep.substr(0, 511)},
+        {"kv::Foo::operator", "kv::Foo::operator"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SimplifySymbolName(c.name), c.simplified) << c.name;
