@@ -51,8 +51,7 @@ void AppErrorHandler::OnAssert(const char* expression, const char*, int32_t, std
 
 [[gnu::noinline]] void AppErrorHandler::OnFatal(const char* expression, const char* file, int32_t line,
                                                 int32_t framesToSkip, std::string_view message) {
-    CrashReportReceiver* hook = CrashReportHook.load();
-    if (hook == nullptr)
+    if (CrashReportHook.load() == nullptr)
         return;
     char text[ErrorReport::MessageCapacity + 1];
     size_t used = FormatSourcePrefix(text, sizeof text, file, line);
@@ -61,7 +60,7 @@ void AppErrorHandler::OnAssert(const char* expression, const char*, int32_t, std
     // The stack starts at our caller, past the frames it asks to leave out.
     CaptureBackTrace(backTrace, 1 + (framesToSkip > 0 ? static_cast<uint32_t>(framesToSkip) : 0));
     ErrorReport report(backTrace, "%s", text);
-    hook->Report(report);
+    ReportToHook(report);
     RemoveCrashHandling();
 }
 

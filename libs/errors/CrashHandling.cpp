@@ -10,8 +10,6 @@
 
 namespace kv {
 
-constinit std::atomic<CrashReportReceiver*> CrashReportHook{nullptr};
-
 namespace {
 
 struct SignalRow {
@@ -53,11 +51,6 @@ constexpr ExceptionRow kExceptionNames[] = {
 
 // The record's last information word set to 1 marks a fault that is not a crash.
 constexpr uint64_t kNotACrash = 1;
-
-void Report(ErrorReport& report) {
-    if (CrashReportReceiver* hook = CrashReportHook.load())
-        hook->Report(report);
-}
 
 void OnFaultSignal(int signal, const siginfo_t& info, const void* context) {
     const FaultRecord record = DescribeFaultSignal(signal, info, context);
@@ -115,7 +108,7 @@ int32_t TopLevelExceptionFilter(const ExceptionPointers& exception) {
     if (exception.record == nullptr || exception.record->information[FaultRecord::MaxInformation - 1] == kNotACrash)
         return 0;
     ErrorReport report = DescribeException(exception, exception.record->code);
-    Report(report);
+    ReportToHook(report);
     return 0;
 }
 
@@ -127,7 +120,7 @@ void OnFatalSignal(int32_t reportedSignal, const void* context) {
         CaptureBackTrace(backTrace, 0);
     ErrorReport report(backTrace, "A fatal signal occured: %s (0x%08X)", SignalName(reportedSignal),
                        static_cast<uint32_t>(reportedSignal));
-    Report(report);
+    ReportToHook(report);
     // The signal's own action follows once the handler returns.
     RemoveCrashHandling();
 }

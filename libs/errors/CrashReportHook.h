@@ -20,4 +20,11 @@ protected:
 // The process's receiver; null (nobody is told) unless set.
 extern constinit std::atomic<CrashReportReceiver*> CrashReportHook;
 
+// Hands the report to the receiver, when one is set and this thread is not
+// inside it already. A report made from within the receiver (its own work
+// failed fatally, as when building the text runs out of memory) is dropped:
+// entered again it would fail the same way, once more for every call, until
+// the stack overflows.
+void ReportToHook(ErrorReport& report);
+
 }  // namespace kv

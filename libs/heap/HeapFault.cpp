@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 namespace kv {
 
@@ -17,9 +18,16 @@ void ReportToStandardError(const char* expression, const char* file, int32_t lin
 
 constinit std::atomic<HeapFaultReport> faultReport{ReportToStandardError};
 
+// Set once this thread has begun a fault report. The report runs code of others
+// (the error handler, the crash-report hook) that may allocate again and fail
+// again: that second fault ends the process at once rather than report again,
+// which would fail the same way, deeper each time.
+constinit thread_local bool reporting = false;
+
 [[noreturn]] void End(const char* expression, const char* file, int32_t line, const char* message,
                       uint32_t marker) {
-    faultReport.load()(expression, file, line, message);
+    if (!std::exchange(reporting, true))
+        faultReport.load()(expression, file, line, message);
     EndWithCrashSignal(marker);
 }
 }  // namespace

@@ -4,7 +4,9 @@
 namespace kv {
 
 // The allocation context's fatal path: the fault report hears the message,
-// then the process ends as after an access fault.
+// then the process ends as after an access fault. A second fault on a thread
+// already reporting one (the report itself ran out of memory) ends the process
+// at once, unreported.
 
 // A failed allocation of size bytes (alignment 0 for an unaligned one).
 [[noreturn]] void EndOutOfMemory(uint64_t size, uint64_t alignment);

@@ -3,6 +3,7 @@
 #include "libs/errors/CrashReportHook.h"
 #include "libs/errors/Logger.h"
 #include "libs/errors/StderrErrorHandler.h"
+#include "libs/heap/AllocatorStack.h"
 #include "libs/platform/FaultSignals.h"
 
 #include "CrashChild.h"
@@ -121,6 +122,73 @@ TEST_F(AppErrorHandlerTest, AFailedAllocationIsReportedThenEndsTheProcess) {
     EXPECT_NE(end.errorText.find(",-- callstack"), std::string::npos) << end.errorText;
     // One report: the crash handling was gone when the process ended.
     EXPECT_EQ(end.errorText.find("access violation"), std::string::npos) << end.errorText;
+}
+
+namespace {
+
+// Has nothing left to give.
+class ExhaustedAllocator final : public Allocator {
+public:
+    void* Alloc(uint64_t, uint32_t, uint32_t) override { return nullptr; }
+    void* AllocAligned(uint64_t, uint32_t, uint64_t, uint32_t) override { return nullptr; }
+    void Free(void*, uint32_t) override {}
+    void FreeAligned(void*, uint32_t) override {}
+};
+
+// Writes the message, then asks for the whole text, which needs the heap.
+class MessageThenTextHook final : public CrashReportReceiver {
+public:
+    void Report(ErrorReport& report) override {
+        WriteToStandardError(report.message);
+        WriteToStandardError("\n");
+        WriteToStandardError(report.what());
+        WriteToStandardError("\n");
+    }
+};
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// Asking for the text allocates, and fails again: the hook is not entered a
+// second time (once for every level, until the stack overflowed), and the
+// process ends by the crash signal.
+TEST_F(AppErrorHandlerTest, AHookWhoseTextCannotBeMadeIsEnteredOnce) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+        const char* message;
+    };
+    const Case cases[] = {
+        {"allocation",
+         [] {
+             void* block = ::operator new(16);
+             ::operator delete(block);
+         },
+         "libs/heap/NewCustom(105) pMem - Failed to allocate 16 bytes with alignment 16\n"},
+        {"signal", [] { raise(SIGABRT); }, "A fatal signal occured: SIGABRT (0x00000016)\n"},
+    };
+    for (const Case& c : cases) {
+        const ChildEnd end = RunCrashingChild(
+            [&c] {
+                static AppErrorHandler handler(Logger::Instance());
+                static MessageThenTextHook hook;
+                static ExhaustedAllocator exhausted;
+                CrashReportHook.store(&hook);
+                AllocatorStack::Instance().allocators.Push(&exhausted);
+                c.fail();
+            },
+            10000);
+        ASSERT_TRUE(end.ended) << c.name;
+        EXPECT_NE(end.signal, 0) << c.name;
+        EXPECT_EQ(end.errorText.rfind(c.message, 0), 0u) << c.name << ": " << end.errorText.substr(0, 2000);
+        EXPECT_EQ(Occurrences(end.errorText, "\n"), 1u) << c.name << ": " << end.errorText.substr(0, 2000);
+    }
 }
 
 TEST_F(AppErrorHandlerTest, TheDefaultHandlerStillWritesToStandardErrorAfterward) {
