@@ -70,7 +70,11 @@ void InitThreadHeap(uint64_t count) {
 }
 
 uint64_t AddThreadSizeClass(uint64_t blockSize, uint64_t count, uint64_t alignment) {
-    return OwnHeap().AddPool(blockSize, count, alignment, 0);
+    // The size table starts out naming pool 0 for every size: a class in that
+    // slot would serve requests larger than its blocks.
+    if (!current)
+        EndPoolMisuse("A size class was added before the thread's pools were set up", nullptr);
+    return current->AddPool(blockSize, count, alignment, 0);
 }
 
 uint64_t FindSizeClass(uint64_t size, uint64_t alignment, bool global) {

@@ -21,7 +21,8 @@ struct PoolAllocation : PoolBlock {
 // Gives the calling thread its first pool: count blocks of 256 bytes. A second
 // call on one thread is fatal.
 void InitThreadHeap(uint64_t count);
-// Adds a size class to the calling thread's table; returns its index.
+// Adds a size class to the calling thread's table; returns its index. Before
+// InitThreadHeap on the thread it is fatal.
 uint64_t AddThreadSizeClass(uint64_t blockSize, uint64_t count, uint64_t alignment);
 // The index plus 1 of the smallest pool that fits size with alignment, in the
 // calling thread's table or the global one; 0 when none does.

@@ -397,6 +397,16 @@ TEST(PooledHeapDeathTest, TablesRefuseASecondSetUpAndA257thPool) {
                  "at most 256 pools");
 }
 
+// Without the first pool the size table would send every size to the class.
+TEST(PooledHeapDeathTest, ASizeClassBeforeTheThreadsPoolsEndsTheProcess) {
+    EXPECT_DEATH(OnFreshThread([] {
+                     AddThreadSizeClass(4, 16, 4);
+                     void* block = PoolAlloc(200, 0, 0).pointer;
+                     static_cast<char*>(block)[199] = 1;
+                 }),
+                 "\\*\\* FATAL ERROR \\*\\*A size class was added before the thread's pools were set up");
+}
+
 #ifdef KV_POOL_POISONING
 TEST(PooledHeapDeathTest, AUseAfterReleaseIsCaughtBySanitizer) {
     EXPECT_DEATH(
