@@ -6,6 +6,8 @@
 #include "libs/heap/AllocatorStack.h"
 #include "libs/platform/FaultSignals.h"
 
+#include "tests/libs/heap/ExhaustedAllocator.h"
+
 #include "CrashChild.h"
 #include "CrashHooks.h"
 
@@ -125,15 +127,6 @@ TEST_F(AppErrorHandlerTest, AFailedAllocationIsReportedThenEndsTheProcess) {
 }
 
 namespace {
-
-// Has nothing left to give.
-class ExhaustedAllocator final : public Allocator {
-public:
-    void* Alloc(uint64_t, uint32_t, uint32_t) override { return nullptr; }
-    void* AllocAligned(uint64_t, uint32_t, uint64_t, uint32_t) override { return nullptr; }
-    void Free(void*, uint32_t) override {}
-    void FreeAligned(void*, uint32_t) override {}
-};
 
 // Writes the message, then asks for the whole text, which needs the heap.
 class MessageThenTextHook final : public CrashReportReceiver {

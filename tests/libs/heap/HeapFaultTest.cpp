@@ -2,6 +2,8 @@
 #include "libs/heap/AllocatorStack.h"
 #include "libs/heap/HeapFault.h"
 
+#include "ExhaustedAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,15 +12,6 @@
 namespace kv {
 
 namespace {
-
-// Has nothing left to give.
-class ExhaustedAllocator final : public Allocator {
-public:
-    void* Alloc(uint64_t, uint32_t, uint32_t) override { return nullptr; }
-    void* AllocAligned(uint64_t, uint32_t, uint64_t, uint32_t) override { return nullptr; }
-    void Free(void*, uint32_t) override {}
-    void FreeAligned(void*, uint32_t) override {}
-};
 
 // Says that it reports, then allocates as a handler building its text would.
 class AllocatingHandler final : public ErrorHandler {
