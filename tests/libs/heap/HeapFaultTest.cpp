@@ -1,4 +1,3 @@
-#include "libs/errors/ErrorHandler.h"
 #include "libs/heap/AllocatorStack.h"
 #include "libs/heap/HeapFault.h"
 
@@ -13,31 +12,25 @@ namespace kv {
 
 namespace {
 
-// Says that it reports, then allocates as a handler building its text would.
-class AllocatingHandler final : public ErrorHandler {
-public:
-    void OnAssert(const char*, const char*, int32_t, std::string_view) override {}
-    void OnFatal(const char*, const char*, int32_t, int32_t, std::string_view) override {
-        ssize_t ignored = write(2, "reported\n", 9);
-        (void)ignored;
-        char* volatile text = new char[64];
-        delete[] text;
-    }
-    void Break(const char*, const char*, int32_t, std::string_view) override {}
-};
+// Says that it reports, then allocates as a report building its text would.
+void ReportAndAllocate(const char*, const char*, int32_t, const char*) {
+    ssize_t ignored = write(2, "reported\n", 9);
+    (void)ignored;
+    char* volatile text = new char[64];
+    delete[] text;
+}
 
-// Runs fail with every allocation failing and the allocating handler current.
+// Runs fail with every allocation failing and the allocating report in place.
 void FailWhileExhausted(void (*fail)()) {
-    static AllocatingHandler handler;
     static ExhaustedAllocator exhausted;
-    CurrentErrorHandler.store(&handler);
+    SetHeapFaultReport(ReportAndAllocate);
     AllocatorStack::Instance().allocators.Push(&exhausted);
     fail();
 }
 
 }  // namespace
 
-// The handler's own allocation fails too: that ends the process at once, with
+// The report's own allocation fails too: that ends the process at once, with
 // one report, instead of reporting again from inside the report.
 TEST(HeapFaultDeathTest, AFailureWhileReportingOneEndsTheProcessWithOneReport) {
     EXPECT_EXIT(FailWhileExhausted([] {
