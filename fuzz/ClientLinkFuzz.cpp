@@ -47,7 +47,7 @@ private:
 // Services that take what they are asked and do nothing with it.
 class QuietFatalErrors : public FatalErrorSink {
 public:
-    void Raise(FatalCode, int32_t, const std::string&, const ErrorPair&, const std::string&) override {}
+    void Raise(const PendingError&) override {}
 };
 
 class QuietWindow : public LauncherStatus {

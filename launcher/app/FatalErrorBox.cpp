@@ -1,6 +1,7 @@
 #include "launcher/app/FatalErrorBox.h"
 
 #include "launcher/app/AppExit.h"
+#include "launcher/app/FatalErrorText.h"
 #include "launcher/config/ConfigView.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesView.h"
@@ -17,17 +18,9 @@ FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigView& config, const Prefe
                              std::function<wxWindow*()> parent)
     : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent)) {}
 
-void FatalErrorBox::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                          const std::string& path) {
-    PendingError record;
-    record.messageKey = message;
-    record.fatalCode = ToExitCode(code);
-    record.subCode = subCode;
-    record.errorPair = pair;
-    record.detailPath = path;
-    record.exitAfter = true;
+void FatalErrorBox::Raise(const PendingError& error) {
     // Only the first fatal error of the process is shown; one box is enough.
-    if (slot.Record(std::move(record)))
+    if (slot.Record(error))
         ShowRecorded();
 }
 
@@ -42,14 +35,15 @@ void FatalErrorBox::ShowRecorded() {
 }
 
 void FatalErrorBox::Show(const PendingError& record) {
-    const std::string text = record.FormatText(config.Message(record.messageKey), config.Message("zel_check_security"));
+    const std::string text = FatalErrorText(record, config.Message(record.messageKey),
+                                            config.Message("zel_check_security"));
     if (const char* file = std::getenv(kTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),
                         wxOK | wxICON_ERROR | wxCENTRE);
     exit.ShowModal(box);
     if (record.exitAfter) {
-        exit.SetExitCode(static_cast<int32_t>(record.fatalCode));
+        exit.SetExitCode(ToExitCode(record.fatalCode));
         exit.Exit();
     }
 }

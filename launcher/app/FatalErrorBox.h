@@ -27,8 +27,7 @@ public:
     FatalErrorBox(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                   std::function<wxWindow*()> parent);
 
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-               const std::string& path) override;
+    void Raise(const PendingError& error) override;
 
 private:
     void ShowRecorded();

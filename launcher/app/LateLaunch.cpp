@@ -8,9 +8,8 @@ void LateLaunch::Bind(LauncherTask& bound) {
     task.Bind(bound);
 }
 
-void LateLaunch::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                       const std::string& path) {
-    task->Raise(code, subCode, message, pair, path);
+void LateLaunch::Raise(const PendingError& error) {
+    task->Raise(error);
 }
 
 LaunchState LateLaunch::State() const {

@@ -15,8 +15,7 @@ class LateLaunch : public FatalErrorSink, public LaunchView {
 public:
     void Bind(LauncherTask& task);
 
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
-               const std::string& path = {}) override;
+    void Raise(const PendingError& error) override;
     LaunchState State() const override;
     bool StopPending() const override;
 

@@ -115,18 +115,17 @@ bool LauncherApp::OnInit() {
         updateSettings.trustedCertificates = certificates;
         updateServices.trustedCertificates = certificates;
     }
-    preferences.SetFailureHandler([this](const PreferencesFailure& failure) {
-        task.Raise(failure.code, failure.subCode, failure.message, failure.pair, failure.path);
-    });
+    preferences.SetFailureHandler([this](const PendingError& failure) { task.Raise(failure); });
     // Without the window the launch cannot run: end with a clear error instead
     // of an invisible launcher that never ends.
     if (!window.Create(WindowServices()))
-        task.Raise(FatalCode::NoLauncherWindow, 0, kNoWindowText);
+        task.Raise({.messageKey = kNoWindowText, .fatalCode = FatalCode::NoLauncherWindow});
     // No configuration document is there yet to word the path's line: the
     // path goes into the text itself.
     if (instanceSlot == -1)
-        task.Raise(FatalCode::LauncherFolder, 0,
-                   std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(), lock.OpenError());
+        task.Raise({.messageKey = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(),
+                    .fatalCode = FatalCode::LauncherFolder,
+                    .errorPair = lock.OpenError()});
     CheckPipeFolder();
     task.StartThread();
     clientLink.Start();
@@ -134,8 +133,9 @@ bool LauncherApp::OnInit() {
 }
 
 void LauncherApp::CheckPipeFolder() {
-    if (const auto problem = StartupPolicy::CheckPipeFolder(preferences.Text(BuiltinTextId::Error)))
-        task.Raise(FatalCode::FolderNotWritable, 0, problem->text, problem->error);
+    if (const std::optional<PendingError> problem = StartupPolicy::CheckPipeFolder(
+            preferences.Text(BuiltinTextId::Error)))
+        task.Raise(*problem);
 }
 
 LauncherWindow::Services LauncherApp::WindowServices() {

@@ -1,5 +1,5 @@
 #pragma once
-#include "launcher/app/PendingError.h"
+#include "launcher/services/PendingError.h"
 
 #include <mutex>
 #include <optional>

@@ -64,7 +64,7 @@ std::string StartupPolicy::ConfigUri(const CommandLineOptions& options) {
     return uri;
 }
 
-std::optional<StartupPolicy::PipeFolderProblem> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
+std::optional<PendingError> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
     std::string folder;
     const int problem = PipeSocket::RuntimeFolderProblem(folder);
     if (problem == 0)
@@ -74,7 +74,8 @@ std::optional<StartupPolicy::PipeFolderProblem> StartupPolicy::CheckPipeFolder(c
     // conversation with the game: it is never used.
     if (problem == EPERM || problem == EACCES || problem == ELOOP)
         text += "\nThe folder of the game's pipes must be a folder of this user alone.";
-    return PipeFolderProblem{text, ErrorPair::FromErrno(problem)};
+    return PendingError{
+        .messageKey = text, .fatalCode = FatalCode::FolderNotWritable, .errorPair = ErrorPair::FromErrno(problem)};
 }
 
 }  // namespace kv

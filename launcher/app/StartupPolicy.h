@@ -1,7 +1,7 @@
 #pragma once
 #include "launcher/app/CommandLineOptions.h"
 #include "launcher/steam/SteamSupport.h"
-#include "libs/files/ErrorPair.h"
+#include "launcher/services/PendingError.h"
 
 #include <optional>
 #include <string>
@@ -38,13 +38,10 @@ public:
     // built-in one on the configuration host.
     static std::string ConfigUri(const CommandLineOptions& options);
 
-    // Why the folder of the client's pipes cannot be used, as the player is
-    // told it (headed by errorWord, the built-in "Error"), or nothing.
-    struct PipeFolderProblem {
-        std::string text;
-        ErrorPair error;
-    };
-    static std::optional<PipeFolderProblem> CheckPipeFolder(const std::string& errorWord);
+    // The fatal error when the folder of the client's pipes cannot be used,
+    // told as the player sees it (headed by errorWord, the built-in "Error"),
+    // or nothing.
+    static std::optional<PendingError> CheckPipeFolder(const std::string& errorWord);
 
 private:
     SteamState StartSteam();

@@ -24,7 +24,7 @@ bool ClientHandshake::Answer(const LauncherConnection::Header& header, ByteBuffe
     if (message.Remaining() >= 2)
         message.ReadU16(clientVersion);
     if (clientVersion > LauncherConnection::kLauncherProtocol) {
-        services.fatalErrors.Raise(FatalCode::ClientVersion, 0, "zel_bad_version");
+        services.fatalErrors.Raise({.messageKey = kBadVersionMessage, .fatalCode = FatalCode::ClientVersion});
         return false;
     }
     const ClientMessages::HandshakeFields fields = Fields();

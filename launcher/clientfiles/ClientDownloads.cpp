@@ -48,7 +48,10 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
     if (made && !IsDirectory(installFolder))
         pair = ErrorPair::SystemFromErrno(ENOTDIR);
     if (!made || !IsDirectory(installFolder)) {
-        fatalErrors.Raise(FatalCode::ClientFileDownload, 0, settings.folderErrorText, pair, installFolder);
+        fatalErrors.Raise({.messageKey = settings.folderErrorText,
+                           .fatalCode = FatalCode::ClientFileDownload,
+                           .errorPair = pair,
+                           .detailPath = installFolder});
         return false;
     }
     if (!settings.otherLauncherRunning)

@@ -27,9 +27,9 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
     // below leaves nothing behind.
     ClientFileWriter writer;
     ClientFileSaveResult result = writer.Open(path, executable);
-    if (result.code == 0)
+    if (result.Saved())
         result = writer.Write(data, size);
-    if (result.code == 0)
+    if (result.Saved())
         result = writer.Commit();
     return result;
 }

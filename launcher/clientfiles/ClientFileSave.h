@@ -1,9 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "launcher/services/FatalCode.h"
 
 namespace kv {
 
@@ -11,8 +14,10 @@ namespace kv {
 // renamed into place, so no half-written file ever stands under the real name and
 // a running executable is replaced, not overwritten.
 struct ClientFileSaveResult {
-    int code = 0;   // 0 saved; else the FatalCode: CreateFile, ShortWrite or CloseFile
-    int error = 0;  // errno of the failed call
+    std::optional<FatalCode> code;  // none: saved; else CreateFile, ShortWrite or CloseFile
+    int error = 0;                  // errno of the failed call
+
+    bool Saved() const { return !code.has_value(); }
 };
 
 // Where a save of path writes before the rename: "PATH.partial-XXXXXX", the

@@ -17,12 +17,23 @@ ClientFileStream::ClientFileStream(std::string path, bool executable,
     WhirlpoolInit(&whirlpool);
 }
 
-bool ClientFileStream::Fail(FatalCode code, int32_t subCode, int error, bool onFile) {
+bool ClientFileStream::Fail(PendingError error) {
     if (!failed)
-        failure = {code, subCode, error, onFile};
+        failure = std::move(error);
     failed = true;
     writer.Discard();
     return false;
+}
+
+bool ClientFileStream::FailOnFile(FatalCode code, int error) {
+    return Fail({.messageKey = kSaveFileMessage,
+                 .fatalCode = code,
+                 .errorPair = ErrorPair::FromErrno(error),
+                 .detailPath = path});
+}
+
+bool ClientFileStream::FailExpansion() {
+    return Fail({.messageKey = kSaveFileMessage, .fatalCode = FatalCode::Expansion, .subCode = decoder.Error()});
 }
 
 bool ClientFileStream::BeginBody(int32_t responseCode, const std::string& contentType) {
@@ -31,10 +42,10 @@ bool ClientFileStream::BeginBody(int32_t responseCode, const std::string& conten
     // A name with folders needs them in the install folder.
     ErrorPair pair;
     if (!CreateDirectories(ParentPath(path), &pair))
-        return !Fail(FatalCode::CreateFile, 0, pair.code, true);
+        return !FailOnFile(FatalCode::CreateFile, pair.code);
     const ClientFileSaveResult opened = writer.Open(path, executable);
-    if (opened.code != 0)
-        Fail(static_cast<FatalCode>(opened.code), 0, opened.error, true);
+    if (!opened.Saved())
+        FailOnFile(*opened.code, opened.error);
     return true;  // a failure ends the transfer at its first bytes
 }
 
@@ -44,32 +55,32 @@ bool ClientFileStream::TakeBody(const uint8_t* data, size_t size) {
     if (decoder.Feed(data, size))
         return true;
     if (!decoder.OutputRefused())
-        Fail(FatalCode::Expansion, decoder.Error(), 0, false);
+        FailExpansion();
     return false;
 }
 
 bool ClientFileStream::Expanded(const uint8_t* data, size_t size) {
     WhirlpoolAddBytes(data, size, &whirlpool);
     const ClientFileSaveResult written = writer.Write(data, size);
-    if (written.code == 0)
+    if (written.Saved())
         return true;
-    return Fail(static_cast<FatalCode>(written.code), 0, written.error, true);
+    return FailOnFile(*written.code, written.error);
 }
 
 bool ClientFileStream::FinishExpansion(uint8_t* digest) {
     if (failed)
         return false;
     if (!decoder.Finish())
-        return Fail(FatalCode::Expansion, decoder.Error(), 0, false);
+        return FailExpansion();
     WhirlpoolFinalize(&whirlpool, digest);
     return true;
 }
 
 bool ClientFileStream::Commit() {
     const ClientFileSaveResult committed = writer.Commit();
-    if (committed.code == 0)
+    if (committed.Saved())
         return true;
-    return Fail(static_cast<FatalCode>(committed.code), 0, committed.error, true);
+    return FailOnFile(*committed.code, committed.error);
 }
 
 }  // namespace kv

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "launcher/clientfiles/ClientFileWriter.h"
-#include "launcher/services/FatalCode.h"
+#include "launcher/services/PendingError.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpBodySink.h"
 #include "libs/lzma/LzmaStreamDecoder.h"
@@ -25,14 +25,6 @@ public:
     static constexpr uint64_t kLargestBody = kLzmaAloneHeaderSize + kLzmaLargestUnpackedSize +
                                              kLzmaLargestUnpackedSize / 3 + 128;
 
-    // A failure found while streaming, raised by the job after the transfer.
-    struct Failure {
-        FatalCode code{};
-        int32_t subCode = 0;
-        int error = 0;        // errno of a file operation, else 0
-        bool onFile = false;  // the file's path goes with the error
-    };
-
     // acceptContentType: whether a 2xx answer's body is the file; any other
     // body is dropped (the job then reports the answer).
     ClientFileStream(std::string path, bool executable, std::function<bool(const std::string&)> acceptContentType);
@@ -40,9 +32,10 @@ public:
     bool BeginBody(int32_t responseCode, const std::string& contentType) override;
     bool TakeBody(const uint8_t* data, size_t size) override;
 
-    // True once streaming has failed; the failure is then in Failed().
+    // True once streaming has failed; the fatal error is then in Failed(), for
+    // the job to raise after the transfer.
     bool HasFailed() const { return failed; }
-    const Failure& Failed() const { return failure; }
+    const PendingError& Failed() const { return failure; }
     // After a transfer that ended well: ends the expansion and writes the
     // digest of what it produced. False (with Failed() set) when the stream
     // held no complete header or failed before.
@@ -53,7 +46,10 @@ public:
     size_t MemoryHeld() const { return decoder.MemoryHeld(); }
 
 private:
-    bool Fail(FatalCode code, int32_t subCode, int error, bool onFile);
+    // Each keeps the first failure only and gives false.
+    bool Fail(PendingError error);
+    bool FailOnFile(FatalCode code, int error);
+    bool FailExpansion();
     bool Expanded(const uint8_t* data, size_t size);
 
     const std::string path;
@@ -63,7 +59,7 @@ private:
     WhirlpoolState whirlpool;
     ClientFileWriter writer;
     bool failed = false;
-    Failure failure;
+    PendingError failure;
 };
 
 }  // namespace kv

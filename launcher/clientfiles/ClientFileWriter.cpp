@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <string_view>
 
-#include "launcher/services/FatalCode.h"
 #include "libs/files/TempFile.h"
 #include "libs/platform/FileDescriptor.h"
 
@@ -15,7 +14,7 @@ constexpr uint32_t kPlainMode = 0644;
 constexpr uint32_t kExecutableMode = 0755;
 
 ClientFileSaveResult Failure(FatalCode code, int error) {
-    return {static_cast<int>(code), error};
+    return {code, error};
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ namespace kv {
 
 namespace {
 
-constexpr const char* kSaveError = "err_save_file";
-constexpr const char* kDownloadError = "err_downloading";
 constexpr const char* kAcceptedContentType = "application/octet-stream";
 // How long one wait on a transfer lasts before the stop flag is looked at again;
 // a stop also cancels the transfer, which ends the wait at once.
@@ -76,7 +74,8 @@ std::shared_ptr<HttpRequest> FileDownloadJob::CurrentRequest() const {
 
 void FileDownloadJob::Fail(const char* messageKey, FatalCode code, int32_t subCode, const ErrorPair& pair,
                            const std::string& detailPath) {
-    owner.FatalErrors().Raise(code, subCode, messageKey, pair, detailPath);
+    owner.FatalErrors().Raise(
+        {.messageKey = messageKey, .fatalCode = code, .subCode = subCode, .errorPair = pair, .detailPath = detailPath});
 }
 
 void FileDownloadJob::Succeed() {
@@ -92,7 +91,7 @@ void FileDownloadJob::Run() {
     const std::string hashText = config.DownloadHash(index);
     // The name comes from the server: nothing may land outside the install folder.
     if (!IsSafeClientFileName(name)) {
-        Fail(kSaveError, FatalCode::CreateFile, 0, {}, name);
+        Fail(kSaveFileMessage, FatalCode::CreateFile, 0, {}, name);
         return;
     }
     path = JoinPath(owner.InstallFolder(), name);
@@ -119,14 +118,14 @@ void FileDownloadJob::Run() {
 bool FileDownloadJob::OpenExpectedHash(const std::string& hashText) {
     ByteBuffer decoded;
     if (!Base64Codec::Instance().DecodeToBuffer(decoded, hashText)) {
-        Fail(kSaveError, FatalCode::Digest, 0);
+        Fail(kSaveFileMessage, FatalCode::Digest, 0);
         return false;
     }
     if (owner.StopRequested())
         return false;
     OpenSignedHash(decoded.Data(), static_cast<size_t>(decoded.Position()), expected);
     if (expected.size() != kOpenedHashSize) {
-        Fail(kSaveError, FatalCode::Digest, 0);
+        Fail(kSaveFileMessage, FatalCode::Digest, 0);
         return false;
     }
     return !owner.StopRequested();
@@ -138,7 +137,7 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc) {
         if (executable) {
             // A client program kept from an earlier run may lack its execute bit.
             if (const int error = MakeExecutable(path)) {
-                Fail(kSaveError, FatalCode::OpenFile, 0, ErrorPair::FromErrno(error), path);
+                Fail(kSaveFileMessage, FatalCode::OpenFile, 0, ErrorPair::FromErrno(error), path);
                 return Step::Stop;
             }
         }
@@ -147,14 +146,14 @@ FileDownloadJob::Step FileDownloadJob::CheckFileOnDisk(uint32_t expectedCrc) {
     case LocalFileCheck::Outcome::Stopped: return Step::Stop;
     case LocalFileCheck::Outcome::Failed: break;
     }
-    Fail(kSaveError, FatalCode::UnreadableClientFile, 0, ErrorPair::FromErrno(check.Error()), path);
+    Fail(kSaveFileMessage, FatalCode::UnreadableClientFile, 0, ErrorPair::FromErrno(check.Error()), path);
     return Step::Stop;
 }
 
 void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     const std::string codebase = owner.Config().Codebase();
     if (!IsCodebaseOnDomain(codebase, KV_MAKER_DOMAIN)) {
-        Fail(kSaveError, FatalCode::ClientFileDownload, 0);
+        Fail(kSaveFileMessage, FatalCode::ClientFileDownload, 0);
         return;
     }
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
@@ -175,7 +174,7 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     }
     if (!fresh->Start(url.c_str(), nullptr)) {
         ReleaseRequest();
-        Fail(kDownloadError, FatalCode::ClientFileDownload, 0);
+        Fail(kDownloadingMessage, FatalCode::ClientFileDownload, 0);
         return;
     }
     while (Poll(stream)) {
@@ -202,9 +201,7 @@ void FileDownloadJob::ReleaseRequest() {
 }
 
 void FileDownloadJob::FailStream(const ClientFileStream& stream) {
-    const ClientFileStream::Failure& failure = stream.Failed();
-    Fail(kSaveError, failure.code, failure.subCode, failure.onFile ? ErrorPair::FromErrno(failure.error) : ErrorPair{},
-         failure.onFile ? path : std::string());
+    owner.FatalErrors().Raise(stream.Failed());
 }
 
 bool FileDownloadJob::Poll(ClientFileStream& stream) {
@@ -223,12 +220,12 @@ bool FileDownloadJob::Poll(ClientFileStream& stream) {
     int32_t subCode = current->ResponseCode() != 0 ? current->ResponseCode() : current->ResultCode();
     if (current->State() != RequestState::Done) {
         if (current->BodyTooLarge())
-            subCode = static_cast<int32_t>(ClientFileProblem::BodyTooLarge);
-        Fail(kDownloadError, FatalCode::ClientFileDownload, subCode);
+            subCode = static_cast<int32_t>(TransferProblem::BodyTooLarge);
+        Fail(kDownloadingMessage, FatalCode::ClientFileDownload, subCode);
         return false;
     }
     if (!IsAcceptedContentType(current->ContentType())) {
-        Fail(kDownloadError, FatalCode::ClientFileContentType, subCode);
+        Fail(kDownloadingMessage, FatalCode::ClientFileContentType, subCode);
         return false;
     }
     uint8_t digest[kWhirlpoolDigestSize];
@@ -250,7 +247,7 @@ bool FileDownloadJob::Poll(ClientFileStream& stream) {
 bool FileDownloadJob::VerifyData(const uint8_t* digest) {
     if (std::memcmp(digest, SignedDigest(expected), kWhirlpoolDigestSize) == 0)
         return true;
-    Fail(kSaveError, FatalCode::Digest, 0);
+    Fail(kSaveFileMessage, FatalCode::Digest, 0);
     return false;
 }
 

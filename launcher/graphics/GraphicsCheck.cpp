@@ -42,7 +42,8 @@ uint32_t GraphicsCheck::CheckGpu() {
         return cached;
     uint32_t recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor, machine.adapter.deviceId);
     if (recommended == kGraphicsUnusable)
-        fatal.Raise(FatalCode::NoGraphicsAdapter, 0, preferences.Text(BuiltinTextId::NoGraphicsCard));
+        fatal.Raise(
+            {.messageKey = preferences.Text(BuiltinTextId::NoGraphicsCard), .fatalCode = FatalCode::NoGraphicsAdapter});
     mode = recommended;
     return recommended;
 }

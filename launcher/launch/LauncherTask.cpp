@@ -55,10 +55,9 @@ bool LauncherTask::StopPending() const {
     return requestedState.load() == LaunchState::Finished;
 }
 
-void LauncherTask::Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                         const std::string& path) {
+void LauncherTask::Raise(const PendingError& error) {
     requestedState = LaunchState::Finished;
-    services.shownErrors.Raise(code, subCode, message, pair, path);
+    services.shownErrors.Raise(error);
 }
 
 std::string LauncherTask::BuiltinText(BuiltinTextId id) const {
@@ -150,7 +149,7 @@ void LauncherTask::ShowProgress(int64_t done, int64_t total) {
 void LauncherTask::ResolveConfigUrl() {
     const std::string& configUri = settings.configUri;
     if (configUri.empty()) {
-        Raise(FatalCode::MissingConfigUri, 0, BuiltinText(BuiltinTextId::MissingConfigUri));
+        Raise({.messageKey = BuiltinText(BuiltinTextId::MissingConfigUri), .fatalCode = FatalCode::MissingConfigUri});
         return;
     }
     ShowProgress(0, 100);
@@ -164,8 +163,9 @@ void LauncherTask::ResolveConfigUrl() {
     };
     ExpandedConfigUri expanded = ExpandConfigUri(configUri, lookup);
     if (expanded.problem != ConfigUriProblem::None) {
-        Raise(FatalCode::InvalidConfigUri, static_cast<int32_t>(expanded.problem),
-              BuiltinText(BuiltinTextId::InvalidConfigUri));
+        Raise({.messageKey = BuiltinText(BuiltinTextId::InvalidConfigUri),
+               .fatalCode = FatalCode::InvalidConfigUri,
+               .subCode = static_cast<int32_t>(expanded.problem)});
         return;
     }
     queryPairs.insert(queryPairs.end(), expanded.queryPairs.begin(), expanded.queryPairs.end());
@@ -206,7 +206,9 @@ void LauncherTask::PollConfigDownload() {
     if (state == RequestState::Done && request.ContentType() != kConfigContentType) {
         if (lastAttempt) {
             const int32_t sub = request.ResultCode() != 0 ? request.ResultCode() : request.ResponseCode();
-            Raise(FatalCode::ConfigContentType, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
+            Raise({.messageKey = BuiltinText(BuiltinTextId::ConfigurationLoadError),
+                   .fatalCode = FatalCode::ConfigContentType,
+                   .subCode = sub});
         } else {
             launchState = LaunchState::StartConfigRequest;
         }
@@ -222,7 +224,9 @@ void LauncherTask::PollConfigDownload() {
         int32_t sub = request.ResponseCode() != 0 ? request.ResponseCode() : request.ResultCode();
         if (request.BodyTooLarge())
             sub = static_cast<int32_t>(TransferProblem::BodyTooLarge);
-        Raise(FatalCode::ConfigFetch, sub, BuiltinText(BuiltinTextId::ConfigurationLoadError));
+        Raise({.messageKey = BuiltinText(BuiltinTextId::ConfigurationLoadError),
+               .fatalCode = FatalCode::ConfigFetch,
+               .subCode = sub});
     } else {
         launchState = LaunchState::StartConfigRequest;
     }
@@ -270,8 +274,9 @@ void LauncherTask::CheckConfigDocument() {
 }
 
 void LauncherTask::RaiseDocumentProblem(ConfigDocumentProblem problem) {
-    Raise(FatalCode::InvalidConfigDocument, static_cast<int32_t>(problem),
-          BuiltinText(BuiltinTextId::InvalidConfigUri));
+    Raise({.messageKey = BuiltinText(BuiltinTextId::InvalidConfigUri),
+           .fatalCode = FatalCode::InvalidConfigDocument,
+           .subCode = static_cast<int32_t>(problem)});
 }
 
 void LauncherTask::CheckFolders() {
@@ -314,7 +319,10 @@ bool LauncherTask::CheckFolderWritable(const std::string& folder) {
         } else if (!PathExists(path)) {
             return true;
         }
-        Raise(FatalCode::FolderNotWritable, 0, BuiltinText(BuiltinTextId::Error), pair, path);
+        Raise({.messageKey = BuiltinText(BuiltinTextId::Error),
+               .fatalCode = FatalCode::FolderNotWritable,
+               .errorPair = pair,
+               .detailPath = path});
         return false;
     }
     return true;

@@ -87,8 +87,7 @@ public:
     void Stop();
 
     // Asks for the final state, then has the error recorded and shown.
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
-               const std::string& path = {}) override;
+    void Raise(const PendingError& error) override;
 
     // The requested state while one is pending, else the state.
     LaunchState State() const override;

@@ -28,8 +28,9 @@ enum class FatalCode : uint32_t {
     ClientVersion = 21,          // the client speaks a newer protocol than the launcher
 };
 
-// Sub-code of a failed transfer whose body passed its size limit: above every
-// HTTP status (100-599) and every libcurl result (below 100).
+// Sub-code of a failed transfer (of the configuration or of a client file)
+// whose body passed its size limit: above every HTTP status (100-599) and
+// every libcurl result (below 100).
 enum class TransferProblem : int32_t {
     BodyTooLarge = 1000,
 };
@@ -41,14 +42,15 @@ enum class ConfigDocumentProblem : int32_t {
     BadBinaryName = 3,
 };
 
-// Sub-codes of FatalCode::ClientFileDownload that are neither an answer's
-// status nor the transfer's result.
-enum class ClientFileProblem : int32_t {
-    BodyTooLarge = 1000,  // the body passed the largest size a client file can have
-};
+// The configuration message keys fatal errors are shown with (a missing
+// message shows its key).
+inline constexpr const char* kSaveFileMessage = "err_save_file";
+inline constexpr const char* kDownloadingMessage = "err_downloading";
+inline constexpr const char* kBadVersionMessage = "zel_bad_version";
 
-inline constexpr uint32_t ToExitCode(FatalCode code) {
-    return static_cast<uint32_t>(code);
+// Exit codes are kept as int inside; a fatal error ends with its code.
+inline constexpr int32_t ToExitCode(FatalCode code) {
+    return static_cast<int32_t>(code);
 }
 
 }  // namespace kv

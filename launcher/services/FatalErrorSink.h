@@ -1,9 +1,5 @@
 #pragma once
-#include <cstdint>
-#include <string>
-
-#include "launcher/services/FatalCode.h"
-#include "libs/files/ErrorPair.h"
+#include "launcher/services/PendingError.h"
 
 namespace kv {
 
@@ -13,10 +9,7 @@ namespace kv {
 class FatalErrorSink {
 public:
     virtual ~FatalErrorSink() = default;
-    // message: a configuration message key, or a text shown as it stands.
-    // pair and path: the system error and the file or folder concerned, if any.
-    virtual void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair = {},
-                       const std::string& path = {}) = 0;
+    virtual void Raise(const PendingError& error) = 0;
 };
 
 }  // namespace kv

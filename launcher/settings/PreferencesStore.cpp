@@ -40,7 +40,7 @@ void PreferencesStore::SetFailureHandler(FailureHandler handler) {
     failureHandler = std::move(handler);
 }
 
-void PreferencesStore::Report(const std::optional<PreferencesFailure>& failure) {
+void PreferencesStore::Report(const std::optional<PendingError>& failure) {
     if (!failure)
         return;
     FailureHandler handler;
@@ -52,14 +52,17 @@ void PreferencesStore::Report(const std::optional<PreferencesFailure>& failure) 
         handler(*failure);
 }
 
-std::string PreferencesStore::ResolveFilePath(std::optional<PreferencesFailure>& failure) {
+std::string PreferencesStore::ResolveFilePath(std::optional<PendingError>& failure) {
     if (!filePath.empty() || fixedPath)
         return filePath;
     std::string folder = LauncherFolder();
     ErrorPair pair;
     if (!CreateDirectories(folder, &pair)) {
         // Nothing is remembered, so a later call tries again.
-        failure = PreferencesFailure{"err_save_file", FatalCode::LauncherFolder, 0, pair, folder};
+        failure = PendingError{.messageKey = kSaveFileMessage,
+                               .fatalCode = FatalCode::LauncherFolder,
+                               .errorPair = pair,
+                               .detailPath = folder};
         return {};
     }
     filePath = JoinPath(folder, kFileName);
@@ -67,7 +70,7 @@ std::string PreferencesStore::ResolveFilePath(std::optional<PreferencesFailure>&
 }
 
 std::string PreferencesStore::FilePath() {
-    std::optional<PreferencesFailure> failure;
+    std::optional<PendingError> failure;
     std::string path;
     {
         std::lock_guard lock(fileMutex);
@@ -78,7 +81,7 @@ std::string PreferencesStore::FilePath() {
 }
 
 bool PreferencesStore::Save() {
-    std::optional<PreferencesFailure> failure;
+    std::optional<PendingError> failure;
     bool written = false;
     {
         // The content is taken once this thread may write, so the last
@@ -125,7 +128,10 @@ bool PreferencesStore::ReadFile(const std::string& path) {
     if (!file.IsOpen()) {
         if (pair.code == 0 || pair.code == ENOENT)
             return true;  // no file yet: the first stored value creates it
-        Report(PreferencesFailure{Text(BuiltinTextId::LoadingConfiguration), FatalCode::Preferences, 0, pair, path});
+        Report(PendingError{.messageKey = Text(BuiltinTextId::LoadingConfiguration),
+                            .fatalCode = FatalCode::Preferences,
+                            .errorPair = pair,
+                            .detailPath = path});
         return false;
     }
     Entries read;

@@ -8,27 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/services/FatalCode.h"
+#include "launcher/services/PendingError.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/LanguageTable.h"
 #include "launcher/settings/PreferencesWriter.h"
 #include "libs/files/ErrorPair.h"
 
 namespace kv {
-
-// A failure the application turns into a fatal error with these fields:
-// - LauncherFolder: the launcher folder cannot be created; message
-//   "err_save_file" (a configuration message key), the creation's pair, the
-//   folder as path;
-// - Preferences: "preferences.cfg" exists but cannot be opened; message the
-//   built-in "Loading configuration" text, {errno, 0}, the file as path.
-struct PreferencesFailure {
-    std::string message;
-    FatalCode code = FatalCode::Preferences;
-    int32_t subCode = 0;
-    ErrorPair pair;
-    std::string path;
-};
 
 // What loading takes from the application.
 struct PreferencesStartup {
@@ -52,7 +38,11 @@ struct PreferencesStartup {
 // PreferencesView, or store their answers through a PreferencesWriter.
 class PreferencesStore : public PreferencesWriter {
 public:
-    using FailureHandler = std::function<void(const PreferencesFailure&)>;
+    // Hears the fatal errors of the file: LauncherFolder when the launcher
+    // folder cannot be created ("err_save_file", the creation's pair, the
+    // folder), Preferences when "preferences.cfg" exists but cannot be opened
+    // (the built-in "Loading configuration" text, {errno, 0}, the file).
+    using FailureHandler = std::function<void(const PendingError&)>;
 
     // The file is "preferences.cfg" in the launcher folder (DefaultFolders.h).
     PreferencesStore();
@@ -102,8 +92,8 @@ public:
     static std::string Serialize(const Entries& entries);
 
 private:
-    std::string ResolveFilePath(std::optional<PreferencesFailure>& failure);
-    void Report(const std::optional<PreferencesFailure>& failure);
+    std::string ResolveFilePath(std::optional<PendingError>& failure);
+    void Report(const std::optional<PendingError>& failure);
     bool ReadFile(const std::string& path);
     void RemoveLeftoverSaves(const std::string& path);
     void ApplyLanguage(const PreferencesStartup& startup);

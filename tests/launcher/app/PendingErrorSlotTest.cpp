@@ -13,7 +13,7 @@ namespace {
 PendingError Fatal(uint32_t code) {
     PendingError error;
     error.messageKey = "err_save_file";
-    error.fatalCode = code;
+    error.fatalCode = static_cast<FatalCode>(code);
     return error;
 }
 
@@ -55,7 +55,7 @@ TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce) {
             continue;
         }
         const std::optional<PendingError> taken = slot.Take();
-        EXPECT_EQ(taken ? taken->fatalCode : 0u, step.code);
+        EXPECT_EQ(taken ? static_cast<uint32_t>(taken->fatalCode) : 0u, step.code);
     }
 }
 
@@ -88,7 +88,7 @@ TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinners
         ASSERT_EQ(boxesAsked.load(), 1);
         const std::optional<PendingError> shown = slot.Take();
         ASSERT_TRUE(shown.has_value());
-        EXPECT_EQ(shown->fatalCode, winner.load());
+        EXPECT_EQ(static_cast<uint32_t>(shown->fatalCode), winner.load());
         EXPECT_FALSE(slot.Take().has_value());
     }
 }

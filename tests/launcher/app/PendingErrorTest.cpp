@@ -1,4 +1,4 @@
-#include "launcher/app/PendingError.h"
+#include "launcher/app/FatalErrorText.h"
 
 #include "libs/text/SystemErrorText.h"
 
@@ -50,19 +50,19 @@ TEST(PendingError, FormatsTheBoxTextAsTheTableSays) {
     };
     for (const FatalTextCase& c : cases) {
         PendingError record;
-        record.fatalCode = c.code;
+        record.fatalCode = static_cast<FatalCode>(c.code);
         record.subCode = c.subCode;
         record.errorPair = c.pair;
         record.detailPath = c.path;
-        EXPECT_EQ(record.FormatText("Msg", c.checkSecurity), c.expected) << c.code << "," << c.subCode;
+        EXPECT_EQ(FatalErrorText(record, "Msg", c.checkSecurity), c.expected) << c.code << "," << c.subCode;
     }
 }
 
 TEST(PendingError, MessageTextIsNeverAFormat) {
     PendingError record;
-    record.fatalCode = 4;
+    record.fatalCode = FatalCode::InvalidConfigDocument;
     record.subCode = 2;
-    EXPECT_EQ(record.FormatText("%n%s%s", ""), "%n%s%s (4,2)");
+    EXPECT_EQ(FatalErrorText(record, "%n%s%s", ""), "%n%s%s (4,2)");
 }
 
 }  // namespace

@@ -75,10 +75,11 @@ TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
         ASSERT_EQ(problem.has_value(), c.problem) << static_cast<int>(c.made);
         if (!problem)
             continue;
-        EXPECT_EQ(problem->text.rfind("Error: " + pipes, 0), 0u) << problem->text;
-        EXPECT_EQ(problem->text.find("must be a folder of this user alone") != std::string::npos, c.othersLine)
-            << problem->text;
-        EXPECT_EQ(problem->error.code, c.error);
+        EXPECT_EQ(problem->fatalCode, FatalCode::FolderNotWritable);
+        EXPECT_EQ(problem->messageKey.rfind("Error: " + pipes, 0), 0u) << problem->messageKey;
+        EXPECT_EQ(problem->messageKey.find("must be a folder of this user alone") != std::string::npos, c.othersLine)
+            << problem->messageKey;
+        EXPECT_EQ(problem->errorPair.code, c.error);
     }
     if (saved)
         setenv("XDG_RUNTIME_DIR", before.c_str(), 1);

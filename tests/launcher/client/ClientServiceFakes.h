@@ -130,9 +130,9 @@ protected:
 class RecordingFatalErrors : public FatalErrorSink, private Recording {
 public:
     using Recording::Recording;
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair&,
-               const std::string&) override {
-        log.Record("Fatal.Raise " + std::to_string(ToExitCode(code)) + " " + std::to_string(subCode) + " " + message);
+    void Raise(const PendingError& error) override {
+        log.Record("Fatal.Raise " + std::to_string(ToExitCode(error.fatalCode)) + " " + std::to_string(error.subCode) +
+                   " " + error.messageKey);
     }
 };
 

@@ -25,10 +25,10 @@ struct FatalError {
 // fatal errors and the report that every file is ready, for tests to read.
 class ClientFilesRecord : public FatalErrorSink {
 public:
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-               const std::string& path) override {
+    void Raise(const PendingError& error) override {
         std::lock_guard<std::mutex> lock(mutex);
-        errors.push_back({message, static_cast<uint32_t>(code), subCode, pair, path});
+        errors.push_back({error.messageKey, static_cast<uint32_t>(error.fatalCode), error.subCode, error.errorPair,
+                          error.detailPath});
         changed.notify_all();
     }
 

@@ -144,9 +144,9 @@ TEST(ClientFileSaveTest, WritesThroughATemporaryFile) {
     const std::string text = Content(100000);
     const auto plain = SaveClientFile(dir / "data.pak", reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                                       false);
-    EXPECT_EQ(plain.code, 0);
+    EXPECT_TRUE(plain.Saved());
     const auto program = SaveClientFile(dir / "game", reinterpret_cast<const uint8_t*>(text.data()), 10, true);
-    EXPECT_EQ(program.code, 0);
+    EXPECT_TRUE(program.Saved());
     std::string back;
     ASSERT_TRUE(ReadWholeFile(dir / "data.pak", back));
     EXPECT_EQ(back, text);
@@ -157,7 +157,7 @@ TEST(ClientFileSaveTest, WritesThroughATemporaryFile) {
     EXPECT_EQ(status.st_mode & 07777, 0755u);
     EXPECT_EQ(status.st_size, 10);
     const auto empty = SaveClientFile(dir / "empty", nullptr, 0, false);
-    EXPECT_EQ(empty.code, 0);
+    EXPECT_TRUE(empty.Saved());
     EXPECT_EQ(FolderEntries(dir.Path()).size(), 3u);  // no temporary file left
 }
 
@@ -168,7 +168,7 @@ TEST(ClientFileSaveTest, ReplacesInsteadOfOverwriting) {
     const int fd = open((dir / "game").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const std::string text = "new program";
-    EXPECT_EQ(SaveClientFile(dir / "game", reinterpret_cast<const uint8_t*>(text.data()), text.size(), true).code, 0);
+    EXPECT_TRUE(SaveClientFile(dir / "game", reinterpret_cast<const uint8_t*>(text.data()), text.size(), true).Saved());
     char old[32] = {};
     EXPECT_EQ(pread(fd, old, sizeof old, 0), 11);
     EXPECT_STREQ(old, "old program");
@@ -183,10 +183,10 @@ TEST(ClientFileSaveTest, FailuresLeaveNothingBehind) {
     ASSERT_EQ(mkdir((dir / "taken").c_str(), 0755), 0);
     const uint8_t byte = 1;
     const auto onFolder = SaveClientFile(dir / "taken", &byte, 1, false);
-    EXPECT_EQ(onFolder.code, 9);
+    EXPECT_EQ(onFolder.code, FatalCode::CreateFile);
     EXPECT_EQ(onFolder.error, EISDIR);
     const auto noFolder = SaveClientFile(dir / "missing/file", &byte, 1, false);
-    EXPECT_EQ(noFolder.code, 9);
+    EXPECT_EQ(noFolder.code, FatalCode::CreateFile);
     EXPECT_EQ(noFolder.error, ENOENT);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"taken"});
 }

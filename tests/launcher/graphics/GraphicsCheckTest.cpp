@@ -24,13 +24,12 @@ namespace {
 // Records the fatal errors raised, from any thread.
 class RecordingFatalSink : public FatalErrorSink {
 public:
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair&,
-               const std::string&) override {
+    void Raise(const PendingError& error) override {
         std::lock_guard<std::mutex> lock(mutex);
         ++count;
-        lastCode = code;
-        lastSubCode = subCode;
-        lastMessage = message;
+        lastCode = error.fatalCode;
+        lastSubCode = error.subCode;
+        lastMessage = error.messageKey;
     }
     int Count() const {
         std::lock_guard<std::mutex> lock(mutex);

@@ -111,10 +111,10 @@ private:
 class RecordingFatalErrors : public FatalErrorSink {
 public:
     explicit RecordingFatalErrors(LaunchRecord& record) : record(record) {}
-    void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-               const std::string& path) override {
+    void Raise(const PendingError& error) override {
         record.Update([&](LaunchRecord& r) {
-            r.fatals.push_back({message, static_cast<uint32_t>(code), subCode, pair, path});
+            r.fatals.push_back({error.messageKey, static_cast<uint32_t>(error.fatalCode), error.subCode,
+                                error.errorPair, error.detailPath});
         });
     }
 
@@ -231,10 +231,7 @@ public:
     class TaskErrors : public FatalErrorSink {
     public:
         explicit TaskErrors(TestLaunch& launch) : launch(launch) {}
-        void Raise(FatalCode code, int32_t subCode, const std::string& message, const ErrorPair& pair,
-                   const std::string& path) override {
-            launch.Task().Raise(code, subCode, message, pair, path);
-        }
+        void Raise(const PendingError& error) override { launch.Task().Raise(error); }
 
     private:
         TestLaunch& launch;

@@ -45,13 +45,13 @@ protected:
 
     // A store whose failures land in failures.
     PreferencesStore& MakeStore() {
-        store.SetFailureHandler([this](const PreferencesFailure& f) { failures.push_back(f); });
+        store.SetFailureHandler([this](const PendingError& f) { failures.push_back(f); });
         return store;
     }
 
     LauncherHome home;
     PreferencesStore store;
-    std::vector<PreferencesFailure> failures;
+    std::vector<PendingError> failures;
 };
 
 TEST_F(PreferencesStoreTest, WithoutFileLoadingStoresTheSystemLanguage) {
@@ -239,12 +239,12 @@ TEST_F(PreferencesStoreTest, FileThatCannotBeOpenedIsReported) {
     ASSERT_TRUE(CreateDirectories(home.PreferencesPath()));  // a folder in its place
     MakeStore().Load();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].code, FatalCode::Preferences);
+    EXPECT_EQ(failures[0].fatalCode, FatalCode::Preferences);
     EXPECT_EQ(failures[0].subCode, 0);
-    EXPECT_EQ(failures[0].message, "Loading configuration");
-    EXPECT_EQ(failures[0].pair.code, EISDIR);
-    EXPECT_EQ(failures[0].pair.systemError, 0);
-    EXPECT_EQ(failures[0].path, home.PreferencesPath());
+    EXPECT_EQ(failures[0].messageKey, "Loading configuration");
+    EXPECT_EQ(failures[0].errorPair.code, EISDIR);
+    EXPECT_EQ(failures[0].errorPair.systemError, 0);
+    EXPECT_EQ(failures[0].detailPath, home.PreferencesPath());
     EXPECT_EQ(store.Get("Language"), std::nullopt);
     EXPECT_EQ(store.CurrentLanguage().index, 0u);
 }
@@ -254,8 +254,8 @@ TEST_F(PreferencesStoreTest, PipeInPlaceOfTheFileNeverBlocks) {
     ASSERT_EQ(mkfifo(home.PreferencesPath().c_str(), 0600), 0);
     MakeStore().Load();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].code, FatalCode::Preferences);
-    EXPECT_EQ(failures[0].pair.code, EINVAL);
+    EXPECT_EQ(failures[0].fatalCode, FatalCode::Preferences);
+    EXPECT_EQ(failures[0].errorPair.code, EINVAL);
 }
 
 // Run as root, a refused permission needs another user: the child drops to
@@ -274,14 +274,15 @@ TEST_F(PreferencesStoreTest, UnreadableFileIsReportedAsFatal18) {
             return 11;
         }
         PreferencesStore childStore;
-        std::vector<PreferencesFailure> seen;
-        childStore.SetFailureHandler([&](const PreferencesFailure& f) { seen.push_back(f); });
+        std::vector<PendingError> seen;
+        childStore.SetFailureHandler([&](const PendingError& f) { seen.push_back(f); });
         childStore.Load();
         if (seen.size() != 1)
             return 12;
-        const PreferencesFailure& f = seen[0];
-        bool right = f.code == FatalCode::Preferences && f.pair.code == EACCES && f.path == home.PreferencesPath() &&
-                     f.message == "Loading configuration" && childStore.CurrentLanguage().index == 0;
+        const PendingError& f = seen[0];
+        bool right = f.fatalCode == FatalCode::Preferences && f.errorPair.code == EACCES &&
+                     f.detailPath == home.PreferencesPath() && f.messageKey == "Loading configuration" &&
+                     childStore.CurrentLanguage().index == 0;
         return right ? 0 : 13;
     });
     EXPECT_EQ(status, 0);
@@ -297,11 +298,11 @@ TEST_F(PreferencesStoreTest, LauncherFolderThatCannotBeCreatedIsReported) {
     MakeStore().Load();
     EXPECT_EQ(store.FilePath(), "");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].code, FatalCode::LauncherFolder);
-    EXPECT_EQ(failures[0].message, "err_save_file");
-    EXPECT_EQ(failures[0].pair.code, 0);
-    EXPECT_EQ(failures[0].pair.systemError, 3);  // a file stands in the way
-    EXPECT_EQ(failures[0].path, blocker + "/Corvell/launcher");
+    EXPECT_EQ(failures[0].fatalCode, FatalCode::LauncherFolder);
+    EXPECT_EQ(failures[0].messageKey, "err_save_file");
+    EXPECT_EQ(failures[0].errorPair.code, 0);
+    EXPECT_EQ(failures[0].errorPair.systemError, 3);  // a file stands in the way
+    EXPECT_EQ(failures[0].detailPath, blocker + "/Corvell/launcher");
     EXPECT_EQ(store.Get("Language"), std::nullopt);
     EXPECT_FALSE(store.Save());
 }
