@@ -31,27 +31,28 @@ SystemInfo& GraphicsCheck::SharedSystemInfo() {
     return *new SystemInfo;
 }
 
-uint32_t GraphicsCheck::CheckGpu() {
-    if (uint32_t cached = mode.load())
-        return cached;
+GraphicsMode GraphicsCheck::CheckGpu() {
+    if (const std::optional<GraphicsMode> cached = mode.load())
+        return *cached;
     SystemInfo& machine = SharedSystemInfo();
     // Decided under the creation mutex so that two first callers agree and the
     // fatal error is raised once.
     std::lock_guard<std::mutex> lock(CreationMutex());
-    if (uint32_t cached = mode.load())
-        return cached;
-    uint32_t recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor, machine.adapter.deviceId);
-    if (recommended == kGraphicsUnusable)
+    if (const std::optional<GraphicsMode> cached = mode.load())
+        return *cached;
+    const GraphicsMode recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor,
+                                                           machine.adapter.deviceId);
+    if (recommended == GraphicsMode::Unusable)
         fatal.Raise(
             {.messageKey = preferences.Text(BuiltinTextId::NoGraphicsCard), .fatalCode = FatalCode::NoGraphicsAdapter});
     mode = recommended;
     return recommended;
 }
 
-uint32_t GraphicsCheck::GraphicsMode() {
+GraphicsMode GraphicsCheck::GetGraphicsMode() {
     // Without a usable adapter the decision runs all the same: the pair is
     // recorded and a forced mode dropped; the pending fatal error ends the launch.
-    const uint32_t recommended = CheckGpu();
+    const GraphicsMode recommended = CheckGpu();
     const SystemInfo& machine = SharedSystemInfo();
     GraphicsModeDecision decision = DecideGraphicsMode(preferences.Compatibility(), preferences.GraphicsDevice(),
                                                        preferences.GraphicsVersion(), recommended,

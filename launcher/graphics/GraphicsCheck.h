@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "launcher/graphics/GraphicsPromptText.h"
@@ -21,13 +22,13 @@ class GraphicsCheck : public GraphicsModeSource {
 public:
     GraphicsCheck(PreferencesWriter& preferences, const ConfigView& config, FatalErrorSink& fatal);
 
-    // The cached recommendation; else describes the machine and caches 1, 2, or 99
+    // The cached recommendation; else describes the machine and caches it,
     // after raising the fatal error when there is no usable adapter.
-    uint32_t CheckGpu() override;
+    GraphicsMode CheckGpu() override;
     // The player's forced mode while the adapter and driver are the ones it was
     // chosen for, else the recommendation; records the adapter and driver and
     // drops a forced mode when they changed.
-    uint32_t GraphicsMode() override;
+    GraphicsMode GetGraphicsMode() override;
 
     // The loading window's driver-age warning: the check first (so the machine is
     // described), then the two runs when the display driver is a year old or older
@@ -42,7 +43,7 @@ private:
     PreferencesWriter& preferences;  // the adapter and mode it stores; the built-in texts
     const ConfigView& config;
     FatalErrorSink& fatal;
-    std::atomic<uint32_t> mode{0};
+    std::atomic<std::optional<GraphicsMode>> mode{};  // none until the first check
 };
 
 }  // namespace kv

@@ -15,9 +15,6 @@ constexpr std::array<uint32_t, 20> kCompatibilityIntelDevices = {
     0x2E12, 0x2E13, 0x2E22, 0x2E23, 0x2E32, 0x2E33, 0x2E42, 0x2E43, 0x2E92, 0x2E93,
 };
 
-constexpr int32_t kVendorIntel = 1;
-constexpr int32_t kVendorNvidia = 2;
-
 }  // namespace
 
 bool IsCompatibilityIntelDevice(uint32_t deviceId) {
@@ -25,43 +22,43 @@ bool IsCompatibilityIntelDevice(uint32_t deviceId) {
            kCompatibilityIntelDevices.end();
 }
 
-uint32_t RecommendGraphicsMode(uint32_t level, int32_t vendor, uint32_t deviceId) {
+GraphicsMode RecommendGraphicsMode(uint32_t level, GpuVendor vendor, uint32_t deviceId) {
     if (level == 0)
-        return kGraphicsUnusable;
+        return GraphicsMode::Unusable;
     bool compatibility = false;
-    if (vendor == kVendorIntel)
+    if (vendor == GpuVendor::Intel)
         compatibility = level == 1 || IsCompatibilityIntelDevice(deviceId);
-    else if (vendor == kVendorNvidia)
+    else if (vendor == GpuVendor::Nvidia)
         compatibility = level == 1;
-    return compatibility ? kGraphicsCompatibility : kGraphicsNormal;
+    return compatibility ? GraphicsMode::Compatibility : GraphicsMode::Normal;
 }
 
-uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility) {
+std::optional<GraphicsMode> ForcedGraphicsMode(const std::optional<std::string>& compatibility) {
     if (compatibility == "true")
-        return kGraphicsCompatibility;
+        return GraphicsMode::Compatibility;
     if (compatibility == "false")
-        return kGraphicsNormal;
-    return 0;
+        return GraphicsMode::Normal;
+    return std::nullopt;
 }
 
 GraphicsModeDecision DecideGraphicsMode(const std::optional<std::string>& compatibility,
                                         const std::optional<std::string>& graphicsDevice,
-                                        const std::optional<std::string>& graphicsVersion, uint32_t recommended,
+                                        const std::optional<std::string>& graphicsVersion, GraphicsMode recommended,
                                         uint32_t deviceId, const std::string& driverVersion) {
     GraphicsModeDecision decision;
-    uint32_t forced = ForcedGraphicsMode(compatibility);
+    const std::optional<GraphicsMode> forced = ForcedGraphicsMode(compatibility);
     uint64_t storedDevice = graphicsDevice ? ReadHexPreference(*graphicsDevice) : 0;
     bool sameAdapter = storedDevice != 0 && storedDevice == deviceId && graphicsVersion &&
                        *graphicsVersion == driverVersion;
     if (sameAdapter) {
-        decision.mode = forced ? forced : recommended;
+        decision.mode = forced.value_or(recommended);
         return decision;
     }
     decision.mode = recommended;
     decision.storeAdapter = true;
     decision.graphicsDevice = DeviceIdHex(deviceId);
     decision.graphicsVersion = driverVersion;
-    decision.resetCompatibility = forced != 0;
+    decision.resetCompatibility = forced.has_value();
     return decision;
 }
 
@@ -75,20 +72,19 @@ GraphicsPromptStep DecideGraphicsPrompt(const GraphicsPromptFacts& facts) {
 }
 
 std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility,
-                                                 uint32_t recommended) {
-    uint32_t forced = ForcedGraphicsMode(compatibility);
-    if (recommended != kGraphicsNormal && recommended != kGraphicsCompatibility)
+                                                 GraphicsMode recommended) {
+    const std::optional<GraphicsMode> forced = ForcedGraphicsMode(compatibility);
+    if (recommended != GraphicsMode::Normal && recommended != GraphicsMode::Compatibility)
         return std::nullopt;
-    if (forced == 0)  // not forced yet: force the other mode
-        return std::string(recommended == kGraphicsNormal ? "true" : "false");
-    if (forced != recommended)  // forced away from the recommendation: back to it
+    if (!forced)  // not forced yet: force the other mode
+        return std::string(recommended == GraphicsMode::Normal ? "true" : "false");
+    if (*forced != recommended)  // forced away from the recommendation: back to it
         return std::string("default");
     return std::nullopt;
 }
 
-bool CurrentModeIsNormal(const std::optional<std::string>& compatibility, uint32_t recommended) {
-    uint32_t forced = ForcedGraphicsMode(compatibility);
-    return forced == kGraphicsNormal || (forced == 0 && recommended == kGraphicsNormal);
+bool CurrentModeIsNormal(const std::optional<std::string>& compatibility, GraphicsMode recommended) {
+    return ForcedGraphicsMode(compatibility).value_or(recommended) == GraphicsMode::Normal;
 }
 
 bool UsesInitPromptText(int32_t loadingPercent) {

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "launcher/services/GraphicsModeSource.h"
+#include "launcher/services/GraphicsMode.h"
+#include "libs/system/GpuVendor.h"
 
 namespace kv {
 
@@ -14,17 +15,18 @@ namespace kv {
 bool IsCompatibilityIntelDevice(uint32_t deviceId);
 
 // The recommendation from the graphics level (0 none, 1 basic, 2 full), the
-// vendor number (0 AMD, 1 Intel, 2 NVIDIA, -1 other) and the adapter's device id:
-// 99 without a usable level; Intel with the basic level or a listed device and
-// NVIDIA with the basic level get 2; everything else 1.
-uint32_t RecommendGraphicsMode(uint32_t level, int32_t vendor, uint32_t deviceId);
+// vendor and the adapter's device id: Unusable without a usable level; Intel
+// with the basic level or a listed device and NVIDIA with the basic level get
+// Compatibility; everything else Normal.
+GraphicsMode RecommendGraphicsMode(uint32_t level, GpuVendor vendor, uint32_t deviceId);
 
-// The mode the player forced: 2 for exactly "true", 1 for exactly "false", else 0.
-uint32_t ForcedGraphicsMode(const std::optional<std::string>& compatibility);
+// The mode the player forced: Compatibility for exactly "true", Normal for
+// exactly "false", else none.
+std::optional<GraphicsMode> ForcedGraphicsMode(const std::optional<std::string>& compatibility);
 
 // What GetGraphicsMode returns and which preferences it writes.
 struct GraphicsModeDecision {
-    uint32_t mode = kGraphicsNormal;
+    GraphicsMode mode = GraphicsMode::Normal;
     bool storeAdapter = false;        // write "graphics_device" and "graphics_version"
     std::string graphicsDevice;       // the device id in lower-case hexadecimal
     std::string graphicsVersion;      // the driver version
@@ -35,7 +37,7 @@ struct GraphicsModeDecision {
 // the recommendation, recording the new pair and dropping a forced choice.
 GraphicsModeDecision DecideGraphicsMode(const std::optional<std::string>& compatibility,
                                         const std::optional<std::string>& graphicsDevice,
-                                        const std::optional<std::string>& graphicsVersion, uint32_t recommended,
+                                        const std::optional<std::string>& graphicsVersion, GraphicsMode recommended,
                                         uint32_t deviceId, const std::string& driverVersion);
 
 // What ShowGraphicsPrompt does before any window work.
@@ -58,11 +60,12 @@ GraphicsPromptStep DecideGraphicsPrompt(const GraphicsPromptFacts& facts);
 
 // The "compatibility" value the prompt's switch button stores, or none to leave
 // it unchanged.
-std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility, uint32_t recommended);
+std::optional<std::string> SwitchedCompatibility(const std::optional<std::string>& compatibility,
+                                                 GraphicsMode recommended);
 
 // True when the prompt names the current mode normal: "compatibility" is
-// exactly "false", or neither "true" nor "false" with a recommendation of 1.
-bool CurrentModeIsNormal(const std::optional<std::string>& compatibility, uint32_t recommended);
+// exactly "false", or neither "true" nor "false" with a Normal recommendation.
+bool CurrentModeIsNormal(const std::optional<std::string>& compatibility, GraphicsMode recommended);
 
 // The prompt opens with the "still loading" text when the client stopped at 3-6 %.
 bool UsesInitPromptText(int32_t loadingPercent);

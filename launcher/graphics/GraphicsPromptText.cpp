@@ -49,13 +49,13 @@ std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const 
     return html;
 }
 
-std::string FormatGpuDriversUrl(const std::optional<std::string>& format, int32_t vendor) {
+std::string FormatGpuDriversUrl(const std::optional<std::string>& format, GpuVendor vendor) {
     if (!format)
         return {};
-    return FormatConfigText(*format, {std::to_string(vendor)});
+    return FormatConfigText(*format, {std::to_string(ToNumber(vendor))});
 }
 
-std::string GpuDriversUrl(const ConfigView& config, int32_t vendor) {
+std::string GpuDriversUrl(const ConfigView& config, GpuVendor vendor) {
     return FormatGpuDriversUrl(config.GpuDriversUrlFormat(), vendor);
 }
 

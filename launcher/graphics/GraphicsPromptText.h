@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/services/GraphicsMode.h"
+#include "libs/system/GpuVendor.h"
 #include "libs/text/HtmlText.h"
 
 namespace kv {
@@ -23,7 +25,7 @@ using MessageLookup = std::function<std::string(const std::string& key)>;
 struct GraphicsPromptContent {
     std::string buttonFaceColour;              // "#rrggbb"
     int32_t loadingPercent = 0;                // the client's last reported loading percent
-    uint32_t recommendedMode = 1;              // CheckGpu's result
+    GraphicsMode recommendedMode = GraphicsMode::Normal;  // CheckGpu's result
     std::optional<std::string> compatibility;  // the preference
     int64_t now = 0;                           // seconds since 1970
     int64_t driverDate = 0;
@@ -37,10 +39,10 @@ struct GraphicsPromptContent {
 std::string BuildGraphicsPromptHtml(const GraphicsPromptContent& content, const MessageLookup& message);
 
 // The configuration value "zel_gpu_drivers_url" (empty when missing) filled
-// with the vendor number.
-std::string FormatGpuDriversUrl(const std::optional<std::string>& format, int32_t vendor);
+// with the vendor's number.
+std::string FormatGpuDriversUrl(const std::optional<std::string>& format, GpuVendor vendor);
 // The same with the value taken from the configuration.
-std::string GpuDriversUrl(const ConfigView& config, int32_t vendor);
+std::string GpuDriversUrl(const ConfigView& config, GpuVendor vendor);
 
 // One run the loading window appends to its terms text.
 struct DriverWarningRun {

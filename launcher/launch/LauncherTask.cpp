@@ -170,9 +170,9 @@ void LauncherTask::ResolveConfigUrl() {
     }
     queryPairs.insert(queryPairs.end(), expanded.queryPairs.begin(), expanded.queryPairs.end());
 
-    switch (services.graphics.GraphicsMode()) {
-    case kGraphicsNormal: binaryType = BinaryType::Normal; break;
-    case kGraphicsCompatibility: binaryType = BinaryType::Compatibility; break;
+    switch (services.graphics.GetGraphicsMode()) {
+    case GraphicsMode::Normal: binaryType = BinaryType::Normal; break;
+    case GraphicsMode::Compatibility: binaryType = BinaryType::Compatibility; break;
     default:
         binaryType = BinaryType::None;  // the graphics check has raised its fatal error
         return;

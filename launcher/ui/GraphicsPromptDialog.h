@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 
+#include "launcher/services/GraphicsMode.h"
 #include "launcher/ui/DialogSlot.h"
 
 class wxHtmlLinkEvent;
@@ -49,7 +50,7 @@ public:
     GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services);
     ~GraphicsPromptDialog() override;
 
-    uint32_t RecommendedMode() const { return recommendedMode; }
+    GraphicsMode RecommendedMode() const { return recommendedMode; }
 
 private:
     void OnClose(wxCloseEvent& event);
@@ -62,7 +63,7 @@ private:
     wxString Message(const std::string& key) const;
 
     const Services services;
-    uint32_t recommendedMode = 0;
+    GraphicsMode recommendedMode = GraphicsMode::Normal;  // set as the prompt is built
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -168,11 +168,11 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     grid.Add(Label(this, Message("language")), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
     grid.Add(languageBox, 1, wxALL, kBorder);
 
-    const uint32_t recommended = services.graphics.CheckGpu();
+    const GraphicsMode recommended = services.graphics.CheckGpu();
     wxString automatic = Builtin(BuiltinTextId::Error);
-    if (recommended == kGraphicsNormal)
+    if (recommended == GraphicsMode::Normal)
         automatic = Message("zel_dialog_graphics_normal");
-    else if (recommended == kGraphicsCompatibility)
+    else if (recommended == GraphicsMode::Compatibility)
         automatic = Message("zel_dialog_graphics_compat");
     wxArrayString modes;
     modes.Add(wxString::FromUTF8(

@@ -87,7 +87,7 @@ void SystemInfo::ReadGraphics() {
     GpuDescription gpu = ProbeGpu();
     direct3DLevel = GraphicsLevelFromGl(gpu.hasGl, gpu.glMajor, gpu.glMinor);
     if (direct3DLevel == 0)
-        return;  // like a failed Direct3D 9: no adapter, vendor -1
+        return;  // like a failed Direct3D 9: no adapter, no vendor
     adapter.driver = gpu.driver;
     adapter.description = gpu.description;
     adapter.deviceName = gpu.deviceName;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "libs/system/GpuVendor.h"
+
 namespace kv {
 
 // The adapter as Direct3D 9 identifies it; on Linux filled from the DRM device
@@ -60,7 +62,7 @@ public:
     std::string machineId = kDefaultMachineId;
     uint32_t direct3DLevel = 0;  // 0 no usable graphics, 1 basic (GL 2.0), 2 full (GL 3.3)
     AdapterIdentifier adapter;
-    int32_t gpuVendor = -1;       // 0 AMD, 1 Intel, 2 NVIDIA, -1 other or none
+    GpuVendor gpuVendor = GpuVendor::Other;
     uint64_t lastKernelTime = 0;  // process CPU times in 100 ns units
     uint64_t lastUserTime = 0;
     uint64_t lastSampleTime = 0;  // FILETIME count of the last sample

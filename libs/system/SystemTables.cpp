@@ -21,15 +21,15 @@ uint32_t WindowsRelease(uint32_t major, uint32_t minor) {
     }
 }
 
-int32_t GpuVendorFromPciVendor(uint32_t vendorId) {
+GpuVendor GpuVendorFromPciVendor(uint32_t vendorId) {
     switch (vendorId) {
     case 0x1002:
-    case 0x1022: return 0;
+    case 0x1022: return GpuVendor::Amd;
     case 0x8086:
     case 0x8087:
-    case 0x163C: return 1;
-    case 0x10DE: return 2;
-    default: return -1;
+    case 0x163C: return GpuVendor::Intel;
+    case 0x10DE: return GpuVendor::Nvidia;
+    default: return GpuVendor::Other;
     }
 }
 

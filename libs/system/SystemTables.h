@@ -4,6 +4,7 @@
 #include <string>
 
 #include "libs/platform/Cpuid.h"
+#include "libs/system/GpuVendor.h"
 
 namespace kv {
 
@@ -14,8 +15,8 @@ namespace kv {
 // gives 10, 10.x gives 11, anything else 0.
 uint32_t WindowsRelease(uint32_t major, uint32_t minor);
 
-// Vendor number from a PCI vendor id: 0 AMD, 1 Intel, 2 NVIDIA, -1 any other.
-int32_t GpuVendorFromPciVendor(uint32_t vendorId);
+// The vendor of a PCI vendor id; the one place the ids are known.
+GpuVendor GpuVendorFromPciVendor(uint32_t vendorId);
 
 // A FILETIME count (100 ns units since 1601-01-01) as seconds since 1970-01-01
 // UTC; dates before 1970 give negative numbers.

@@ -71,10 +71,10 @@ protected:
 
 TEST_F(GraphicsCheckTest, RecommendsAndCaches) {
     Machine("gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\ndriver_version=Mesa 22.3.6\n");
-    EXPECT_EQ(check.CheckGpu(), 2u);
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Compatibility);
     SystemInfo* machine = SystemInfo::Instance();
     ASSERT_NE(machine, nullptr);
-    EXPECT_EQ(check.CheckGpu(), 2u);
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Compatibility);
     EXPECT_EQ(SystemInfo::Instance(), machine);  // made once
     EXPECT_EQ(&GraphicsCheck::SharedSystemInfo(), machine);
     EXPECT_EQ(fatal.Count(), 0);
@@ -82,22 +82,22 @@ TEST_F(GraphicsCheckTest, RecommendsAndCaches) {
 
 TEST_F(GraphicsCheckTest, SoftwareRenderingIsUsable) {
     Machine("gl_version=4.5\ndescription=llvmpipe (LLVM 15.0.6, 256 bits)\ndriver_version=Mesa 22.3.6\n");
-    EXPECT_EQ(check.CheckGpu(), 1u);
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Normal);
 }
 
 TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
     Machine("gl_version=none\nvendor_id=0x10de\n");
     std::vector<std::thread> threads;
-    std::vector<uint32_t> results(8);
+    std::vector<GraphicsMode> results(8);
     for (size_t i = 0; i < results.size(); ++i)
         threads.emplace_back([&, i] { results[i] = check.CheckGpu(); });
     for (std::thread& t : threads)
         t.join();
-    for (uint32_t r : results)
-        EXPECT_EQ(r, kGraphicsUnusable);
+    for (GraphicsMode r : results)
+        EXPECT_EQ(r, GraphicsMode::Unusable);
     EXPECT_EQ(fatal.Count(), 1);
-    EXPECT_EQ(check.CheckGpu(), kGraphicsUnusable);
-    EXPECT_EQ(check.GraphicsMode(), kGraphicsUnusable);
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Unusable);
+    EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Unusable);
     EXPECT_EQ(fatal.Count(), 1);
     EXPECT_EQ(fatal.lastCode, FatalCode::NoGraphicsAdapter);
     EXPECT_EQ(fatal.lastSubCode, 0);
@@ -111,7 +111,7 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterStillRecordsThePairAndDropsAForcedMode)
     preferences.Set("compatibility", "true");
     preferences.Set("graphics_device", "166");
     preferences.Set("graphics_version", "Mesa 22.3.6");
-    EXPECT_EQ(check.GraphicsMode(), kGraphicsUnusable);
+    EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Unusable);
     EXPECT_EQ(preferences.Get("compatibility"), "default");
     EXPECT_EQ(preferences.Get("graphics_device"), "0");
     EXPECT_EQ(preferences.Get("graphics_version"), "");
@@ -120,10 +120,10 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterStillRecordsThePairAndDropsAForcedMode)
 
 TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {
     Machine("gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x0166\ndriver_version=Mesa 22.3.6\n");
-    ASSERT_EQ(check.CheckGpu(), 1u);
+    ASSERT_EQ(check.CheckGpu(), GraphicsMode::Normal);
 
     // First launch: the pair is recorded.
-    EXPECT_EQ(check.GraphicsMode(), 1u);
+    EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Normal);
     EXPECT_EQ(preferences.Get("graphics_device"), "166");
     EXPECT_EQ(preferences.Get("graphics_version"), "Mesa 22.3.6");
     EXPECT_FALSE(preferences.Get("compatibility"));
@@ -132,12 +132,12 @@ TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {
     preferences.Set("compatibility", "true");
     const ino_t before = PreferencesFile();
     ASSERT_NE(before, 0u);
-    EXPECT_EQ(check.GraphicsMode(), 2u);
+    EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Compatibility);
     EXPECT_EQ(PreferencesFile(), before);
 
     // A driver update drops the forced choice.
     preferences.Set("graphics_version", "Mesa 22.2.0");
-    EXPECT_EQ(check.GraphicsMode(), 1u);
+    EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Normal);
     EXPECT_EQ(preferences.Get("compatibility"), "default");
     EXPECT_EQ(preferences.Get("graphics_version"), "Mesa 22.3.6");
 }
@@ -147,7 +147,7 @@ TEST_F(GraphicsCheckTest, DriverAgeWarningDescribesTheMachineFirst) {
     config.Parse("msg=zel_driver_warning_small=Old driver: %d days.\nzel_gpu_drivers_url=https://d.example/%d\n");
     std::vector<DriverWarningRun> runs = check.DriverAgeWarning(1600000000 + 400 * 86400);
     EXPECT_NE(SystemInfo::Instance(), nullptr);
-    EXPECT_EQ(check.CheckGpu(), 1u);
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Normal);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].text, "Old driver: 400 days. ");
     EXPECT_EQ(runs[1].link, "https://d.example/2");  // NVIDIA

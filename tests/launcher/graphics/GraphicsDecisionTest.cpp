@@ -9,6 +9,11 @@ namespace kv {
 
 using Pref = std::optional<std::string>;
 
+// The tables below give modes and vendors by their numbers.
+GraphicsMode Mode(uint32_t number) {
+    return static_cast<GraphicsMode>(number);
+}
+
 TEST(GraphicsDecisionTest, RecommendationByVendorLevelAndDevice) {
     struct Case {
         uint32_t level;
@@ -23,7 +28,7 @@ TEST(GraphicsDecisionTest, RecommendationByVendorLevelAndDevice) {
         {0, 1, 0x2A42, 99}, {0, 2, 0x1B80, 99}, {0, -1, 0, 99},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RecommendGraphicsMode(c.level, c.vendor, c.device), c.mode)
+        EXPECT_EQ(RecommendGraphicsMode(c.level, static_cast<GpuVendor>(c.vendor), c.device), Mode(c.mode))
             << "level " << c.level << " vendor " << c.vendor << " device " << std::hex << c.device;
 }
 
@@ -68,10 +73,11 @@ TEST(GraphicsDecisionTest, ForcedModesKeptOrReset) {
         {std::nullopt, std::nullopt, std::nullopt, 99, 99, true, false},
     };
     for (const Case& c : cases) {
-        GraphicsModeDecision d = DecideGraphicsMode(c.compatibility, c.device, c.version, c.recommended, 0x2A42, v);
+        GraphicsModeDecision d = DecideGraphicsMode(c.compatibility, c.device, c.version, Mode(c.recommended), 0x2A42,
+                                                    v);
         std::string what = c.compatibility.value_or("(none)") + " / " + c.device.value_or("(none)") + " / " +
                            c.version.value_or("(none)");
-        EXPECT_EQ(d.mode, c.mode) << what;
+        EXPECT_EQ(d.mode, Mode(c.mode)) << what;
         EXPECT_EQ(d.storeAdapter, c.store) << what;
         EXPECT_EQ(d.resetCompatibility, c.reset) << what;
         if (d.storeAdapter) {
@@ -82,8 +88,9 @@ TEST(GraphicsDecisionTest, ForcedModesKeptOrReset) {
 }
 
 TEST(GraphicsDecisionTest, ASoftwareRendererWithoutDeviceIdNeverMatches) {
-    GraphicsModeDecision d = DecideGraphicsMode(Pref("true"), Pref("0"), Pref("Mesa 22.3.6"), 1, 0, "Mesa 22.3.6");
-    EXPECT_EQ(d.mode, 1u);
+    GraphicsModeDecision d = DecideGraphicsMode(Pref("true"), Pref("0"), Pref("Mesa 22.3.6"), GraphicsMode::Normal, 0,
+                                                "Mesa 22.3.6");
+    EXPECT_EQ(d.mode, GraphicsMode::Normal);
     EXPECT_TRUE(d.storeAdapter);
     EXPECT_EQ(d.graphicsDevice, "0");
 }
@@ -131,15 +138,15 @@ TEST(GraphicsDecisionTest, SwitchButtonTable) {
         {"default", 1, "true"},     {"True", 2, "false"},       {"", 1, "true"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SwitchedCompatibility(c.p, c.r), c.stored) << c.p.value_or("(none)") << " " << c.r;
+        EXPECT_EQ(SwitchedCompatibility(c.p, Mode(c.r)), c.stored) << c.p.value_or("(none)") << " " << c.r;
 }
 
 TEST(GraphicsDecisionTest, CurrentModeName) {
-    EXPECT_TRUE(CurrentModeIsNormal(Pref("false"), 2));
-    EXPECT_FALSE(CurrentModeIsNormal(Pref("true"), 1));
-    EXPECT_TRUE(CurrentModeIsNormal(std::nullopt, 1));
-    EXPECT_FALSE(CurrentModeIsNormal(std::nullopt, 2));
-    EXPECT_FALSE(CurrentModeIsNormal(Pref("default"), 99));
+    EXPECT_TRUE(CurrentModeIsNormal(Pref("false"), GraphicsMode::Compatibility));
+    EXPECT_FALSE(CurrentModeIsNormal(Pref("true"), GraphicsMode::Normal));
+    EXPECT_TRUE(CurrentModeIsNormal(std::nullopt, GraphicsMode::Normal));
+    EXPECT_FALSE(CurrentModeIsNormal(std::nullopt, GraphicsMode::Compatibility));
+    EXPECT_FALSE(CurrentModeIsNormal(Pref("default"), GraphicsMode::Unusable));
 }
 
 TEST(GraphicsDecisionTest, PromptTextByLoadingPercent) {

@@ -36,7 +36,7 @@ GraphicsPromptContent Content() {
     GraphicsPromptContent c;
     c.buttonFaceColour = "#D6D3CE";
     c.loadingPercent = 0;
-    c.recommendedMode = 1;
+    c.recommendedMode = GraphicsMode::Normal;
     c.now = kNow;
     c.driverDate = kNow - 100 * kDay;
     c.driverDescription = "Mesa Intel(R) HD Graphics 4000";
@@ -149,7 +149,7 @@ TEST(GraphicsPromptTextTest, ModeNamesFollowThePreference) {
     for (const Case& c : cases) {
         GraphicsPromptContent content = Content();
         content.compatibility = c.compatibility;
-        content.recommendedMode = c.recommended;
+        content.recommendedMode = static_cast<GraphicsMode>(c.recommended);
         EXPECT_TRUE(Contains(BuildGraphicsPromptHtml(content, m.Lookup()), c.text)) << c.text;
     }
     // Both names the same text: the other one is the compatibility name.
@@ -161,12 +161,15 @@ TEST(GraphicsPromptTextTest, ModeNamesFollowThePreference) {
 }
 
 TEST(GraphicsPromptTextTest, DriversUrlFilledWithTheVendor) {
-    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/%d"), 2), "https://drivers.example/2");
-    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/%d"), -1), "https://drivers.example/-1");
-    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/?v=%u&x=%s%n"), 0),
+    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/%d"), GpuVendor::Nvidia),
+              "https://drivers.example/2");
+    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/%d"), GpuVendor::Other),
+              "https://drivers.example/-1");
+    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/?v=%u&x=%s%n"), GpuVendor::Amd),
               "https://drivers.example/?v=0&x=%s%n");
-    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/"), 1), "https://drivers.example/");
-    EXPECT_EQ(FormatGpuDriversUrl(std::nullopt, 1), "");
+    EXPECT_EQ(FormatGpuDriversUrl(std::string("https://drivers.example/"), GpuVendor::Intel),
+              "https://drivers.example/");
+    EXPECT_EQ(FormatGpuDriversUrl(std::nullopt, GpuVendor::Intel), "");
 }
 
 TEST(GraphicsPromptTextTest, LoadingWindowWarningFromAYear) {

@@ -78,7 +78,7 @@ TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType) {
 
     TempDir compatHome;
     TestLaunch compat{compatHome.Path()};
-    compat.graphics.mode = kGraphicsCompatibility;
+    compat.graphics.mode = GraphicsMode::Compatibility;
     compat.settings.configUri = "kv-launchs://host/c?a=1&b=2";
     LauncherTask& compatTask = compat.Task();
     for (int i = 0; i < 3; ++i)
@@ -92,7 +92,7 @@ TEST_F(TaskFixture, GraphicsModeChoosesTheBinaryType) {
 }
 
 TEST_F(TaskFixture, NoUsableAdapterLeavesTheTaskInState3) {
-    launch.graphics.mode = kGraphicsUnusable;
+    launch.graphics.mode = GraphicsMode::Unusable;
     ResolveWith("https://host/x");
     EXPECT_EQ(launch.Task().State(), LaunchState::ResolveConfigUrl);
     EXPECT_EQ(launch.Task().ChosenBinaryType(), BinaryType::None);

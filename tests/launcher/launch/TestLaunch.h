@@ -184,10 +184,10 @@ private:
 
 class FixedGraphics : public GraphicsModeSource {
 public:
-    uint32_t CheckGpu() override { return mode; }
-    uint32_t GraphicsMode() override { return mode; }
+    GraphicsMode CheckGpu() override { return mode; }
+    GraphicsMode GetGraphicsMode() override { return mode; }
 
-    uint32_t mode = kGraphicsNormal;
+    GraphicsMode mode = GraphicsMode::Normal;
 };
 
 // Client files that are all in place at once, in installFolder.

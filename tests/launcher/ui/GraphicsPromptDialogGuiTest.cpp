@@ -64,12 +64,12 @@ public:
 // The normal mode recommended, after the machine has been described.
 class DescribedMachine : public GraphicsModeSource {
 public:
-    uint32_t CheckGpu() override {
+    GraphicsMode CheckGpu() override {
         if (!SystemInfo::Instance())
             new SystemInfo;
-        return kGraphicsNormal;
+        return GraphicsMode::Normal;
     }
-    uint32_t GraphicsMode() override { return CheckGpu(); }
+    GraphicsMode GetGraphicsMode() override { return CheckGpu(); }
 };
 
 const char* kConfiguration = "msg=zel_button_switch=Switch\n"

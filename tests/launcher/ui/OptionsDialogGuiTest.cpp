@@ -97,8 +97,8 @@ public:
 
 class CompatibilityRecommended : public GraphicsModeSource {
 public:
-    uint32_t CheckGpu() override { return kGraphicsCompatibility; }
-    uint32_t GraphicsMode() override { return kGraphicsCompatibility; }
+    GraphicsMode CheckGpu() override { return GraphicsMode::Compatibility; }
+    GraphicsMode GetGraphicsMode() override { return GraphicsMode::Compatibility; }
 };
 
 const char* kConfiguration = "msg=options=Game options\n"

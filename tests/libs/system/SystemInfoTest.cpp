@@ -36,7 +36,7 @@ TEST(SystemInfoTest, FillsTheRecordFromTheFixtureAndTheSystem) {
     SystemInfo info;
     EXPECT_EQ(SystemInfo::Instance(), &info);
     EXPECT_EQ(info.direct3DLevel, 2u);
-    EXPECT_EQ(info.gpuVendor, 2);
+    EXPECT_EQ(info.gpuVendor, GpuVendor::Nvidia);
     EXPECT_EQ(info.adapter.vendorId, 0x10DEu);
     EXPECT_EQ(info.adapter.deviceId, 0x1B80u);
     EXPECT_EQ(info.adapter.driver, "nvidia");
@@ -60,7 +60,7 @@ TEST(SystemInfoTest, NoGraphicsLeavesTheAdapterEmpty) {
     FixtureMachine machine("gl_version=none\nvendor_id=8086\ndevice_id=2a42\ndriver_version=1\n");
     SystemInfo info;
     EXPECT_EQ(info.direct3DLevel, 0u);
-    EXPECT_EQ(info.gpuVendor, -1);
+    EXPECT_EQ(info.gpuVendor, GpuVendor::Other);
     EXPECT_EQ(info.adapter.deviceId, 0u);
     EXPECT_EQ(info.driverVersion, "");
 }
@@ -69,7 +69,7 @@ TEST(SystemInfoTest, OldOpenGlGivesTheBasicLevel) {
     FixtureMachine machine("gl_version=2.1\nvendor_id=8086\ndevice_id=2a42\n");
     SystemInfo info;
     EXPECT_EQ(info.direct3DLevel, 1u);
-    EXPECT_EQ(info.gpuVendor, 1);
+    EXPECT_EQ(info.gpuVendor, GpuVendor::Intel);
 }
 
 TEST(SystemInfoTest, AnUnreadableFixtureDescribesNoGraphics) {

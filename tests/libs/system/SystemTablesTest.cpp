@@ -25,7 +25,7 @@ TEST(SystemTablesTest, VendorsFromPciIds) {
         {0x10DE, 2}, {0x1414, -1}, {0, -1},     {0x10DF, -1}, {0x15AD, -1},
     };
     for (const auto& [id, vendor] : cases)
-        EXPECT_EQ(GpuVendorFromPciVendor(id), vendor) << std::hex << id;
+        EXPECT_EQ(ToNumber(GpuVendorFromPciVendor(id)), vendor) << std::hex << id;
 }
 
 TEST(SystemTablesTest, DriverDatesFromFileTime) {
