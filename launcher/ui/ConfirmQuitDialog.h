@@ -1,6 +1,7 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
 namespace kv {
@@ -17,9 +18,9 @@ class PreferencesWriter;
 // one is open.
 class ConfirmQuitDialog : public wxDialog {
 public:
-    static constexpr int kYesId = wxID_YES;  // 5103
-    static constexpr int kNoId = wxID_NO;    // 5104, also Escape and the close box
-    static constexpr int kNeverAskId = 5114;
+    static constexpr int kYesId = kYesButtonId;
+    static constexpr int kNoId = kNoButtonId;  // also the close box
+    static constexpr int kNeverAskId = kNeverAskBoxId;
 
     // What the dialog needs; everything referred to outlives it.
     struct Services {

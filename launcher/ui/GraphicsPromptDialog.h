@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/services/GraphicsMode.h"
+#include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
 class wxHtmlLinkEvent;
@@ -27,11 +28,11 @@ class UiThread;
 class GraphicsPromptDialog : public wxDialog {
 public:
     // Window ids of the prompt's controls.
-    static constexpr int kSwitchId = 5103;      // yes
-    static constexpr int kNoId = 5104;          // no, also Escape
+    static constexpr int kSwitchId = kYesButtonId;
+    static constexpr int kNoId = kNoButtonId;
     static constexpr int kUseDefaultId = 5111;  // use the client's default settings
-    static constexpr int kNeverAskId = 5114;    // check box
-    static constexpr int kHtmlId = 1009;
+    static constexpr int kNeverAskId = kNeverAskBoxId;
+    static constexpr int kHtmlId = kMessageHtmlId;
 
     // What the prompt needs of the launcher around it; everything referred to
     // outlives the prompt and every request for it.

@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/services/SelfUpdate.h"
+#include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
 class wxGrid;
@@ -31,7 +32,7 @@ class UpdateDialog : public wxDialog {
 public:
     static constexpr int kInstallId = static_cast<int>(UpdateChoice::Install);
     static constexpr int kQuitId = static_cast<int>(UpdateChoice::Quit);
-    static constexpr int kHtmlId = 1009;
+    static constexpr int kHtmlId = kMessageHtmlId;
     // How often the change-history transfer is looked at.
     static constexpr int kPollMs = 20;
 
