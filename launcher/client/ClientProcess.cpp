@@ -13,6 +13,7 @@
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/PreferencesView.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/SystemErrorMap.h"
 #include "libs/threads/ThreadRecord.h"
 #include "libs/platform/AlternateSignalStack.h"
 
@@ -23,8 +24,8 @@ namespace {
 const char* const kConsoleKeptText =
     "Launcher kept open to review console log. You can disable this feature in Launcher options";
 
-bool IsLibraryLoadError(int code) {
-    return code == 1114 || code == 1154 || code == 1157;
+bool IsLibraryLoadError(uint32_t code) {
+    return code == kErrorDllInitFailed || code == kErrorInvalidDll || code == kErrorDllNotFound;
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
     }
     const int code = ChildProcess::WindowsErrorOfStart(error);
     services.exit.SetExitCode(kClientStartFailedExitCode);  // stored before anything can end the launcher
-    if (IsLibraryLoadError(code)) {
+    if (IsLibraryLoadError(static_cast<uint32_t>(code))) {
         if (!services.startedBySteam)
             uiCalls.Post([this] { services.dialogs.ShowGraphicsPrompt(true); });
     } else {

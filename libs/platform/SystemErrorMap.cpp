@@ -32,11 +32,11 @@ constexpr ErrnoMapping kMappings[] = {
     {ENAMETOOLONG, 206},  // ERROR_FILENAME_EXCED_RANGE
     {EFBIG, 223},         // ERROR_FILE_TOO_LARGE
     {E2BIG, 206},         // an argument list too long to start a program
-    {ELIBMAX, 1114},      // ERROR_DLL_INIT_FAILED: a program's libraries cannot be loaded
-    {ELIBEXEC, 1114},
-    {ELIBBAD, 1154},  // ERROR_INVALID_DLL: a library of the program is damaged
-    {ELIBSCN, 1154},
-    {ELIBACC, 1157},  // ERROR_DLL_NOT_FOUND: a library of the program cannot be reached
+    {ELIBMAX, kErrorDllInitFailed},
+    {ELIBEXEC, kErrorDllInitFailed},
+    {ELIBBAD, kErrorInvalidDll},
+    {ELIBSCN, kErrorInvalidDll},
+    {ELIBACC, kErrorDllNotFound},
 };
 
 }  // namespace

@@ -11,6 +11,9 @@ constexpr uint32_t kErrorAccessDenied = 5;
 constexpr uint32_t kErrorDirNotEmpty = 145;
 constexpr uint32_t kErrorAlreadyExists = 183;
 constexpr uint32_t kErrorFileInvalid = 1006;
+constexpr uint32_t kErrorDllInitFailed = 1114;  // a program's libraries cannot be loaded
+constexpr uint32_t kErrorInvalidDll = 1154;     // a library of the program is damaged
+constexpr uint32_t kErrorDllNotFound = 1157;    // a library of the program cannot be reached
 
 // The Windows system error code that stands for a Linux error number, so the
 // error texts and the callers that branch on a Windows code keep working; 0
