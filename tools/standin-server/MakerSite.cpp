@@ -45,16 +45,11 @@ MakerSite::MakerSite(const ServerOptions& options) : options(options) {}
 bool MakerSite::Load(std::string& error) {
     if (!options.logFile.empty() && !log.Open(options.logFile, error))
         return false;
-    if (!options.configFile.empty()) {
-        std::string bytes;
-        if (!ReadFile(options.configFile, bytes, error))
+    if (!options.configFile.empty() && !ReadDocument(options.configFile, configDocument, error))
+        return false;
+    for (const auto& [code, file] : options.languageConfigFiles) {
+        if (!ReadDocument(file, languageDocuments[code], error))
             return false;
-        if (options.configFromUtf8 && !Utf8ToCp1252(bytes, configDocument, error)) {
-            error = options.configFile + ": " + error;
-            return false;
-        }
-        if (!options.configFromUtf8)
-            configDocument = std::move(bytes);
     }
     for (const auto& [path, file] : options.files) {
         if (!ReadFile(file, fileBodies[path], error))
@@ -68,13 +63,35 @@ bool MakerSite::Load(std::string& error) {
     return true;
 }
 
-std::string MakerSite::ConfigDocument() const {
+bool MakerSite::ReadDocument(const std::string& file, std::string& document, std::string& error) const {
+    std::string bytes;
+    if (!ReadFile(file, bytes, error))
+        return false;
+    if (!options.configFromUtf8) {
+        document = std::move(bytes);
+        return true;
+    }
+    if (Utf8ToCp1252(bytes, document, error))
+        return true;
+    error = file + ": " + error;
+    return false;
+}
+
+const std::string& MakerSite::DocumentFor(const std::string& path) const {
+    for (const auto& [code, document] : languageDocuments) {
+        if (path.find("/l=" + code + "/") != std::string::npos)
+            return document;
+    }
+    return configDocument;
+}
+
+std::string MakerSite::ConfigDocument(const std::string& path) const {
     // {http} and {https} in the document stand for this server's base URLs,
     // named by localhost (the development build's maker's domain).
     std::string http = httpBase, https = httpsBase;
     ReplaceAll(http, "127.0.0.1", "localhost");
     ReplaceAll(https, "127.0.0.1", "localhost");
-    std::string document = configDocument;
+    std::string document = DocumentFor(path);
     ReplaceAll(document, "{http}", http);
     ReplaceAll(document, "{https}", https);
     if (options.clientFilesDir.empty())
@@ -142,7 +159,7 @@ MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
     }
     if (ServesConfig() && (path == ConfigName || EndsWith(path, std::string("/") + ConfigName))) {
         resource.contentType = options.configType;
-        resource.body = ConfigDocument();
+        resource.body = ConfigDocument(path);
         return resource;
     }
     resource.status = 404;

@@ -41,9 +41,15 @@ private:
 
     Resource Resolve(const std::string& path) const;
     bool SelectsFault(const std::string& target);
-    bool ServesConfig() const { return !options.configFile.empty() || !options.clientFilesDir.empty(); }
-    // The document, with the client-file lines when there are client files.
-    std::string ConfigDocument() const;
+    bool ServesConfig() const {
+        return !options.configFile.empty() || !languageDocuments.empty() || !options.clientFilesDir.empty();
+    }
+    // Reads a document file, converted to Windows-1252 when the options say it is UTF-8.
+    bool ReadDocument(const std::string& file, std::string& document, std::string& error) const;
+    // The document of the language the path asks for ("/l=1/"), else the --config one.
+    const std::string& DocumentFor(const std::string& path) const;
+    // The document for the path, with the client-file lines when there are client files.
+    std::string ConfigDocument(const std::string& path) const;
     bool IsClientFileRequest(const httplib::Request& request) const;
     Resource ClientFile(const httplib::Request& request, bool faulty) const;
     void Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty);
@@ -57,6 +63,7 @@ private:
     const ServerOptions& options;
     RequestLog log;
     std::string configDocument;
+    std::map<std::string, std::string> languageDocuments;  // language, document
     std::map<std::string, std::string> fileBodies;
     std::string changeLog;
     ClientFileSite clientFiles;

@@ -3,6 +3,7 @@
 #include "DevSigningKey.h"
 #include "tools/standin-server/ClientFileSite.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -32,6 +33,20 @@ bool SplitPair(const std::string& text, std::pair<std::string, std::string>& pai
     return true;
 }
 
+// "L=FILE" with a language of letters, digits and "-" (the launcher sends numbers).
+bool SplitLanguagePair(const std::string& text, std::pair<std::string, std::string>& pair) {
+    size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+        return false;
+    for (size_t i = 0; i < equals; ++i) {
+        const char c = text[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    }
+    pair = {text.substr(0, equals), text.substr(equals + 1)};
+    return true;
+}
+
 }  // namespace
 
 const char* ServerUsage() {
@@ -46,6 +61,10 @@ const char* ServerUsage() {
            "  --config-utf8         FILE is UTF-8: convert it to Windows-1252 at start\n"
            "                        {http} and {https} in it stand for this server's base\n"
            "                        URLs, with 127.0.0.1 written as localhost\n"
+           "  --config-language L=FILE\n"
+           "                        serve FILE instead at the paths that hold /l=L/ (the\n"
+           "                        launcher's language number: 0 English, 1 German, ...;\n"
+           "                        repeatable)\n"
            "  --config-type TYPE    its content type (default \"text/plain; charset=ISO-8859-1\")\n"
            "  --file PATH=FILE      serve FILE at PATH as application/octet-stream (repeatable)\n"
            "  --changelog FILE      serve FILE at /downloads/changelog.json as application/json\n"
@@ -120,9 +139,17 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
             return true;
         };
     };
+    auto languagePairs = [&options](const std::string& value) {
+        std::pair<std::string, std::string> pair;
+        if (!SplitLanguagePair(value, pair))
+            return false;
+        options.languageConfigFiles.push_back(pair);
+        return true;
+    };
     const long maxBytes = 1L << 40;
     const std::map<std::string, Setter> withValue = {
         {"--config", text(options.configFile)},
+        {"--config-language", languagePairs},
         {"--config-type", text(options.configType)},
         {"--file", pairs(options.files)},
         {"--redirect", pairs(options.redirects)},

@@ -14,6 +14,9 @@ struct ServerOptions {
     std::string configFile;       // served at every path ending in "/game_config.ws"
     bool configFromUtf8 = false;  // the file is UTF-8: convert it to Windows-1252
     std::string configType = "text/plain; charset=ISO-8859-1";
+    // Language, file: served instead of configFile at paths holding "/l=LANGUAGE/",
+    // read the same way (so a demo can answer in the language the launcher asks for).
+    std::vector<std::pair<std::string, std::string>> languageConfigFiles;
     std::vector<std::pair<std::string, std::string>> files;      // URL path, file
     std::vector<std::pair<std::string, std::string>> redirects;  // URL path, target
     std::string changeLogFile;                                   // served at /downloads/changelog.json

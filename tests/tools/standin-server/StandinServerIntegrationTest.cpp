@@ -58,11 +58,12 @@ Answer Fetch(const std::string& url, const std::string& caFile = "") {
 TEST(StandinServerTest, HelpListsEveryFlag) {
     std::string output;
     ASSERT_EQ(RunProgram("--help", output), 0);
-    for (const char* flag :
-         {"--config",      "--config-utf8", "--config-type", "--file",         "--redirect", "--http-port",
-          "--https-port",  "--cert",        "--key",         "--make-cert",    "--log",      "--ignore-stdin",
-          "--fault-match", "--fault-count", "--status",      "--content-type", "--stall",    "--stall-after",
-          "--close",       "--truncate",    "--rate",        "--help"})
+    for (const char* flag : {"--config",       "--config-utf8", "--config-type", "--config-language",
+                             "--file",         "--redirect",    "--http-port",   "--https-port",
+                             "--cert",         "--key",         "--make-cert",   "--log",
+                             "--ignore-stdin", "--fault-match", "--fault-count", "--status",
+                             "--content-type", "--stall",       "--stall-after", "--close",
+                             "--truncate",     "--rate",        "--help"})
         EXPECT_NE(output.find(std::string("  ") + flag + " "), std::string::npos) << flag;
 }
 
@@ -71,9 +72,13 @@ TEST(StandinServerTest, BadArgumentsAreNamed) {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--bogus", "unknown flag \"--bogus\""},          {"--status", "--status needs a value"},
-        {"--status 99", "bad value \"99\" for --status"}, {"--file nofile", "bad value \"nofile\" for --file"},
+        {"--bogus", "unknown flag \"--bogus\""},
+        {"--status", "--status needs a value"},
+        {"--status 99", "bad value \"99\" for --status"},
+        {"--file nofile", "bad value \"nofile\" for --file"},
         {"--cert a.pem", "--cert and --key go together"},
+        {"--config-language de", "bad value \"de\" for --config-language"},
+        {"--config-language l/de=x.txt", "bad value \"l/de=x.txt\" for --config-language"},
     };
     for (const Case& c : cases) {
         std::string output;
@@ -97,6 +102,33 @@ TEST(StandinServerTest, ServesTheDocumentInWindows1252) {
     EXPECT_EQ(answer.type, "text/plain; charset=ISO-8859-1");
     EXPECT_EQ(answer.body, "msg=price=5 \x80 caf\xE9\n");
     EXPECT_EQ(server.Stop(), 0);  // closing its input ends it cleanly
+}
+
+// The launcher puts its language number into the path ("/l=1/" for German): a
+// document given for that language answers there, the --config one elsewhere.
+TEST(StandinServerTest, ServesTheDocumentOfTheLanguageThePathAsksFor) {
+    StandinServer server;
+    const std::string english = server.Folder() + "/en.txt", german = server.Folder() + "/de.txt";
+    ASSERT_TRUE(WriteWholeFile(english, "msg=options=Options\n"));
+    ASSERT_TRUE(WriteWholeFile(german, "msg=options=Einstellungen f\xC3\xBCr {http}\n"));
+    ASSERT_TRUE(server.Start({"--config", english, "--config-language", "1=" + german, "--config-utf8"}))
+        << server.Error();
+    std::string germanBody = "msg=options=Einstellungen f\xFCr " + server.HttpUrl("") + "\n";
+    germanBody.replace(germanBody.find("127.0.0.1"), 9, "localhost");
+    const struct {
+        const char* path;
+        std::string body;
+    } cases[] = {
+        {"/k=5/l=1/game_config.ws", germanBody},
+        {"/k=5/l=0/game_config.ws", "msg=options=Options\n"},
+        {"/k=5/l=10/game_config.ws", "msg=options=Options\n"},
+        {"/game_config.ws", "msg=options=Options\n"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = Fetch(server.HttpUrl(c.path));
+        EXPECT_EQ(answer.code, 200) << c.path;
+        EXPECT_EQ(answer.body, c.body) << c.path;
+    }
 }
 
 TEST(StandinServerTest, DocumentWithoutWindows1252FormIsRefused) {
