@@ -4,6 +4,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ int Bind(httplib::Server& server, int port) {
     if (port == 0)
         return server.bind_to_any_port("127.0.0.1");
     return server.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+// A stop before the listener's loop has begun would be lost (the loop would then
+// run on), so the stop waits for it, for at most a few seconds.
+void StopWhenListening(httplib::Server& server) {
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.stop();
 }
 
 // Blocks until SIGINT or SIGTERM arrives or, unless ignored, standard input ends.
@@ -127,9 +136,9 @@ int main(int argc, char** argv) {
     WaitForStop(stopSignals, options.ignoreStdin);
 
     site.Stop();
-    http.stop();
+    StopWhenListening(http);
     if (https)
-        https->stop();
+        StopWhenListening(*https);
     httpThread.join();
     if (httpsThread.joinable())
         httpsThread.join();

@@ -131,6 +131,16 @@ TEST(StandinServerTest, ServesTheDocumentOfTheLanguageThePathAsksFor) {
     }
 }
 
+// A stop that comes while the listener is still starting (a demo interrupted
+// at once) ends the server all the same.
+TEST(StandinServerTest, AStopRightAfterTheStartEndsTheServer) {
+    for (int round = 0; round < 20; ++round) {
+        StandinServer server;
+        ASSERT_TRUE(server.Start({})) << server.Error();
+        EXPECT_EQ(server.Stop(), 0) << "round " << round;
+    }
+}
+
 TEST(StandinServerTest, DocumentWithoutWindows1252FormIsRefused) {
     StandinServer server;
     std::string config = server.Folder() + "/config.txt";
