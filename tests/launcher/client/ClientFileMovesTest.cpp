@@ -4,12 +4,12 @@
 // and the retry at exit on real files.
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/FileMoveProgress.h"
 #include "libs/files/FileSystem.h"
 #include "libs/text/SystemErrorText.h"
 
-#include "ClientServiceFakes.h"
 #include "support/TempDir.h"
+#include "support/fakes/FakeMoveProgress.h"
+#include "support/fakes/RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,43 +23,6 @@ namespace {
 
 constexpr const char* kTexts = "msg=zel_cannot_move_file=Cannot move %s.\n"
                                "msg=zel_retry_move_at_exit=It is moved again when the launcher ends.\n";
-
-// The progress window as the test sees it.
-class FakeProgress : public FileMoveProgress {
-public:
-    void Show(uint32_t doneNow, uint32_t totalNow) override {
-        open = true;
-        finished = doneNow;
-        total = totalNow;
-    }
-    void Close() override { open = false; }
-
-    bool open = false;
-    uint32_t finished = 0;
-    uint32_t total = 0;
-};
-
-// The error box: counts how deeply boxes are nested, and can deliver a message
-// while it is open, as a modal loop does.
-class BoxDialogs : public RecordingDialogs {
-public:
-    using RecordingDialogs::RecordingDialogs;
-    void ShowError(const std::string& text) override {
-        ++depth;
-        maxDepth = std::max(maxDepth, depth);
-        texts.push_back(text);
-        if (whileOpen) {
-            auto call = std::move(whileOpen);
-            whileOpen = nullptr;
-            call();
-        }
-        --depth;
-    }
-    std::vector<std::string> texts;
-    std::function<void()> whileOpen;
-    int depth = 0;
-    int maxDepth = 0;
-};
 
 // One message of the client: B begins, Q queues, R a result (error 0 is a
 // success), E ends. A move named "x" goes from "/old/x" to "/new/x".
@@ -187,10 +150,9 @@ struct MovesRig {
         }
     }
 
-    CallLog log;
     ConfigDocument config;
-    BoxDialogs dialogs{log};
-    FakeProgress progress;
+    RecordingDialogs dialogs;
+    FakeMoveProgress progress;
     ClientFileMoves moves{config.View(), dialogs, progress};
 };
 
@@ -219,7 +181,7 @@ TEST(ClientFileMovesTest, EachSequenceLeavesWhatItShould) {
         EXPECT_EQ(rig.progress.open, c.dialogOpen);
         EXPECT_EQ(rig.moves.Running(), c.running);
         EXPECT_EQ(Names(rig.moves.RetryList()), c.retryList);
-        EXPECT_EQ(rig.dialogs.texts.size(), c.boxes);
+        EXPECT_EQ(rig.dialogs.Errors().size(), c.boxes);
     }
 }
 
@@ -267,8 +229,8 @@ TEST(ClientFileMovesTest, TheErrorTextNamesTheFileTheCauseAndTheRetry) {
             FormatSystemError(static_cast<uint32_t>(c.windowsError), cause);
         else
             FormatErrno(c.runtimeError, cause);
-        ASSERT_EQ(rig.dialogs.texts.size(), 1u);
-        EXPECT_EQ(rig.dialogs.texts[0], std::string("Cannot move ") + c.name + ".\n\n" + cause +
+        ASSERT_EQ(rig.dialogs.Errors().size(), 1u);
+        EXPECT_EQ(rig.dialogs.Errors()[0], std::string("Cannot move ") + c.name + ".\n\n" + cause +
                                             "\n\nIt is moved again when the launcher ends.");
     }
 }
@@ -280,9 +242,9 @@ TEST(ClientFileMovesTest, TheErrorTextIsBoundedAndNeverAFormat) {
     rig.moves.Begin();
     rig.moves.Result(2, 0, "/old/%n%s", "/new/y");
     rig.moves.Result(2, 0, longName, "/new/y");
-    ASSERT_EQ(rig.dialogs.texts.size(), 2u);
-    EXPECT_EQ(rig.dialogs.texts[0].substr(0, 12), "%n%s %d%n %\n");
-    EXPECT_EQ(rig.dialogs.texts[1].size(), 1023u);
+    ASSERT_EQ(rig.dialogs.Errors().size(), 2u);
+    EXPECT_EQ(rig.dialogs.Errors()[0].substr(0, 12), "%n%s %d%n %\n");
+    EXPECT_EQ(rig.dialogs.Errors()[1].size(), 1023u);
 }
 
 // A failure that arrives while a box is open waits for it instead of opening
@@ -293,12 +255,12 @@ TEST(ClientFileMovesTest, FailureBoxesOpenOneAtATime) {
     rig.moves.Queued(Source("a"), Target("a"));
     rig.moves.Queued(Source("b"), Target("b"));
     rig.moves.End();
-    rig.dialogs.whileOpen = [&] { rig.moves.Result(13, 0, Source("b"), Target("b")); };
+    rig.dialogs.whileErrorOpen = [&] { rig.moves.Result(13, 0, Source("b"), Target("b")); };
     rig.moves.Result(2, 0, Source("a"), Target("a"));
-    EXPECT_EQ(rig.dialogs.maxDepth, 1);
-    ASSERT_EQ(rig.dialogs.texts.size(), 2u);
-    EXPECT_EQ(rig.dialogs.texts[0].find(ErrnoText(2)) != std::string::npos, true);
-    EXPECT_EQ(rig.dialogs.texts[1].find(ErrnoText(13)) != std::string::npos, true);
+    EXPECT_EQ(rig.dialogs.DeepestErrorNesting(), 1);
+    ASSERT_EQ(rig.dialogs.Errors().size(), 2u);
+    EXPECT_EQ(rig.dialogs.Errors()[0].find(ErrnoText(2)) != std::string::npos, true);
+    EXPECT_EQ(rig.dialogs.Errors()[1].find(ErrnoText(13)) != std::string::npos, true);
     EXPECT_EQ(rig.moves.Batch(), nullptr) << "the last result after the end finishes the batch";
     EXPECT_EQ(rig.moves.RetryList().size(), 2u);
 }

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ClientServiceFakes.h"
+#include "ClientTestRig.h"
 #include "launcher/client/ClientInbox.h"
 
 namespace kv {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ClientLinkTestSupport.h"
-#include "ClientServiceFakes.h"
+#include "ClientTestRig.h"
 #include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ClientLinkTestSupport.h"
-#include "ClientServiceFakes.h"
+#include "ClientTestRig.h"
 #include "libs/text/SystemErrorText.h"
 
 namespace kv {

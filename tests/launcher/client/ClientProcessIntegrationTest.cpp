@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "ClientServiceFakes.h"
+#include "ClientTestRig.h"
 #include "support/TempDir.h"
 
 namespace kv {

@@ -1,0 +1,99 @@
+#pragma once
+// The parts around a client link and process in a test: the shared fakes of
+// the services, all logging into one CallLog so a test sees the order of calls
+// across services, and the test's own thread as the UI thread, which runs
+// posted calls when it pumps.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "launcher/client/ClientLink.h"
+#include "launcher/client/ClientProcess.h"
+#include "launcher/config/ConfigDocument.h"
+#include "launcher/services/ClientPositionStore.h"
+#include "launcher/services/RunningClient.h"
+#include "launcher/settings/PreferencesStore.h"
+#include "libs/threads/SteadyClock.h"
+#include "support/TempDir.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/MemoryPositions.h"
+#include "support/fakes/QueuedUiThread.h"
+#include "support/fakes/RecordingBrowser.h"
+#include "support/fakes/RecordingDialogs.h"
+#include "support/fakes/RecordingExit.h"
+#include "support/fakes/RecordingFatalErrors.h"
+#include "support/fakes/RecordingFileMoves.h"
+#include "support/fakes/RecordingStatus.h"
+
+namespace kv {
+
+// The steady clock until a test stops it at a time of its choice.
+class TestClock {
+public:
+    void StopAt(int64_t ms) { stopped = ms; }
+    int64_t Now() const {
+        const int64_t at = stopped;
+        return at >= 0 ? at : SteadyMilliseconds();
+    }
+
+private:
+    std::atomic<int64_t> stopped{-1};
+};
+
+// The parts around a client link and process in a test: the real
+// configuration and preferences (in a folder of its own) and the shared fakes.
+struct ClientTestRig {
+    static constexpr const char* kDefaultCacheFolder = "/home/p/.local/share/Corvell/cache";
+    static constexpr const char* kDefaultUserFolder = "/home/p/.config/Corvell/user";
+
+    ClientLinkServices LinkServices(RunningClient& client, ClientPositionStore& positions) {
+        return {.ui = ui,
+                .config = config.View(),
+                .preferences = preferences,
+                .fatalErrors = fatalErrors,
+                .window = window,
+                .exit = exit,
+                .dialogs = dialogs,
+                .browser = browser,
+                .fileMoves = fileMoves,
+                .positions = positions,
+                .client = client,
+                .defaultCacheFolder = kDefaultCacheFolder,
+                .defaultUserFolder = kDefaultUserFolder,
+                .startedBySteam = false,
+                .now = [this] { return clock.Now(); }};
+    }
+    ClientProcessServices ProcessServices(const ClientLinkView& link, bool startedBySteam = false) {
+        return {.ui = ui,
+                .config = config.View(),
+                .preferences = preferences,
+                .window = window,
+                .exit = exit,
+                .dialogs = dialogs,
+                .link = link,
+                .startedBySteam = startedBySteam,
+                .now = [this] { return clock.Now(); }};
+    }
+
+    // Runs UI calls until the entry is in the log.
+    bool Logged(const std::string& entry, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return ui.RunUntil([&] { return log.Count(entry) > 0; }, limit);
+    }
+
+    TempDir folder;
+    CallLog log;
+    QueuedUiThread ui;
+    ConfigDocument config;
+    PreferencesStore preferences{folder / "preferences.cfg"};
+    RecordingFatalErrors fatalErrors{log};
+    RecordingStatus window{log};
+    RecordingExit exit{log};
+    RecordingDialogs dialogs{log};
+    RecordingBrowser browser{log};
+    RecordingFileMoves fileMoves{log};
+    TestClock clock;
+};
+
+}  // namespace kv

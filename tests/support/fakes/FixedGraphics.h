@@ -1,0 +1,26 @@
+#pragma once
+#include <atomic>
+#include <functional>
+
+#include "launcher/services/GraphicsModeSource.h"
+
+namespace kv {
+
+// The same graphics mode for the recommendation and the mode used, as the test
+// sets it.
+class FixedGraphics : public GraphicsModeSource {
+public:
+    GraphicsMode CheckGpu() override {
+        if (onCheck)
+            onCheck();
+        return mode;
+    }
+    GraphicsMode GetGraphicsMode() override { return CheckGpu(); }
+
+    std::atomic<GraphicsMode> mode{GraphicsMode::Normal};
+    // What the real check leaves behind that the test relies on (the machine
+    // described, say); runs at every check.
+    std::function<void()> onCheck;
+};
+
+}  // namespace kv
