@@ -47,7 +47,7 @@ protected:
         });
     }
     int Count(const std::string& entry) const { return rig.log.Count(entry); }
-    int32_t ExitCode() const { return rig.exit.exitCode; }
+    int32_t ExitCode() const { return rig.exit.ExitCode(); }
 
     const std::string kKeptText =
         "Launcher kept open to review console log. You can disable this feature in Launcher options";

@@ -118,7 +118,7 @@ TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves) {
     StartServer();
     ASSERT_EQ(record.config.View().BinaryCount(), 3);
     RunDownloads(record);
-    EXPECT_TRUE(record.Errors().empty());
+    EXPECT_TRUE(record.fatalErrors.Errors().empty());
     EXPECT_EQ(record.ReadyCalls(), 1);
     for (const std::string name : {"game", "data.pak", "client.pdb"}) {
         std::string served, saved;
@@ -153,7 +153,7 @@ TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes) {
     ClientFilesRecord second;
     second.config.Parse(configText);
     RunDownloads(second);
-    EXPECT_TRUE(second.Errors().empty());
+    EXPECT_TRUE(second.fatalErrors.Errors().empty());
     EXPECT_EQ(second.ReadyCalls(), 1);
     EXPECT_EQ(ClientRequests(server), 3u);  // none more
     ASSERT_EQ(stat(Installed("data.pak").c_str(), &after), 0);
@@ -170,7 +170,7 @@ TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes) {
     ClientFilesRecord third;
     third.config.Parse(configText);
     RunDownloads(third);
-    EXPECT_TRUE(third.Errors().empty());
+    EXPECT_TRUE(third.fatalErrors.Errors().empty());
     EXPECT_EQ(ClientRequests(server), 4u);
     std::string served, saved;
     ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, "data.pak"), served));
@@ -197,7 +197,7 @@ TEST_F(ClientDownloadsTest, ProgressStaysOnceTheTransfersHaveGone) {
     ASSERT_TRUE(downloads.Start(Settings()));
     ASSERT_TRUE(record.WaitForOutcome());
     ASSERT_TRUE(downloads.WaitAllDone(10s));
-    ASSERT_TRUE(record.Errors().empty());
+    ASSERT_TRUE(record.fatalErrors.Errors().empty());
     uint64_t done = 0, total = 0;
     downloads.Progress(done, total);
     EXPECT_EQ(done, total);
@@ -209,10 +209,10 @@ TEST_P(ClientDownloadFaultTest, FaultIsFatalAndNothingIsWritten) {
     const FaultCase& fault = GetParam();
     StartServer(fault.flags);
     RunDownloads(record);
-    const auto errors = record.Errors();
+    const auto errors = record.fatalErrors.Errors();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[0].messageKey, fault.messageKey);
-    EXPECT_EQ(errors[0].code, fault.code);
+    EXPECT_EQ(ToExitCode(errors[0].fatalCode), fault.code);
     if (fault.subCode >= 0) {
         EXPECT_EQ(errors[0].subCode, fault.subCode);
     }
@@ -276,7 +276,7 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError) {
             downloads.RequestStop();
             EXPECT_TRUE(downloads.WaitAllDone(5s));
         }
-        EXPECT_TRUE(runRecord.Errors().empty());
+        EXPECT_TRUE(runRecord.fatalErrors.Errors().empty());
         EXPECT_EQ(runRecord.ReadyCalls(), 0);
         EXPECT_FALSE(IsReadable(Installed("data.pak")));
     }
@@ -309,7 +309,7 @@ TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves) {
     EXPECT_TRUE(IsFile(leftover));
 
     RunDownloads(record);
-    EXPECT_TRUE(record.Errors().empty());
+    EXPECT_TRUE(record.fatalErrors.Errors().empty());
     EXPECT_FALSE(PathExists(leftover));
     EXPECT_TRUE(IsFile(players));
     EXPECT_EQ(Entries(launcherFolder),

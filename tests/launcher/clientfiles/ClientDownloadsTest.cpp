@@ -71,9 +71,9 @@ protected:
     }
 
     void ExpectOnlyFatal(uint32_t code, const char* key = "err_save_file") {
-        const auto errors = record->Errors();
+        const auto errors = record->fatalErrors.Errors();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].code, code);
+        EXPECT_EQ(ToExitCode(errors[0].fatalCode), code);
         EXPECT_EQ(errors[0].subCode, 0);
         EXPECT_EQ(errors[0].messageKey, key);
         EXPECT_EQ(record->ReadyCalls(), 0);
@@ -140,12 +140,12 @@ TEST_F(ClientDownloadsUnitTest, InstallFolderThatCannotBeMadeIsFatal13) {
     ASSERT_TRUE(WriteWholeFile(dir / "launcher", "a file where the folder should be"));
     Configure("data.pak", SignedMessage(0x01, 64));
     EXPECT_FALSE(Run());
-    const auto errors = record->Errors();
+    const auto errors = record->fatalErrors.Errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 13u);
+    EXPECT_EQ(errors[0].fatalCode, FatalCode::ClientFileDownload);
     EXPECT_EQ(errors[0].messageKey, "Loading configuration");
-    EXPECT_EQ(errors[0].path, dir / "launcher");
-    EXPECT_TRUE(errors[0].pair.IsError());
+    EXPECT_EQ(errors[0].detailPath, dir / "launcher");
+    EXPECT_TRUE(errors[0].errorPair.IsError());
 }
 
 // With every file already in place, even when all jobs end before the list is
@@ -162,7 +162,7 @@ TEST_F(ClientDownloadsUnitTest, ValidLocalCopyReachesReadyWithoutDownloading) {
                          std::to_string(static_cast<int32_t>(crc)) +
                          "\ndownload_hash_0=" + signer.SignDigestBase64(digest) + "\n");
     EXPECT_TRUE(Run());
-    EXPECT_TRUE(record->Errors().empty());
+    EXPECT_TRUE(record->fatalErrors.Errors().empty());
     EXPECT_EQ(record->ReadyCalls(), 1);
     struct stat status;
     ASSERT_EQ(stat((dir / "launcher/game").c_str(), &status), 0);

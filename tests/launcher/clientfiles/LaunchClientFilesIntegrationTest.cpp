@@ -46,13 +46,12 @@ protected:
         ASSERT_TRUE(server.Start(flags)) << server.Error();
         launch.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(server.HttpPort()) + "/game_config.ws";
         launch.Task().StartThread();
-        ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
+        ASSERT_TRUE(launch.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     TempDir home;
     const std::string served = home / "served";
     TestLaunch launch{home.Path()};
-    LaunchRecord& record = launch.record;
     // The real client files, reporting their fatal errors through the task.
     LaunchClientFiles files{
         launch.config.View(), launch.preferences, launch.taskErrors,
@@ -62,28 +61,28 @@ protected:
 
 TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder) {
     Run();
-    ASSERT_TRUE(record.Fatals().empty()) << record.Fatals()[0].code << "," << record.Fatals()[0].subCode;
-    ASSERT_TRUE(record.ClientStarted());
+    ASSERT_TRUE(launch.fatalErrors.Errors().empty()) << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
+    ASSERT_TRUE(launch.starter.Started());
     const std::string install = launch.cacheFolder + "/launcher";
     EXPECT_EQ(launch.Task().InstallFolder(), install);
-    EXPECT_EQ(record.Client().executable, install + "/game");
+    EXPECT_EQ(launch.starter.Last().executable, install + "/game");
     struct stat status;
     ASSERT_EQ(stat((install + "/game").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0111, 0111u);
     ASSERT_EQ(stat((install + "/data.pak").c_str(), &status), 0);
     EXPECT_EQ(status.st_size, 3 << 20);
-    const auto progress = record.Progress();
+    const auto progress = launch.window.Progress();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), std::make_pair(int64_t{0}, int64_t{100}));
 }
 
 TEST_F(LaunchClientFilesTest, WrongDigestIsFatal14AndTheClientNeverStarts) {
     Run({"--wrong-digest", "data.pak"});
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_FALSE(fatals.empty());
-    EXPECT_EQ(fatals[0].code, 14u);
-    EXPECT_EQ(fatals[0].message, "err_save_file");
-    EXPECT_FALSE(record.ClientStarted());
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::Digest);
+    EXPECT_EQ(fatals[0].messageKey, "err_save_file");
+    EXPECT_FALSE(launch.starter.Started());
 }
 
 // The launch's stop while a transfer hangs ends every job soon, without an error.
@@ -99,8 +98,8 @@ TEST_F(LaunchClientFilesTest, StopOfTheLaunchDuringADownloadEndsTheJobsWithoutEr
     launch.Task().Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(files.AllEnded());
-    EXPECT_TRUE(record.Fatals().empty());
-    EXPECT_FALSE(record.ClientStarted());
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
+    EXPECT_FALSE(launch.starter.Started());
     EXPECT_FALSE(std::filesystem::exists(launch.cacheFolder + "/launcher/data.pak"));
 }
 

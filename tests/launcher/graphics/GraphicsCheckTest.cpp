@@ -1,47 +1,24 @@
 #include "launcher/graphics/GraphicsCheck.h"
 #include "launcher/graphics/GraphicsDecision.h"
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/FatalErrorSink.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "libs/system/SystemInfo.h"
 
 #include "support/TempDir.h"
+#include "support/fakes/RecordingFatalErrors.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace kv {
 
 namespace {
-
-// Records the fatal errors raised, from any thread.
-class RecordingFatalSink : public FatalErrorSink {
-public:
-    void Raise(const PendingError& error) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++count;
-        lastCode = error.fatalCode;
-        lastSubCode = error.subCode;
-        lastMessage = error.messageKey;
-    }
-    int Count() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return count;
-    }
-
-    mutable std::mutex mutex;
-    int count = 0;
-    FatalCode lastCode{};
-    int32_t lastSubCode = -1;
-    std::string lastMessage;
-};
 
 // Each test describes its machine through a fixture and starts without a record.
 class GraphicsCheckTest : public ::testing::Test {
@@ -63,7 +40,7 @@ protected:
     TempDir dir;
     PreferencesStore preferences{dir / "preferences.cfg"};
     ConfigDocument config;
-    RecordingFatalSink fatal;
+    RecordingFatalErrors fatal;
     GraphicsCheck check{preferences, config.View(), fatal};
 };
 
@@ -77,7 +54,7 @@ TEST_F(GraphicsCheckTest, RecommendsAndCaches) {
     EXPECT_EQ(check.CheckGpu(), GraphicsMode::Compatibility);
     EXPECT_EQ(SystemInfo::Instance(), machine);  // made once
     EXPECT_EQ(&GraphicsCheck::SharedSystemInfo(), machine);
-    EXPECT_EQ(fatal.Count(), 0);
+    EXPECT_EQ(fatal.Count(), 0u);
 }
 
 TEST_F(GraphicsCheckTest, SoftwareRenderingIsUsable) {
@@ -95,13 +72,14 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
         t.join();
     for (GraphicsMode r : results)
         EXPECT_EQ(r, GraphicsMode::Unusable);
-    EXPECT_EQ(fatal.Count(), 1);
+    EXPECT_EQ(fatal.Count(), 1u);
     EXPECT_EQ(check.CheckGpu(), GraphicsMode::Unusable);
     EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Unusable);
-    EXPECT_EQ(fatal.Count(), 1);
-    EXPECT_EQ(fatal.lastCode, FatalCode::NoGraphicsAdapter);
-    EXPECT_EQ(fatal.lastSubCode, 0);
-    EXPECT_EQ(fatal.lastMessage, preferences.Text(BuiltinTextId::NoGraphicsCard));
+    EXPECT_EQ(fatal.Count(), 1u);
+    const PendingError raised = fatal.Errors().back();
+    EXPECT_EQ(raised.fatalCode, FatalCode::NoGraphicsAdapter);
+    EXPECT_EQ(raised.subCode, 0);
+    EXPECT_EQ(raised.messageKey, preferences.Text(BuiltinTextId::NoGraphicsCard));
 }
 
 // A machine that lost its usable adapter still has its pair recorded, and a
@@ -115,7 +93,7 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterStillRecordsThePairAndDropsAForcedMode)
     EXPECT_EQ(preferences.Get("compatibility"), "default");
     EXPECT_EQ(preferences.Get("graphics_device"), "0");
     EXPECT_EQ(preferences.Get("graphics_version"), "");
-    EXPECT_EQ(fatal.Count(), 1);
+    EXPECT_EQ(fatal.Count(), 1u);
 }
 
 TEST_F(GraphicsCheckTest, ForcedModeKeptWhileTheDriverStays) {

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 const char kGoodDocument[] = "binary_name=client bin\nbinary_count=2\nparam=realm=eu west\nparam=mode=fast\n"
                              "launcher_version=224\nlauncher_sub_version=1\nmsg=loading_app_resources=Loading\n";
 
-// A task with its record, run on its own "Download" thread.
+// A task with its fakes, run on its own "Download" thread.
 class LaunchFixture : public testing::Test {
 protected:
     void SetUp() override { launch.preferences.Set("Language", "2"); }
@@ -43,7 +43,7 @@ protected:
     void Run(const std::string& configUri) {
         launch.settings.configUri = configUri;
         launch.Task().StartThread();
-        ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
+        ASSERT_TRUE(launch.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     std::string LaunchUri(const std::string& query = "") const {
@@ -53,7 +53,6 @@ protected:
 
     TempDir home;
     TestLaunch launch{home.Path()};
-    LaunchRecord& record = launch.record;
     StandinServer server;
 };
 
@@ -65,20 +64,20 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments) {
     ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
     Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
     EXPECT_FALSE(std::filesystem::exists(updateFolder));
-    ASSERT_TRUE(record.Fatals().empty()) << record.Fatals()[0].code << "," << record.Fatals()[0].subCode;
-    ASSERT_TRUE(record.ClientStarted());
+    ASSERT_TRUE(launch.fatalErrors.Errors().empty()) << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
+    ASSERT_TRUE(launch.starter.Started());
 
     const std::vector<std::string> log = server.LogLines();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/k=5/l=2/game_config.ws?token=a"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("binaryType=2"), std::string::npos) << log[0];
 
-    const ArgumentList arguments = record.Client().arguments;
+    const ArgumentList arguments = launch.starter.Last().arguments;
     const ArgumentList expected{"realm",         "eu west", "mode",  "fast", "launcher",
                                 arguments.at(5), "token",   "a%20b", "x",    "$(Language:0)"};
     EXPECT_EQ(arguments, expected);
-    EXPECT_EQ(record.Client().executable, launch.cacheFolder + "/install/client bin");
-    EXPECT_TRUE(record.Client().commandLine.ends_with("token a%20b x $(Language:0)")) << record.Client().commandLine;
+    EXPECT_EQ(launch.starter.Last().executable, launch.cacheFolder + "/install/client bin");
+    EXPECT_TRUE(launch.starter.Last().commandLine.ends_with("token a%20b x $(Language:0)")) << launch.starter.Last().commandLine;
     launch.Task().Stop();
     EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
     EXPECT_EQ(launch.preferences.Get("cache_folder"), launch.cacheFolder);
@@ -96,7 +95,6 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6) {
     for (const char* contentType : contentTypes) {
         TempDir typeHome;
         TestLaunch type{typeHome.Path()};
-        LaunchRecord& typeRecord = type.record;
         StandinServer typeServer;
         const std::string path = home / "game_config.txt";
         ASSERT_TRUE(WriteWholeFile(path, kGoodDocument));
@@ -104,22 +102,22 @@ TEST_F(LaunchFixture, EveryWrongContentTypeIsRetriedAndTheFifthIsFatal6) {
             << typeServer.Error();
         type.settings.configUri = "kv-launch://127.0.0.1:" + std::to_string(typeServer.HttpPort()) + "/game_config.ws";
         type.Task().StartThread();
-        ASSERT_TRUE(typeRecord.WaitForEnd()) << contentType;
-        const auto fatals = typeRecord.Fatals();
+        ASSERT_TRUE(type.WaitForEnd()) << contentType;
+        const auto fatals = type.fatalErrors.Errors();
         ASSERT_EQ(fatals.size(), 1u) << contentType;
-        EXPECT_EQ(fatals[0].code, 6u) << contentType;
+        EXPECT_EQ(fatals[0].fatalCode, FatalCode::ConfigContentType) << contentType;
         EXPECT_EQ(fatals[0].subCode, 200) << contentType;
-        EXPECT_EQ(fatals[0].message, type.preferences.Text(BuiltinTextId::ConfigurationLoadError));
+        EXPECT_EQ(fatals[0].messageKey, type.preferences.Text(BuiltinTextId::ConfigurationLoadError));
         EXPECT_EQ(typeServer.LogLines().size(), 5u) << contentType;
-        EXPECT_FALSE(typeRecord.ClientStarted());
+        EXPECT_FALSE(type.starter.Started());
     }
 }
 
 TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue) {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503", "--fault-count", "4"})) << server.Error();
     Run(LaunchUri());
-    EXPECT_TRUE(record.Fatals().empty());
-    EXPECT_TRUE(record.ClientStarted());
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
+    EXPECT_TRUE(launch.starter.Started());
     EXPECT_EQ(server.LogLines().size(), 5u);
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
@@ -127,13 +125,13 @@ TEST_F(LaunchFixture, FourFailedAttemptsThenAGoodOneContinue) {
 TEST_F(LaunchFixture, FiveFailedAttemptsGiveFatal7WithTheStatus) {
     ASSERT_TRUE(StartServer(kGoodDocument, {"--status", "503"})) << server.Error();
     Run(LaunchUri());
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::ConfigFetch);
     EXPECT_EQ(fatals[0].subCode, 503);
     EXPECT_EQ(server.LogLines().size(), 5u);
-    ASSERT_FALSE(record.Progress().empty());
-    EXPECT_EQ(record.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
+    ASSERT_FALSE(launch.window.Progress().empty());
+    EXPECT_EQ(launch.window.Progress().back(), (std::pair<int64_t, int64_t>{100, 100}));
 }
 
 TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt) {
@@ -141,12 +139,12 @@ TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt) {
     document += "padding=" + std::string(LauncherTask::kMaxConfigBodyBytes, 'x') + "\n";
     ASSERT_TRUE(StartServer(document)) << server.Error();
     Run(LaunchUri());
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::ConfigFetch);
     EXPECT_EQ(fatals[0].subCode, static_cast<int32_t>(TransferProblem::BodyTooLarge));
     EXPECT_EQ(server.LogLines().size(), 5u);
-    EXPECT_FALSE(record.ClientStarted());
+    EXPECT_FALSE(launch.starter.Started());
 }
 
 TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode) {
@@ -161,9 +159,9 @@ TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode) {
     ::close(probe);
 
     Run("kv-launch://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/game_config.ws");
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].code, 7u);
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::ConfigFetch);
     EXPECT_EQ(fatals[0].subCode, 7);  // libcurl: could not connect
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
@@ -183,7 +181,7 @@ TEST_F(LaunchFixture, StopReturnsWithinItsBoundsAgainstAStallingServer) {
     EXPECT_LT(took, 1s) << "nothing should keep the launch thread once it is told to stop";
     EXPECT_EQ(task.State(), LaunchState::Finished);
     EXPECT_FALSE(task.ThreadJoinable());
-    EXPECT_TRUE(record.Fatals().empty());
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
 }
 
 // A server that answers nothing: the launch thread sleeps on the request
@@ -195,9 +193,9 @@ TEST_F(LaunchFixture, StalledRequestIsWaitedOnNotPolled) {
     LauncherTask& task = launch.Task();
     task.StartThread();
     ASSERT_TRUE(server.WaitForLogLines(1));
-    const size_t before = record.Progress().size();
+    const size_t before = launch.window.Progress().size();
     std::this_thread::sleep_for(1s);
-    const size_t steps = record.Progress().size() - before;
+    const size_t steps = launch.window.Progress().size() - before;
     task.Stop();
     EXPECT_GE(steps, 3u) << "the bar still moves while the request waits";
     EXPECT_LE(steps, 15u);
@@ -222,7 +220,6 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
     for (const auto& c : cases) {
         TempDir home;
         TestLaunch launch{home.Path()};
-        LaunchRecord& record = launch.record;
         launch.settings.startedBySteam = c.steam;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", std::string("binary_name=c\nbinary_count=1\n") + c.versions));
@@ -232,11 +229,11 @@ TEST(LaunchUpdateOffer, OfferedOnlyForANewerLauncherAndNeverUnderSteam) {
                                         ? "https://localhost:" + std::to_string(server.HttpsPort()) + "/game_config.ws"
                                         : "http://localhost:" + std::to_string(server.HttpPort()) + "/game_config.ws";
         launch.Task().StartThread();
-        ASSERT_TRUE(record.WaitForEnd()) << c.versions;
-        EXPECT_EQ(record.UpdateDialogsShown(), c.offers) << c.versions << " steam " << c.steam;
+        ASSERT_TRUE(launch.WaitForEnd()) << c.versions;
+        EXPECT_EQ(launch.dialogs.UpdatesShown(), c.offers) << c.versions << " steam " << c.steam;
         // With no dialog to show the launch goes on with this launcher.
-        EXPECT_TRUE(record.ClientStarted()) << c.versions;
-        const ArgumentList arguments = record.Client().arguments;
+        EXPECT_TRUE(launch.starter.Started()) << c.versions;
+        const ArgumentList arguments = launch.starter.Last().arguments;
         const bool steamArguments = arguments.size() >= 4 && arguments[2] == "steam" && arguments[3] == "1";
         EXPECT_EQ(steamArguments, c.steam);
     }
@@ -270,22 +267,21 @@ TEST(LaunchDocumentChecks, FatalCode4SubCodesAsTheTableSays) {
     for (const DocumentCase& c : kDocumentCases) {
         TempDir home;
         TestLaunch launch{home.Path()};
-        LaunchRecord& record = launch.record;
         StandinServer server;
         ASSERT_TRUE(WriteWholeFile(home / "doc.txt", c.document));
         ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
         launch.settings.configUri = server.HttpUrl("/game_config.ws");
         launch.Task().StartThread();
-        ASSERT_TRUE(record.WaitForEnd()) << c.document;
-        const auto fatals = record.Fatals();
+        ASSERT_TRUE(launch.WaitForEnd()) << c.document;
+        const auto fatals = launch.fatalErrors.Errors();
         if (c.code == 0) {
             EXPECT_TRUE(fatals.empty()) << c.document;
-            EXPECT_TRUE(record.ClientStarted()) << c.document;
+            EXPECT_TRUE(launch.starter.Started()) << c.document;
         } else {
             ASSERT_EQ(fatals.size(), 1u) << c.document;
-            EXPECT_EQ(fatals[0].code, c.code) << c.document;
+            EXPECT_EQ(ToExitCode(fatals[0].fatalCode), c.code) << c.document;
             EXPECT_EQ(fatals[0].subCode, c.subCode) << c.document;
-            EXPECT_EQ(fatals[0].message, launch.preferences.Text(BuiltinTextId::InvalidConfigUri));
+            EXPECT_EQ(fatals[0].messageKey, launch.preferences.Text(BuiltinTextId::InvalidConfigUri));
         }
     }
 }

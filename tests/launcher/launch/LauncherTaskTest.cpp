@@ -34,16 +34,15 @@ protected:
 
     TempDir home;
     TestLaunch launch{home.Path()};
-    LaunchRecord& record = launch.record;
 };
 
 TEST_F(TaskFixture, EmptyConfigUriIsFatal2) {
     ResolveWith("");
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].code, 2u);
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::MissingConfigUri);
     EXPECT_EQ(fatals[0].subCode, 0);
-    EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::MissingConfigUri));
+    EXPECT_EQ(fatals[0].messageKey, Text(BuiltinTextId::MissingConfigUri));
     EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
 }
 
@@ -60,11 +59,11 @@ TEST_F(TaskFixture, UnusableConfigUriIsFatal3WithItsSubCode) {
         LauncherTask& caseTask = caseLaunch.Task();
         for (int i = 0; i < 3; ++i)
             caseTask.Step();
-        const auto fatals = caseLaunch.record.Fatals();
+        const auto fatals = caseLaunch.fatalErrors.Errors();
         ASSERT_EQ(fatals.size(), 1u) << uri;
-        EXPECT_EQ(fatals[0].code, 3u) << uri;
+        EXPECT_EQ(fatals[0].fatalCode, FatalCode::InvalidConfigUri) << uri;
         EXPECT_EQ(fatals[0].subCode, subCode) << uri;
-        EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::InvalidConfigUri));
+        EXPECT_EQ(fatals[0].messageKey, Text(BuiltinTextId::InvalidConfigUri));
         EXPECT_EQ(caseTask.State(), LaunchState::Finished) << uri;
     }
 }
@@ -110,14 +109,14 @@ TEST(ConfigFetchProgress, EarlierAttemptsCountAsWholeTimeOuts) {
 TEST_F(TaskFixture, MissingFolderPassesTheProbe) {
     LauncherTask& task = launch.Task();
     EXPECT_TRUE(task.CheckFolderWritable(home / "missing"));
-    EXPECT_TRUE(record.Fatals().empty());
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
 }
 
 TEST_F(TaskFixture, WritableFolderAndSubfolderPassAndLeaveNoProbeFile) {
     LauncherTask& task = launch.Task();
     std::filesystem::create_directories(home / "cache/Kelvane");
     EXPECT_TRUE(task.CheckFolderWritable(home / "cache"));
-    EXPECT_TRUE(record.Fatals().empty());
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
     EXPECT_FALSE(std::filesystem::exists(home / "cache/.corvell_launcher"));
     EXPECT_FALSE(std::filesystem::exists(home / "cache/Kelvane/.corvell_launcher"));
 }
@@ -126,12 +125,12 @@ TEST_F(TaskFixture, FolderThatIsAFileIsFatal19WithENOTDIR) {
     LauncherTask& task = launch.Task();
     ASSERT_TRUE(WriteWholeFile(home / "cache", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].code, 19u);
-    EXPECT_EQ(fatals[0].message, Text(BuiltinTextId::Error));
-    EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
-    EXPECT_EQ(fatals[0].path, home / "cache");
+    EXPECT_EQ(fatals[0].fatalCode, FatalCode::FolderNotWritable);
+    EXPECT_EQ(fatals[0].messageKey, Text(BuiltinTextId::Error));
+    EXPECT_EQ(fatals[0].errorPair.code, ENOTDIR);
+    EXPECT_EQ(fatals[0].detailPath, home / "cache");
     EXPECT_EQ(task.State(), LaunchState::Finished);
 }
 
@@ -140,10 +139,10 @@ TEST_F(TaskFixture, ProductSubfolderThatIsAFileIsReportedWithItsPath) {
     std::filesystem::create_directories(home / "cache");
     ASSERT_TRUE(WriteWholeFile(home / "cache/Kelvane", "x"));
     EXPECT_FALSE(task.CheckFolderWritable(home / "cache"));
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].pair.code, ENOTDIR);
-    EXPECT_EQ(fatals[0].path, home / "cache/Kelvane");
+    EXPECT_EQ(fatals[0].errorPair.code, ENOTDIR);
+    EXPECT_EQ(fatals[0].detailPath, home / "cache/Kelvane");
 }
 
 TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath) {
@@ -158,9 +157,9 @@ TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath) {
             ::_exit(90);
         TestLaunch child{home.Path()};
         const bool passed = child.Task().CheckFolderWritable(folder);
-        const auto fatals = child.record.Fatals();
-        const bool right = !passed && fatals.size() == 1 && fatals[0].code == 19 && fatals[0].path == folder &&
-                           fatals[0].pair.code == EACCES;
+        const auto fatals = child.fatalErrors.Errors();
+        const bool right = !passed && fatals.size() == 1 && fatals[0].fatalCode == FatalCode::FolderNotWritable && fatals[0].detailPath == folder &&
+                           fatals[0].errorPair.code == EACCES;
         ::_exit(right ? 0 : 91);
     }
     int status = 0;
@@ -175,57 +174,56 @@ TEST_F(TaskFixture, CacheFolderFailureSkipsTheUserFolder) {
     ASSERT_TRUE(WriteWholeFile(launch.userFolder, "x"));
     LauncherTaskTestAccess::SetState(task, LaunchState::CheckFolders);
     task.Step();
-    const auto fatals = record.Fatals();
+    const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
-    EXPECT_EQ(fatals[0].path, launch.cacheFolder);
+    EXPECT_EQ(fatals[0].detailPath, launch.cacheFolder);
 }
 
 TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost) {
     LauncherTask& task = launch.Task();
-    launch.dialogs.offer = true;
+    launch.dialogs.updateOffered = true;
     launch.updateAnswer.Give(UpdateChoice::Install);  // too early: cleared when the offer opens
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     std::thread answer([this, &task] {
-        while (record.UpdateDialogsShown() == 0)
+        while (launch.dialogs.UpdatesShown() == 0)
             std::this_thread::yield();
         launch.updateAnswer.Give(UpdateChoice::Install);
     });
     task.Step();
     answer.join();
     EXPECT_EQ(task.State(), LaunchState::StartSetupDownload);
-    EXPECT_FALSE(record.ExitRequested());
+    EXPECT_EQ(launch.exit.ExitCalls(), 0);
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.Step();  // offered once only
-    EXPECT_EQ(record.UpdateDialogsShown(), 1);
+    EXPECT_EQ(launch.dialogs.UpdatesShown(), 1);
 }
 
 TEST_F(TaskFixture, DeclinedOrClosedUpdateEndsTheLauncher) {
     for (const UpdateChoice answer : {UpdateChoice::Quit, UpdateChoice::None}) {
         TempDir updateHome;
         TestLaunch update{updateHome.Path()};
-        LaunchRecord& updateRecord = update.record;
         LauncherTask& updateTask = update.Task();
-        update.dialogs.offer = true;
+        update.dialogs.updateOffered = true;
         LauncherTaskTestAccess::SetState(updateTask, LaunchState::OfferUpdate);
         std::thread dialog([&] {
-            while (updateRecord.UpdateDialogsShown() == 0)
+            while (update.dialogs.UpdatesShown() == 0)
                 std::this_thread::yield();
             update.updateAnswer.Give(answer);
         });
         updateTask.Step();
         dialog.join();
         EXPECT_EQ(updateTask.State(), LaunchState::Finished) << static_cast<int>(answer);
-        EXPECT_TRUE(updateRecord.ExitRequested()) << static_cast<int>(answer);
+        EXPECT_GT(update.exit.ExitCalls(), 0) << static_cast<int>(answer);
     }
 }
 
 TEST_F(TaskFixture, StopWakesATaskWaitingForTheUpdateAnswer) {
-    launch.dialogs.offer = true;
+    launch.dialogs.updateOffered = true;
     launch.settings.configUri = "http://127.0.0.1:9/x";
     LauncherTask& task = launch.Task();
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
     task.StartThread();
-    while (record.UpdateDialogsShown() == 0)
+    while (launch.dialogs.UpdatesShown() == 0)
         std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
     task.Stop();

@@ -64,9 +64,9 @@ class UpdateDialogGuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         launch.config.Parse("launcher_version=230\nmsg=new_version_link=https://kelvane.example/download?a=1&b=2\n");
-        launch.dialogs.offer = true;
-        launch.dialogs.answer = [this] { ShowUpdateDialog(services); };
-        launch.record.exitCode = 7;  // set before: no answer changes it
+        launch.dialogs.updateOffered = true;
+        launch.dialogs.answerUpdate = [this] { ShowUpdateDialog(services); };
+        launch.exit.SetExitCode(7);  // set before: no answer changes it
     }
     void TearDown() override {
         if (UpdateDialog* open = openDialog.Current())
@@ -97,8 +97,8 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return launch.Task().State() != LaunchState::OfferUpdate; }));
         stepper.join();
         EXPECT_EQ(launch.Task().State(), next);
-        EXPECT_EQ(launch.record.ExitRequested(), exits);
-        EXPECT_EQ(launch.record.ExitCode(), 7);
+        EXPECT_EQ(launch.exit.ExitCalls() > 0, exits);
+        EXPECT_EQ(launch.exit.ExitCode(), 7);
         EXPECT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
 

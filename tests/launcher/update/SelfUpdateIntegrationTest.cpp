@@ -69,8 +69,8 @@ std::string WhirlpoolHex(const std::string& bytes) {
 struct UpdateLaunch {
     void Prepare() {
         ASSERT_TRUE(ReadWholeFile(kStandinSetup, setupBytes)) << kStandinSetup;
-        launch.dialogs.offer = true;
-        launch.dialogs.answer = [this] { launch.updateAnswer.Give(UpdateChoice::Install); };
+        launch.dialogs.updateOffered = true;
+        launch.dialogs.answerUpdate = [this] { launch.updateAnswer.Give(UpdateChoice::Install); };
         ::setenv("KV_STANDIN_SETUP_RECORD", recordPath.c_str(), 1);
         ::setenv("KV_STANDIN_SETUP_EXIT", "0", 1);
         ::setenv("KV_STANDIN_SETUP_SLEEP_MS", "0", 1);
@@ -106,7 +106,7 @@ struct UpdateLaunch {
     void Launch(const std::string& configUri = "") {
         launch.settings.configUri = configUri.empty() ? MakersHttps("/game_config.ws") : configUri;
         launch.Task().StartThread();
-        ASSERT_TRUE(record.WaitForEnd()) << "the launch neither failed nor started the client";
+        ASSERT_TRUE(launch.WaitForEnd()) << "the launch neither failed nor started the client";
     }
 
     bool SetupRan() const { return std::filesystem::exists(recordPath); }
@@ -119,7 +119,6 @@ struct UpdateLaunch {
 
     TempDir home;
     TestLaunch launch{home.Path()};
-    LaunchRecord& record = launch.record;
     StandinServer server;
     std::string setupBytes;
     const std::string updateFolder = launch.cacheFolder + "/launcher/update";
@@ -135,9 +134,9 @@ protected:
 TEST_F(SelfUpdate, DownloadedSetupRunsFromItsFolderWithTheSwitchesThenTheLaunchGoesOn) {
     Serve("");  // the default URL, on the maker's domain over https
     Launch();
-    EXPECT_TRUE(record.Fatals().empty());
-    EXPECT_TRUE(record.ClientStarted()) << "the launch goes on at the folder check after the setup ends";
-    EXPECT_EQ(record.UpdateDialogsShown(), 1) << "offered once a run";
+    EXPECT_TRUE(launch.fatalErrors.Errors().empty());
+    EXPECT_TRUE(launch.starter.Started()) << "the launch goes on at the folder check after the setup ends";
+    EXPECT_EQ(launch.dialogs.UpdatesShown(), 1) << "offered once a run";
 
     SetupRun run;
     ASSERT_TRUE(ReadSetupRun(recordPath, run));
@@ -197,9 +196,9 @@ TEST(SelfUpdateRefused, GoesOnWithThisLauncherAndRunsNothing) {
         const bool overHttps = c.documentFrom.rfind("https", 0) == 0;
         f.Launch(c.documentFrom + std::to_string(overHttps ? f.server.HttpsPort() : f.server.HttpPort()) +
                  "/game_config.ws");
-        EXPECT_TRUE(f.record.Fatals().empty());
-        EXPECT_TRUE(f.record.ClientStarted());
-        EXPECT_EQ(f.record.UpdateDialogsShown(), c.offers);
+        EXPECT_TRUE(f.launch.fatalErrors.Errors().empty());
+        EXPECT_TRUE(f.launch.starter.Started());
+        EXPECT_EQ(f.launch.dialogs.UpdatesShown(), c.offers);
         EXPECT_EQ(f.SetupRequests(), c.setupRequests);
         EXPECT_FALSE(f.SetupRan());
         EXPECT_FALSE(std::filesystem::exists(f.stalePath));
@@ -223,7 +222,7 @@ TEST_F(SelfUpdate, LocalFileRunsInItsOwnFolderWithoutADownload) {
     EXPECT_EQ(run.folder, folder);
     EXPECT_EQ(run.arguments.size(), 5u);
     EXPECT_EQ(SetupRequests(), 0u);
-    EXPECT_TRUE(record.ClientStarted());
+    EXPECT_TRUE(launch.starter.Started());
 }
 
 TEST_F(SelfUpdate, SetupExitCodeIsNotExaminedAndTheUpdateIsNotOfferedAgain) {
@@ -231,9 +230,9 @@ TEST_F(SelfUpdate, SetupExitCodeIsNotExaminedAndTheUpdateIsNotOfferedAgain) {
     Serve("");
     Launch();
     EXPECT_TRUE(SetupRan());
-    EXPECT_TRUE(record.ClientStarted());
-    EXPECT_EQ(record.UpdateDialogsShown(), 1);
-    EXPECT_EQ(record.ExitCode(), 0);
+    EXPECT_TRUE(launch.starter.Started());
+    EXPECT_EQ(launch.dialogs.UpdatesShown(), 1);
+    EXPECT_EQ(launch.exit.ExitCode(), 0);
 }
 
 TEST_F(SelfUpdate, ThreeMiBAndOneByteAreWrittenInFourChunks) {
@@ -242,7 +241,7 @@ TEST_F(SelfUpdate, ThreeMiBAndOneByteAreWrittenInFourChunks) {
     ASSERT_TRUE(WriteWholeFile(big, std::string(3 * 1024 * 1024 + 1, 'k')));
     Serve("", {}, big);
     Launch();
-    const auto progress = record.Progress();
+    const auto progress = launch.window.Progress();
     size_t done = 0;
     while (done < progress.size() && progress[done] != std::pair<int64_t, int64_t>(95, 100))
         ++done;
@@ -255,7 +254,7 @@ TEST_F(SelfUpdate, ThreeMiBAndOneByteAreWrittenInFourChunks) {
     std::string saved;
     ASSERT_TRUE(ReadWholeFile(updateFolder + "/" + kSetupFileName, saved));
     EXPECT_EQ(saved.size(), 3u * 1024 * 1024 + 1);
-    EXPECT_TRUE(record.ClientStarted());
+    EXPECT_TRUE(launch.starter.Started());
 }
 
 TEST_F(SelfUpdate, StopWhileTheSetupRunsIsBoundedAndLeavesItRunning) {
@@ -275,7 +274,7 @@ TEST_F(SelfUpdate, StopWhileTheSetupRunsIsBoundedAndLeavesItRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_FALSE(launch.Task().ThreadJoinable()) << "the launch thread is joined";
     EXPECT_EQ(::kill(run.pid, 0), 0) << "the setup program runs on";
-    EXPECT_FALSE(record.ClientStarted());
+    EXPECT_FALSE(launch.starter.Started());
     ::kill(run.pid, SIGKILL);
 }
 

@@ -17,14 +17,15 @@ public:
     void SetExitCode(int32_t code) override;
 
     int ExitCalls() const { return exits; }
+    int32_t ExitCode() const { return exitCode; }
 
-    std::atomic<int32_t> exitCode{0};  // a test may set the code the launcher had before
     // What the real exit would do that the test relies on (destroying a
     // window, say); runs on the caller's thread, on every Exit.
     std::function<void()> onExit;
 
 private:
     std::atomic<int> exits{0};
+    std::atomic<int32_t> exitCode{0};
 };
 
 }  // namespace kv
