@@ -1,13 +1,14 @@
 // The confirm-quit dialog on a real X server, answered with real clicks and
 // keys: what reaches the client, in which order, and what is stored.
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/ConfirmQuitDialog.h"
 #include "launcher/ui/DialogPlacement.h"
 
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
+#include "support/fakes/FakeClientLink.h"
+#include "support/fakes/RecordingQuitAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(ConfirmQuitDialogGuiTest, ShowsItsTextsAndOpensOnce) {
     // A second request while it is open shows nothing new.
     ConfirmQuitDialog::Open(services);
     EXPECT_EQ(openDialog.Current(), dialog);
-    EXPECT_TRUE(client.sent.empty());
+    EXPECT_TRUE(client.Log().Entries().empty());
 }
 
 // Every answer closes the dialog and tells the client so; only Yes asks it to
@@ -119,21 +120,21 @@ TEST_F(ConfirmQuitDialogGuiTest, EachAnswerTellsTheClientWhatItShould) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        client.sent.clear();
+        client.Log().Clear();
         ConfirmQuitDialog* dialog = OpenAndShow();
         ASSERT_NE(dialog, nullptr);
         c.give(*dialog);
         ASSERT_TRUE(WaitUntilClosed());
-        const std::vector<std::string>& sent = client.sent;
+        const std::vector<std::string> sent = client.Log().Entries();
         ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.front(), "31 0");
-        const auto request = std::find(sent.begin(), sent.end(), "11");
+        EXPECT_EQ(sent.front(), "Client.QuitAnswer 0");
+        const auto request = std::find(sent.begin(), sent.end(), "Client.Close");
         EXPECT_EQ(request != sent.end(), c.closeRequested);
         if (c.closeRequested) {
             EXPECT_EQ(request, sent.end() - 1) << "the close request comes after the last quit answer";
         }
         EXPECT_TRUE(
-            std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "31 0" || s == "11"; }));
+            std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "Client.QuitAnswer 0" || s == "Client.Close"; }));
         EXPECT_FALSE(preferences.Get("confirm_quit")) << "nothing stored without the check box";
     }
 }
@@ -155,7 +156,7 @@ TEST_F(ConfirmQuitDialogGuiTest, TheCheckBoxIsStoredAtOnceWhateverTheAnswer) {
     PreferencesStore reloaded{preferencesDir / "preferences.cfg"};
     reloaded.Load();
     EXPECT_EQ(reloaded.Get("confirm_quit"), "0");
-    EXPECT_EQ(std::count(client.sent.begin(), client.sent.end(), "11"), 0);
+    EXPECT_EQ(client.Log().Count("Client.Close"), 0);
 }
 
 }  // namespace kv

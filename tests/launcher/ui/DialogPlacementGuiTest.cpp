@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "support/TempDir.h"
+#include "support/fakes/FakeClientLink.h"
 
 namespace kv {
 

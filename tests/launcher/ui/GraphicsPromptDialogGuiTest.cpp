@@ -1,9 +1,6 @@
 // The graphics-mode prompt on a real X server: every answer stores what it
 // should and ends the launcher or keeps it open.
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/Browser.h"
-#include "launcher/services/GraphicsModeSource.h"
-#include "launcher/services/LauncherExit.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
@@ -12,6 +9,10 @@
 
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
+#include "support/fakes/FakeClientLink.h"
+#include "support/fakes/FixedGraphics.h"
+#include "support/fakes/RecordingBrowser.h"
+#include "support/fakes/RecordingExit.h"
 
 #include <gtest/gtest.h>
 
@@ -38,39 +39,6 @@ bool UiTestNeedsDisplay() {
 }
 
 namespace {
-
-// Ends the launcher as far as the prompt is concerned: counts, and destroys the prompt.
-class RecordingExit : public LauncherExit {
-public:
-    explicit RecordingExit(DialogSlot<GraphicsPromptDialog>& openPrompt) : openPrompt(openPrompt) {}
-    void Exit() override {
-        ++exits;
-        if (GraphicsPromptDialog* open = openPrompt.Current())
-            open->Destroy();
-    }
-    void SetExitCode(int32_t) override {}
-    int exits = 0;
-
-private:
-    DialogSlot<GraphicsPromptDialog>& openPrompt;
-};
-
-class RecordingBrowser : public Browser {
-public:
-    void Open(const std::string& url) override { opened.push_back(url); }
-    std::vector<std::string> opened;
-};
-
-// The normal mode recommended, after the machine has been described.
-class DescribedMachine : public GraphicsModeSource {
-public:
-    GraphicsMode CheckGpu() override {
-        if (!SystemInfo::Instance())
-            new SystemInfo;
-        return GraphicsMode::Normal;
-    }
-    GraphicsMode GetGraphicsMode() override { return CheckGpu(); }
-};
 
 const char* kConfiguration = "msg=zel_button_switch=Switch\n"
                              "msg=zel_never_ask=Never ask\n"
@@ -106,6 +74,16 @@ protected:
 
     void SetUp() override {
         config.Parse(kConfiguration);
+        // The normal mode recommended, after the machine has been described.
+        graphics.onCheck = [] {
+            if (!SystemInfo::Instance())
+                new SystemInfo;
+        };
+        // Ending the launcher destroys the prompt, as far as the prompt is concerned.
+        launcherExit.onExit = [this] {
+            if (GraphicsPromptDialog* open = openPrompt.Current())
+                open->Destroy();
+        };
         placement.SetAnchor(kAnchor.x, kAnchor.y);
         // A client that stopped loading at 5 % with one problem, whose handshake asked
         // for the default settings, and whose window is up.
@@ -138,10 +116,10 @@ protected:
     PreferencesStore preferences{preferencesDir / "preferences.cfg"};
     ConfigDocument config;
     WxUiThread ui;
-    DescribedMachine graphics;
+    FixedGraphics graphics;
     FakeClientLink link;
     DialogSlot<GraphicsPromptDialog> openPrompt;
-    RecordingExit launcherExit{openPrompt};
+    RecordingExit launcherExit;
     RecordingBrowser browser;
     DialogPlacement placement{link};
     const GraphicsPromptDialog::Services services{ui,           config.View(), preferences, graphics,  link,
@@ -219,7 +197,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchStoresTheOtherModeAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(preferences.Get("compatibility"), "true");
     EXPECT_FALSE(preferences.Get("use_default_settings"));
 }
@@ -229,7 +207,7 @@ TEST_F(GraphicsPromptDialogGuiTest, SwitchWithNormalForcedAndRecommendedStoresNo
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kSwitchId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1; }));
     EXPECT_EQ(preferences.Get("compatibility"), "false");
 }
 
@@ -237,7 +215,7 @@ TEST_F(GraphicsPromptDialogGuiTest, NoEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kNoId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
 
@@ -245,7 +223,7 @@ TEST_F(GraphicsPromptDialogGuiTest, UseDefaultsStoresTheRequestAndEnds) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kUseDefaultId));
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1; }));
     EXPECT_EQ(preferences.Get("use_default_settings"), "1");
     EXPECT_FALSE(preferences.Get("compatibility"));
 }
@@ -258,7 +236,7 @@ TEST_F(GraphicsPromptDialogGuiTest, CheckBoxStoresAndKeepsTheDialog) {
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "1"; }));
     ClickCentre(check);
     ASSERT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "0"; }));
-    EXPECT_EQ(launcherExit.exits, 0);
+    EXPECT_EQ(launcherExit.ExitCalls(), 0);
     EXPECT_EQ(openPrompt.Current(), dialog);
 }
 
@@ -266,7 +244,7 @@ TEST_F(GraphicsPromptDialogGuiTest, CloseBoxEndsWithoutStoring) {
     GraphicsPromptDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     dialog->Close();
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1 && !openPrompt.Current(); }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1 && !openPrompt.Current(); }));
     EXPECT_EQ(StoredPreferences(), "");
 }
 
@@ -277,7 +255,7 @@ TEST_F(GraphicsPromptDialogGuiTest, EscapeAnswersNo) {
     dialog->SetFocus();
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(WaitFor([this] { return launcherExit.exits == 1; }));
+    ASSERT_TRUE(WaitFor([this] { return launcherExit.ExitCalls() == 1; }));
     EXPECT_EQ(StoredPreferences(), "");
 }
 
@@ -292,9 +270,9 @@ TEST_F(GraphicsPromptDialogGuiTest, LinksOpenOnlyWebAddresses) {
         event.SetEventObject(html);
         html->GetEventHandler()->ProcessEvent(event);
     }
-    ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");
-    EXPECT_EQ(launcherExit.exits, 0);
+    ASSERT_EQ(browser.Opened().size(), 1u);
+    EXPECT_EQ(browser.Opened()[0], "https://drivers.example/1?a=1&b=2");
+    EXPECT_EQ(launcherExit.ExitCalls(), 0);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
@@ -310,9 +288,9 @@ TEST_F(GraphicsPromptDialogGuiTest, TheDriverLinkOpensTheVendorPage) {
     sim.MouseMove(onScreen);
     wxTheApp->Yield(true);
     sim.MouseClick();
-    ASSERT_TRUE(WaitFor([this] { return !browser.opened.empty(); }));
-    EXPECT_EQ(browser.opened[0], "https://drivers.example/1?a=1&b=2");  // vendor 1, Intel
-    EXPECT_EQ(launcherExit.exits, 0);
+    ASSERT_TRUE(WaitFor([this] { return !browser.Opened().empty(); }));
+    EXPECT_EQ(browser.Opened()[0], "https://drivers.example/1?a=1&b=2");  // vendor 1, Intel
+    EXPECT_EQ(launcherExit.ExitCalls(), 0);
     EXPECT_EQ(openPrompt.Current(), dialog);
 }
 
@@ -320,12 +298,12 @@ TEST_F(GraphicsPromptDialogGuiTest, NeverAskSkipsAndFarClientsEndTheLauncher) {
     preferences.Set("dont_ask_graphics", "1");
     ShowGraphicsPrompt(services, true);
     EXPECT_EQ(openPrompt.Current(), nullptr);
-    EXPECT_EQ(launcherExit.exits, 0);
+    EXPECT_EQ(launcherExit.ExitCalls(), 0);
     preferences.Erase("dont_ask_graphics");
     link.facts.confirmSeen = true;
     ShowGraphicsPrompt(services, true);
     EXPECT_EQ(openPrompt.Current(), nullptr);
-    EXPECT_EQ(launcherExit.exits, 1);
+    EXPECT_EQ(launcherExit.ExitCalls(), 1);
 }
 
 TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread) {

@@ -4,13 +4,14 @@
 // client) when the moves are complete.
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/ClientQuitAnswers.h"
-#include "launcher/services/PlayerDialogs.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/MovingFilesDialog.h"
 #include "launcher/ui/MovingFilesProgress.h"
 
 #include "UiTestSupport.h"
+#include "support/fakes/FakeClientLink.h"
+#include "support/fakes/RecordingDialogs.h"
+#include "support/fakes/RecordingQuitAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,6 @@ bool UiTestNeedsDisplay() {
 }
 
 namespace {
-
-// Failure boxes are counted, not shown: this test is about the progress window.
-class CountingDialogs : public PlayerDialogs {
-public:
-    void ShowError(const std::string&) override { ++errors; }
-    void ShowGraphicsPrompt(bool) override {}
-    void ShowInfo(const std::string&) override {}
-    void ShowOptions() override {}
-    void ShowConfirmQuit() override {}
-    bool ShowUpdate() override { return false; }
-    void SetAnchor(int, int) override {}
-    int errors = 0;
-};
 
 bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(5));
@@ -64,7 +52,7 @@ protected:
     FakeClientLink link;
     DialogPlacement placement{link};
     RecordingQuitAnswers client;
-    CountingDialogs dialogs;
+    RecordingDialogs dialogs;  // failure boxes are recorded, not shown: this test is about the progress window
     DialogSlot<MovingFilesDialog> openDialog;
     MovingFilesProgress progress{MovingFilesDialog::Services{config.View(), placement, client, openDialog}};
     ClientFileMoves moves{config.View(), dialogs, progress};
@@ -97,7 +85,7 @@ TEST_F(MovingFilesDialogGuiTest, OpensAtTheFirstMoveAndFollowsTheResults) {
     EXPECT_EQ(openDialog.Current(), dialog) << "one dialog for the whole batch";
     EXPECT_EQ(gauge->GetRange(), 3);
     EXPECT_EQ(gauge->GetValue(), 2) << "failures count as finished too";
-    EXPECT_TRUE(client.sent.empty());
+    EXPECT_TRUE(client.Log().Entries().empty());
 }
 
 TEST_F(MovingFilesDialogGuiTest, ThePlayerCannotCloseIt) {
@@ -110,7 +98,7 @@ TEST_F(MovingFilesDialogGuiTest, ThePlayerCannotCloseIt) {
     RunPostedCalls(ui);
     EXPECT_EQ(openDialog.Current(), dialog);
     EXPECT_TRUE(dialog->IsShown());
-    EXPECT_TRUE(client.sent.empty());
+    EXPECT_TRUE(client.Log().Entries().empty());
 }
 
 TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
@@ -125,8 +113,8 @@ TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
     EXPECT_NE(openDialog.Current(), nullptr) << "open until the client ends the batch";
     moves.End();
     EXPECT_EQ(openDialog.Current(), nullptr);
-    ASSERT_TRUE(WaitFor([this] { return !client.sent.empty(); })) << "the dialog was never destroyed";
-    EXPECT_EQ(client.sent, std::vector<std::string>{"31 0"});
+    ASSERT_TRUE(WaitFor([this] { return !client.Log().Entries().empty(); })) << "the dialog was never destroyed";
+    EXPECT_EQ(client.Log().Entries(), std::vector<std::string>{"Client.QuitAnswer 0"});
     EXPECT_EQ(wxWindow::FindWindowById(id), nullptr);
     EXPECT_FALSE(moves.Running());
 

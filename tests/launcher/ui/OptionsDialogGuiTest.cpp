@@ -2,11 +2,6 @@
 // opens, what it shows, what OK stores and sends, and that Cancel and the close
 // box store nothing.
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/ClientQuitAnswers.h"
-#include "launcher/services/ClientRequests.h"
-#include "launcher/services/FileMoveEvents.h"
-#include "launcher/services/GraphicsModeSource.h"
-#include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/PreferencesStore.h"
 #include "launcher/ui/DialogPlacement.h"
@@ -15,6 +10,14 @@
 
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/FakeClientLink.h"
+#include "support/fakes/FakeLaunchView.h"
+#include "support/fakes/FixedGraphics.h"
+#include "support/fakes/RecordingClientRequests.h"
+#include "support/fakes/RecordingDialogs.h"
+#include "support/fakes/RecordingFileMoves.h"
+#include "support/fakes/RecordingQuitAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,63 +47,6 @@ bool UiTestNeedsDisplay() {
 
 namespace {
 
-// What the client is sent, in order, and the sizes it reported.
-class RecordingClient : public ClientRequests, public ClientQuitAnswers {
-public:
-    bool SendQuitAnswer(uint8_t answer) override {
-        sent.push_back("31 " + std::to_string(answer));
-        return true;
-    }
-    bool RequestClientClose() override {
-        sent.push_back("11");
-        return true;
-    }
-    bool SendMoveFolders(const std::string& cache, const std::string& user) override {
-        sent.push_back("14 " + cache + " " + user);
-        return true;
-    }
-    bool RequestFolderSizes() override {
-        sent.push_back("20");
-        return true;
-    }
-    uint64_t CacheFolderBytes() const override { return cacheBytes; }
-    uint64_t UserFolderBytes() const override { return userBytes; }
-
-    std::vector<std::string> sent;
-    uint64_t cacheBytes = 0;
-    uint64_t userBytes = 0;
-};
-
-class RecordingDialogs : public PlayerDialogs {
-public:
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    void ShowInfo(const std::string& key) override { infos.push_back(key); }
-    void ShowGraphicsPrompt(bool) override {}
-    void ShowOptions() override {}
-    void ShowConfirmQuit() override {}
-    bool ShowUpdate() override { return false; }
-    void SetAnchor(int, int) override {}
-    std::vector<std::string> errors;
-    std::vector<std::string> infos;
-};
-
-class Moves : public FileMoveEvents {
-public:
-    void Begin() override {}
-    void Queued(const std::string&, const std::string&) override {}
-    void Result(int, int, const std::string&, const std::string&) override {}
-    void End() override {}
-    bool Running() const override { return running; }
-    void FoldersGiven(const std::string&, const std::string&) override {}
-    bool running = false;
-};
-
-class CompatibilityRecommended : public GraphicsModeSource {
-public:
-    GraphicsMode CheckGpu() override { return GraphicsMode::Compatibility; }
-    GraphicsMode GetGraphicsMode() override { return GraphicsMode::Compatibility; }
-};
-
 const char* kConfiguration = "msg=options=Game options\n"
                              "msg=language=Language\n"
                              "msg=lang0=English\nmsg=lang1=Deutsch\nmsg=lang2=Francais\nmsg=lang3=Portugues\n"
@@ -121,6 +67,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ResetDefaultFoldersForTesting();
         config.Parse(kConfiguration);
+        graphics.mode = GraphicsMode::Compatibility;
         launch.launchState = LaunchState::StartClient;
         link.facts.state = ClientLinkFacts::State::Ready;
     }
@@ -173,7 +120,7 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
     size_t Count(const std::string& message) const {
-        return static_cast<size_t>(std::count(client.sent.begin(), client.sent.end(), message));
+        return static_cast<size_t>(sentToClient.Count(message));
     }
     std::string Stored(const char* key) const { return preferences.Get(key).value_or("(absent)"); }
 
@@ -181,18 +128,20 @@ protected:
     TempDir preferencesDir;
     PreferencesStore preferences{preferencesDir / "preferences.cfg"};
     ConfigDocument config;
-    CompatibilityRecommended graphics;
+    FixedGraphics graphics;
     FakeLaunchView launch;
     FakeClientLink link;
-    RecordingClient client;
+    CallLog sentToClient;  // what the client is sent, in order
+    RecordingClientRequests requests{sentToClient};
+    RecordingQuitAnswers quitAnswers{sentToClient};
     RecordingDialogs dialogs;
-    Moves moves;
+    RecordingFileMoves moves;
     bool otherLauncher = false;
     DialogPlacement placement{link};
     DialogSlot<OptionsDialog> openDialog;
-    OptionsDialog::Services services{config.View(), preferences, graphics,   launch,
-                                     link,          client,      client,     dialogs,
-                                     moves,         placement,   openDialog, [this] {
+    OptionsDialog::Services services{config.View(), preferences, graphics,    launch,
+                                     link,          requests,    quitAnswers, dialogs,
+                                     moves,         placement,   openDialog,  [this] {
             return otherLauncher; }};
 };
 
@@ -215,7 +164,7 @@ TEST_F(OptionsDialogGuiTest, OpensOnlyOnceTheLaunchHasReachedItsFolderCheck) {
             dialog->Destroy();
         ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
-    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_TRUE(dialogs.Errors().empty());
 }
 
 TEST_F(OptionsDialogGuiTest, RefusesWhileAnotherLauncherRunsOrFilesMove) {
@@ -225,7 +174,7 @@ TEST_F(OptionsDialogGuiTest, RefusesWhileAnotherLauncherRunsOrFilesMove) {
     moves.running = true;
     ShowOptionsDialog(services);
     EXPECT_EQ(openDialog.Current(), nullptr);
-    EXPECT_EQ(dialogs.errors,
+    EXPECT_EQ(dialogs.Errors(),
               (std::vector<std::string>{"zel_single_instance_options",
                                         "Please wait for previous folder location changes to finish."}));
 }
@@ -234,12 +183,12 @@ TEST_F(OptionsDialogGuiTest, OpensOnceAndAsksForTheFolderSizes) {
     OptionsDialog* dialog = OpenAndShow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetTitle(), "Game options");
-    EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
+    EXPECT_EQ(sentToClient.Entries(), std::vector<std::string>{"Client.FolderSizesWanted"});
     dialog->Move(7, 9);
     ShowOptionsDialog(services);
     EXPECT_EQ(openDialog.Current(), dialog);
     EXPECT_EQ(dialog->GetPosition(), wxPoint(7, 9)) << "neither made again nor placed again";
-    EXPECT_EQ(client.sent, std::vector<std::string>{"20"});
+    EXPECT_EQ(sentToClient.Entries(), std::vector<std::string>{"Client.FolderSizesWanted"});
 }
 
 TEST_F(OptionsDialogGuiTest, ShowsTheStoredChoices) {
@@ -300,7 +249,7 @@ TEST_F(OptionsDialogGuiTest, AFailedPickIsShownUntilBothPickersAreGood) {
     Pick(CachePicker(), home / "new-cache");
     EXPECT_EQ(ErrorLine(), "");
     EXPECT_TRUE(OkEnabled());
-    EXPECT_EQ(std::count(client.sent.begin(), client.sent.end(), "20"), 4) << "once on opening, once per pick";
+    EXPECT_EQ(sentToClient.Count("Client.FolderSizesWanted"), 4) << "once on opening, once per pick";
 }
 
 TEST_F(OptionsDialogGuiTest, NotEnoughRoomOnAnotherVolumeKeepsOkAsItWas) {
@@ -308,7 +257,7 @@ TEST_F(OptionsDialogGuiTest, NotEnoughRoomOnAnotherVolumeKeepsOkAsItWas) {
     services.space = VolumeSpace{
         [](const std::string& path) { return path.find("other-volume") == std::string::npos ? 1u : 2u; },
         [](const std::string&) { return uint64_t{10}; }};
-    client.cacheBytes = 11;
+    requests.cacheBytes = 11;
     ASSERT_NE(OpenAndShow(), nullptr);
     const std::string cache = CachePicker()->GetPath().utf8_string();
     Pick(CachePicker(), home / "same-volume");
@@ -332,7 +281,7 @@ TEST_F(OptionsDialogGuiTest, DefaultsResetTheControlsAndTheErrorLine) {
     LanguageBox()->SetSelection(3);
     Pick(CachePicker(), "relative/nowhere");
     ASSERT_FALSE(OkEnabled());
-    const size_t sent = client.sent.size();
+    const size_t sent = sentToClient.Entries().size();
     ClickCentre(openDialog.Current()->FindWindow(OptionsDialog::kDefaultsId));
     ASSERT_TRUE(WaitFor([this] { return OkEnabled(); }));
     EXPECT_EQ(ErrorLine(), "");
@@ -342,7 +291,7 @@ TEST_F(OptionsDialogGuiTest, DefaultsResetTheControlsAndTheErrorLine) {
     EXPECT_EQ(UserPicker()->GetPath(), DefaultUserFolder());
     EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->GetValue());
     EXPECT_TRUE(Control<wxCheckBox>(OptionsDialog::kConfirmQuitId)->GetValue());
-    EXPECT_EQ(client.sent.size(), sent) << "no picker event, so no check";
+    EXPECT_EQ(sentToClient.Entries().size(), sent) << "no picker event, so no check";
     EXPECT_EQ(Stored("compatibility"), "true") << "nothing stored before OK";
 }
 
@@ -358,9 +307,9 @@ TEST_F(OptionsDialogGuiTest, OkWithALanguageChangeAnnouncesTheRestart) {
     EXPECT_EQ(Stored("dont_ask_graphics"), "1");
     EXPECT_EQ(Stored("console_persistence"), "(absent)") << "no console box";
     EXPECT_EQ(Stored("compatibility"), "(absent)") << "the mode did not change";
-    EXPECT_EQ(dialogs.infos, std::vector<std::string>{"changes_on_restart"});
-    EXPECT_EQ(Count("31 0"), 2u) << "from OK and from the dialog's end";
-    EXPECT_EQ(Count("14 " + DefaultCacheFolder() + " " + DefaultUserFolder()), 0u);
+    EXPECT_EQ(dialogs.Infos(), std::vector<std::string>{"changes_on_restart"});
+    EXPECT_EQ(Count("Client.QuitAnswer 0"), 2u) << "from OK and from the dialog's end";
+    EXPECT_EQ(Count("Client.MoveFolders " + DefaultCacheFolder() + " " + DefaultUserFolder()), 0u);
 }
 
 TEST_F(OptionsDialogGuiTest, OkWithAGraphicsChangeStoresTheMode) {
@@ -374,7 +323,7 @@ TEST_F(OptionsDialogGuiTest, OkWithAGraphicsChangeStoresTheMode) {
         ClickAndWaitClosed(wxID_OK);
         EXPECT_EQ(Stored("compatibility"), c.stored);
     }
-    EXPECT_EQ(dialogs.infos.size(), 3u);
+    EXPECT_EQ(dialogs.Infos().size(), 3u);
 }
 
 // Folder changes at OK: whether they are stored, sent for moving, and announced.
@@ -393,8 +342,8 @@ TEST_F(OptionsDialogGuiTest, OkWithNewFolders) {
         const std::string oldCache = home / "Games", oldUser = home / "user";
         preferences.Set("cache_folder", oldCache);
         preferences.Set("user_folder", oldUser);
-        client.sent.clear();
-        dialogs.infos.clear();
+        sentToClient.Clear();
+        dialogs.ClearBoxes();
         link.facts.state = c.ready ? ClientLinkFacts::State::Ready : ClientLinkFacts::State::Handshake;
         ASSERT_NE(OpenAndShow(), nullptr);
         Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->SetValue(c.move);
@@ -407,8 +356,8 @@ TEST_F(OptionsDialogGuiTest, OkWithNewFolders) {
         EXPECT_EQ(Stored("user_folder"), newUser);
         EXPECT_TRUE(IsDirectory(newCache));
         EXPECT_TRUE(IsDirectory(newUser));
-        EXPECT_EQ(Count("14 " + newCache + " " + newUser), c.sent ? 1u : 0u);
-        EXPECT_EQ(dialogs.infos.size(), c.announced ? 1u : 0u);
+        EXPECT_EQ(Count("Client.MoveFolders " + newCache + " " + newUser), c.sent ? 1u : 0u);
+        EXPECT_EQ(dialogs.Infos().size(), c.announced ? 1u : 0u);
         std::filesystem::remove_all(home / "games");
         std::filesystem::remove_all(home / "deep");
     }
@@ -422,13 +371,13 @@ TEST_F(OptionsDialogGuiTest, OkWithUnchangedFoldersStoresAndSendsNone) {
     ClickAndWaitClosed(wxID_OK);
     EXPECT_EQ(Stored("cache_folder"), cache);
     EXPECT_FALSE(PathExists(cache)) << "an unchanged folder is not made";
-    EXPECT_TRUE(dialogs.infos.empty());
-    EXPECT_EQ(client.sent, (std::vector<std::string>{"20", "31 0", "31 0"}));
+    EXPECT_TRUE(dialogs.Infos().empty());
+    EXPECT_EQ(sentToClient.Entries(), (std::vector<std::string>{"Client.FolderSizesWanted", "Client.QuitAnswer 0", "Client.QuitAnswer 0"}));
 }
 
 TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
     for (bool closeBox : {false, true}) {
-        client.sent.clear();
+        sentToClient.Clear();
         ASSERT_NE(OpenAndShow(), nullptr);
         const std::string before = Stored("cache_folder");
         LanguageBox()->SetSelection(3);
@@ -443,8 +392,8 @@ TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
         EXPECT_EQ(Stored("cache_folder"), before);
         EXPECT_EQ(Stored("confirm_quit"), "(absent)");
         EXPECT_NE(Stored("Language"), "3");
-        EXPECT_EQ(Count("31 0"), 1u);
-        EXPECT_TRUE(dialogs.infos.empty());
+        EXPECT_EQ(Count("Client.QuitAnswer 0"), 1u);
+        EXPECT_TRUE(dialogs.Infos().empty());
     }
 }
 
@@ -471,7 +420,7 @@ TEST_F(OptionsDialogGuiTest, DismissEndsAnOpenFolderChooser) {
     ASSERT_TRUE(WaitFor([&] { return dismissed && openDialog.Current() == nullptr; }));
     EXPECT_TRUE(insideTheChooser) << "the chooser was not open yet";
     EXPECT_EQ(Stored("cache_folder"), before);
-    EXPECT_EQ(Count("31 0"), 1u);
+    EXPECT_EQ(Count("Client.QuitAnswer 0"), 1u);
 }
 
 }  // namespace kv

@@ -10,11 +10,9 @@
 #include <wx/image.h>
 
 #include "launcher/config/ConfigDocument.h"
-#include "launcher/services/ClientLinkView.h"
-#include "launcher/services/ClientQuitAnswers.h"
-#include "launcher/services/LaunchView.h"
 #include "launcher/ui/LauncherWindow.h"
 #include "launcher/ui/WxUiThread.h"
+#include "support/fakes/FakeLaunchView.h"
 
 namespace kv {
 
@@ -60,38 +58,6 @@ public:
 
 private:
     std::map<std::string, std::string> messages;
-};
-
-// What the client would receive from the launcher's dialogs, in order: "31 N"
-// for a quit answer, "11" for the request to close.
-class RecordingQuitAnswers : public ClientQuitAnswers {
-public:
-    bool SendQuitAnswer(uint8_t answer) override {
-        sent.push_back("31 " + std::to_string(answer));
-        return true;
-    }
-    bool RequestClientClose() override {
-        sent.push_back("11");
-        return true;
-    }
-    std::vector<std::string> sent;
-};
-
-// A launch the test drives.
-class FakeLaunchView : public LaunchView {
-public:
-    LaunchState State() const override { return launchState; }
-    bool StopPending() const override { return stopPending; }
-
-    std::atomic<LaunchState> launchState{LaunchState::LoadPreferences};
-    std::atomic<bool> stopPending{false};
-};
-
-// What the client link reports, as the test sets it.
-class FakeClientLink : public ClientLinkView {
-public:
-    ClientLinkFacts Facts() const override { return facts; }
-    ClientLinkFacts facts;
 };
 
 // What a loading window under test is made with: the real UI thread and

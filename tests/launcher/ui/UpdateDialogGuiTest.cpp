@@ -2,7 +2,6 @@
 // the launch task steps: its message, the change history fetched from the
 // stand-in server, and every way of answering it.
 #include "launcher/launch/TestLaunch.h"
-#include "launcher/services/Browser.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/UpdateDialog.h"
 #include "launcher/ui/WxUiThread.h"
@@ -11,6 +10,8 @@
 #include "UiTestSupport.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
+#include "support/fakes/FakeClientLink.h"
+#include "support/fakes/RecordingBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ bool UiTestNeedsDisplay() {
 }
 
 namespace {
-
-class RecordingBrowser : public Browser {
-public:
-    void Open(const std::string& url) override { opened.push_back(url); }
-    std::vector<std::string> opened;
-};
 
 bool WaitFor(const std::function<bool()>& condition) {
     return PumpUntil(condition, std::chrono::seconds(10));
@@ -233,8 +228,8 @@ TEST_F(UpdateDialogGuiTest, DownloadPageLinkOpensTheBrowserAndEndsTheLauncher) {
     const wxPoint inPage = link->GetAbsPos() + wxPoint(link->GetWidth() / 2, link->GetHeight() / 2);
     ClickAt(html->ClientToScreen(html->CalcScrolledPosition(inPage)));
     ExpectAnswer(LaunchState::Finished, true);
-    ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_EQ(browser.opened[0], "https://kelvane.example/download?a=1&b=2");
+    ASSERT_EQ(browser.Opened().size(), 1u);
+    EXPECT_EQ(browser.Opened()[0], "https://kelvane.example/download?a=1&b=2");
 }
 
 TEST_F(UpdateDialogGuiTest, OtherLinksAreNotOpenedButStillQuit) {
@@ -247,7 +242,7 @@ TEST_F(UpdateDialogGuiTest, OtherLinksAreNotOpenedButStillQuit) {
     event.SetEventObject(html);
     html->GetEventHandler()->ProcessEvent(event);
     ExpectAnswer(LaunchState::Finished, true);
-    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_TRUE(browser.Opened().empty());
 }
 
 TEST_F(UpdateDialogGuiTest, DestroyedWithoutAnAnswerCountsAsQuit) {

@@ -1,24 +1,13 @@
 // Which addresses reach the player's browser: only http and https, handed to the UI
 // thread when asked from another one.
-#include <functional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
-#include "launcher/services/UiThread.h"
+#include "support/fakes/QueuedUiThread.h"
 #include "launcher/ui/WxBrowser.h"
 
 namespace kv {
 
 namespace {
-
-// A UI thread that is never the calling one and keeps what is posted without running it.
-class HeldUiThread : public UiThread {
-public:
-    void Post(std::function<void()> call) override { posted.push_back(std::move(call)); }
-    bool IsCurrent() const override { return false; }
-    std::vector<std::function<void()>> posted;
-};
 
 TEST(WxBrowser, OnlyWebAddressesArePostedToTheUiThread) {
     const struct {
@@ -33,10 +22,11 @@ TEST(WxBrowser, OnlyWebAddressesArePostedToTheUiThread) {
         {"", false},
     };
     for (const auto& c : cases) {
-        HeldUiThread ui;
+        QueuedUiThread ui;  // never the calling thread, and nothing posted runs
+        ui.noThreadIsCurrent = true;
         WxBrowser browser(ui);
         browser.Open(c.url);
-        EXPECT_EQ(ui.posted.size(), c.opened ? 1u : 0u) << c.url;
+        EXPECT_EQ(ui.Pending(), c.opened ? 1u : 0u) << c.url;
     }
 }
 
