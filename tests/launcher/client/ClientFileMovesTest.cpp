@@ -231,7 +231,7 @@ TEST(ClientFileMovesTest, TheErrorTextNamesTheFileTheCauseAndTheRetry) {
             FormatErrno(c.runtimeError, cause);
         ASSERT_EQ(rig.dialogs.Errors().size(), 1u);
         EXPECT_EQ(rig.dialogs.Errors()[0], std::string("Cannot move ") + c.name + ".\n\n" + cause +
-                                            "\n\nIt is moved again when the launcher ends.");
+                                               "\n\nIt is moved again when the launcher ends.");
     }
 }
 

@@ -61,7 +61,8 @@ protected:
 
 TEST_F(LaunchClientFilesTest, FilesArriveAndTheClientStartsFromTheInstallFolder) {
     Run();
-    ASSERT_TRUE(launch.fatalErrors.Errors().empty()) << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
+    ASSERT_TRUE(launch.fatalErrors.Errors().empty())
+        << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
     ASSERT_TRUE(launch.starter.Started());
     const std::string install = launch.cacheFolder + "/launcher";
     EXPECT_EQ(launch.Task().InstallFolder(), install);

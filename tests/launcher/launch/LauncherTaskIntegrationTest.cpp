@@ -64,7 +64,8 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments) {
     ASSERT_TRUE(WriteWholeFile(updateFolder + "/Kelvane-Setup.exe", "old"));
     Run(LaunchUri("?token=a%20b&x=$(Language:0)"));
     EXPECT_FALSE(std::filesystem::exists(updateFolder));
-    ASSERT_TRUE(launch.fatalErrors.Errors().empty()) << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
+    ASSERT_TRUE(launch.fatalErrors.Errors().empty())
+        << ToExitCode(launch.fatalErrors.Errors()[0].fatalCode) << "," << launch.fatalErrors.Errors()[0].subCode;
     ASSERT_TRUE(launch.starter.Started());
 
     const std::vector<std::string> log = server.LogLines();
@@ -77,7 +78,8 @@ TEST_F(LaunchFixture, GoodDocumentLeadsToTheClientWithItsArguments) {
                                 arguments.at(5), "token",   "a%20b", "x",    "$(Language:0)"};
     EXPECT_EQ(arguments, expected);
     EXPECT_EQ(launch.starter.Last().executable, launch.cacheFolder + "/install/client bin");
-    EXPECT_TRUE(launch.starter.Last().commandLine.ends_with("token a%20b x $(Language:0)")) << launch.starter.Last().commandLine;
+    EXPECT_TRUE(launch.starter.Last().commandLine.ends_with("token a%20b x $(Language:0)"))
+        << launch.starter.Last().commandLine;
     launch.Task().Stop();
     EXPECT_EQ(launch.Task().State(), LaunchState::Finished);
     EXPECT_EQ(launch.preferences.Get("cache_folder"), launch.cacheFolder);

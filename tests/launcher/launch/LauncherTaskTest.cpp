@@ -158,8 +158,8 @@ TEST_F(TaskFixture, FolderWithoutWriteRightIsFatal19WithTheErrorAndPath) {
         TestLaunch child{home.Path()};
         const bool passed = child.Task().CheckFolderWritable(folder);
         const auto fatals = child.fatalErrors.Errors();
-        const bool right = !passed && fatals.size() == 1 && fatals[0].fatalCode == FatalCode::FolderNotWritable && fatals[0].detailPath == folder &&
-                           fatals[0].errorPair.code == EACCES;
+        const bool right = !passed && fatals.size() == 1 && fatals[0].fatalCode == FatalCode::FolderNotWritable &&
+                           fatals[0].detailPath == folder && fatals[0].errorPair.code == EACCES;
         ::_exit(right ? 0 : 91);
     }
     int status = 0;

@@ -133,8 +133,9 @@ TEST_F(ConfirmQuitDialogGuiTest, EachAnswerTellsTheClientWhatItShould) {
         if (c.closeRequested) {
             EXPECT_EQ(request, sent.end() - 1) << "the close request comes after the last quit answer";
         }
-        EXPECT_TRUE(
-            std::all_of(sent.begin(), sent.end(), [](const std::string& s) { return s == "Client.QuitAnswer 0" || s == "Client.Close"; }));
+        EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const std::string& s) {
+            return s == "Client.QuitAnswer 0" || s == "Client.Close";
+        }));
         EXPECT_FALSE(preferences.Get("confirm_quit")) << "nothing stored without the check box";
     }
 }

@@ -119,9 +119,7 @@ protected:
         ClickCentre(openDialog.Current()->FindWindow(id));
         ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
-    size_t Count(const std::string& message) const {
-        return static_cast<size_t>(sentToClient.Count(message));
-    }
+    size_t Count(const std::string& message) const { return static_cast<size_t>(sentToClient.Count(message)); }
     std::string Stored(const char* key) const { return preferences.Get(key).value_or("(absent)"); }
 
     TempDir home;
@@ -372,7 +370,8 @@ TEST_F(OptionsDialogGuiTest, OkWithUnchangedFoldersStoresAndSendsNone) {
     EXPECT_EQ(Stored("cache_folder"), cache);
     EXPECT_FALSE(PathExists(cache)) << "an unchanged folder is not made";
     EXPECT_TRUE(dialogs.Infos().empty());
-    EXPECT_EQ(sentToClient.Entries(), (std::vector<std::string>{"Client.FolderSizesWanted", "Client.QuitAnswer 0", "Client.QuitAnswer 0"}));
+    EXPECT_EQ(sentToClient.Entries(),
+              (std::vector<std::string>{"Client.FolderSizesWanted", "Client.QuitAnswer 0", "Client.QuitAnswer 0"}));
 }
 
 TEST_F(OptionsDialogGuiTest, CancelAndTheCloseBoxStoreNothing) {
