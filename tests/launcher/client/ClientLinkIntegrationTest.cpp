@@ -98,6 +98,9 @@ protected:
         ASSERT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().state == State::Handshake; }));
     }
     void TearDown() override {
+        // The pipe threads go first: their end reaches the process, which is
+        // destroyed before the link.
+        link.Stop();
         process.FinishForExit(0ms);
         rig.ui.RunPending();
     }

@@ -26,6 +26,9 @@ protected:
         link.Start();
     }
     void TearDown() override {
+        // The pipe threads go first: their end reaches the process, which is
+        // destroyed before the link.
+        link.Stop();
         process.FinishForExit(5s);
         rig.ui.RunPending();
     }
