@@ -15,4 +15,9 @@ struct CpuidRegisters {
 // CPUID instruction (a build for another architecture).
 CpuidRegisters CpuidLeaf(uint32_t leaf);
 
+// The register state the operating system saves on a thread switch (XCR0 as
+// XGETBV reads it); 0 where the processor or the system has no XSAVE, so no
+// vector register beyond the basic ones may be used.
+uint64_t SavedRegisterState();
+
 }  // namespace kv
