@@ -1,6 +1,11 @@
-// Whirlpool on one core: ours against OpenSSL's (legacy provider), libgcrypt's and
-// RHash's, over the same buffer in the same run. libgcrypt and RHash are loaded at
-// run time so the benchmark needs no link-time dependency on them.
+// Whirlpool on one core: each of our compression paths this processor has against
+// OpenSSL's (legacy provider), libgcrypt's and RHash's, over the same buffer, in
+// interleaved rounds (each round times every contestant once, starting one
+// further along each time). libgcrypt and RHash are loaded at run time so the
+// benchmark needs no link-time dependency on them.
+// Usage: bench_WhirlpoolBench [--path "64-bit tables"|AVX2|AVX2+GFNI|AVX-512] [--rounds N]
+#include "bench/LoadAverage.h"
+#include "bench/Samples.h"
 #include "libs/hash/Whirlpool.h"
 
 #include <dlfcn.h>
@@ -14,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace kv {
@@ -22,20 +28,32 @@ namespace {
 
 using HashFunction = std::function<bool(const uint8_t*, size_t, uint8_t*)>;
 
-constexpr size_t kBufferSize = 64 << 20;
-constexpr int kRounds = 5;
+constexpr size_t kBufferSize = 32 << 20;
+constexpr int kDefaultRounds = 11;
 
-double BestMegabytesPerSecond(const HashFunction& hash, const std::vector<uint8_t>& data) {
-    double best = 0;
+struct Contestant {
+    std::string name;
+    bool ours;
+    HashFunction hash;
+    Samples megabytesPerSecond;
+    Samples ratioToFastestPeer;  // ours only: against the round's fastest peer
+};
+
+double MegabytesPerSecond(const HashFunction& hash, const std::vector<uint8_t>& data) {
     uint8_t digest[64];
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!hash(data.data(), data.size(), digest))
-            return 0;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, data.size() / seconds / 1e6);
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    if (!hash(data.data(), data.size(), digest))
+        return 0;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return data.size() / seconds / 1e6;
+}
+
+HashFunction OursOnPath(WhirlpoolPath path) {
+    return [path](const uint8_t* bytes, size_t size, uint8_t* digest) {
+        WhirlpoolSelectPath(path);
+        WhirlpoolDigest(bytes, size, digest);
+        return true;
+    };
 }
 
 HashFunction OpenSslWhirlpool() {
@@ -81,50 +99,115 @@ HashFunction RHashWhirlpool() {
     };
 }
 
+constexpr WhirlpoolPath kPaths[] = {WhirlpoolPath::Tables, WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni,
+                                    WhirlpoolPath::Avx512};
+
+// The paths to measure: the one asked for, else every one this processor has.
+bool ChoosePaths(const char* asked, std::vector<WhirlpoolPath>& paths) {
+    for (WhirlpoolPath path : kPaths) {
+        if (asked && strcasecmp(asked, WhirlpoolPathName(path)) != 0)
+            continue;
+        if (WhirlpoolPathAvailable(path))
+            paths.push_back(path);
+        else if (asked)
+            std::fprintf(stderr, "this processor has no %s\n", asked);
+    }
+    return !paths.empty();
+}
+
+void RunRounds(std::vector<Contestant>& contestants, const std::vector<uint8_t>& data, int rounds) {
+    const size_t n = contestants.size();
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> speeds(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t c = (i + round) % n;
+            speeds[c] = MegabytesPerSecond(contestants[c].hash, data);
+            contestants[c].megabytesPerSecond.Add(speeds[c]);
+        }
+        double fastestPeer = 0;
+        for (size_t c = 0; c < n; ++c)
+            if (!contestants[c].ours)
+                fastestPeer = std::max(fastestPeer, speeds[c]);
+        for (size_t c = 0; c < n; ++c)
+            if (contestants[c].ours && fastestPeer > 0)
+                contestants[c].ratioToFastestPeer.Add(speeds[c] / fastestPeer);
+    }
+}
+
 }  // namespace
 
 }  // namespace kv
 
 using namespace kv;
 
-int main() {
+int main(int argc, char** argv) {
+    const char* askedPath = nullptr;
+    int rounds = kDefaultRounds;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--path") == 0)
+            askedPath = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::vector<WhirlpoolPath> paths;
+    if (!ChoosePaths(askedPath, paths))
+        return 2;
+    const WhirlpoolPath launcherPath = WhirlpoolFastestPath();
+
     std::vector<uint8_t> data(kBufferSize);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
-
-    const HashFunction ours = [](const uint8_t* bytes, size_t size, uint8_t* digest) {
-        WhirlpoolDigest(bytes, size, digest);
-        return true;
-    };
     uint8_t expected[64];
-    ours(data.data(), data.size(), expected);
+    WhirlpoolSelectPath(WhirlpoolPath::Tables);
+    WhirlpoolDigest(data.data(), data.size(), expected);
 
-    const struct {
-        const char* name;
-        HashFunction hash;
-    } peers[] = {{"OpenSSL", OpenSslWhirlpool()}, {"libgcrypt", GcryptWhirlpool()}, {"RHash", RHashWhirlpool()}};
-
-    std::printf("Whirlpool, one core, %zu MiB, best of %d\n", kBufferSize >> 20, kRounds);
-    WhirlpoolSelectVectorUnit(false);
-    const double tablesSpeed = BestMegabytesPerSecond(ours, data);
-    std::printf("  ours, 64-bit tables   %8.1f MB/s\n", tablesSpeed);
-    const bool vectorUnit = WhirlpoolSelectVectorUnit(true);
-    const double oursSpeed = vectorUnit ? BestMegabytesPerSecond(ours, data) : tablesSpeed;
-    std::printf("  ours, %s %8.1f MB/s  (what the launcher uses)\n", vectorUnit ? "vector unit   " : "64-bit tables ",
-                oursSpeed);
-    double fastestPeer = 0;
-    for (const auto& peer : peers) {
+    std::vector<Contestant> contestants;
+    for (WhirlpoolPath path : paths)
+        contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path), true, OursOnPath(path), {}, {}});
+    const std::pair<const char*, HashFunction> peers[] = {
+        {"OpenSSL", OpenSslWhirlpool()}, {"libgcrypt", GcryptWhirlpool()}, {"RHash", RHashWhirlpool()}};
+    for (const auto& [name, hash] : peers) {
         uint8_t digest[64];
-        if (!peer.hash || !peer.hash(data.data(), data.size(), digest) || std::memcmp(digest, expected, 64) != 0) {
-            std::printf("  %-21s unavailable or disagreeing; skipped\n", peer.name);
+        if (!hash || !hash(data.data(), data.size(), digest) || std::memcmp(digest, expected, 64) != 0) {
+            std::printf("  %-21s unavailable or disagreeing; skipped\n", name);
             continue;
         }
-        const double speed = BestMegabytesPerSecond(peer.hash, data);
-        fastestPeer = std::max(fastestPeer, speed);
-        std::printf("  %-21s %8.1f MB/s   ours/%s = %.2f (tables: %.2f)\n", peer.name, speed, peer.name,
-                    oursSpeed / speed, tablesSpeed / speed);
+        contestants.push_back({name, false, hash, {}, {}});
     }
-    if (fastestPeer > 0)
-        std::printf("ours / fastest peer = %.2f (goal: at least 1.00)\n", oursSpeed / fastestPeer);
+    for (const Contestant& c : contestants) {
+        uint8_t digest[64];
+        if (c.ours && (!c.hash(data.data(), 64 << 10, digest) || !c.hash(data.data(), data.size(), digest) ||
+                       std::memcmp(digest, expected, 64) != 0)) {
+            std::printf("%s disagrees with the table path\n", c.name.c_str());
+            return 1;
+        }
+    }
+
+    const std::string loadBefore = LoadAverage();
+    RunRounds(contestants, data, rounds);
+    std::printf("Whirlpool, one core, %zu MiB, %d interleaved rounds; load average %s before, %s after\n",
+                kBufferSize >> 20, rounds, loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("  %-22s %8s %17s   %s\n", "", "median", "spread", "ours / fastest peer of each round: median (spread)");
+    for (const Contestant& c : contestants) {
+        std::printf("  %-22s %8.1f %7.1f-%6.1f MB/s", c.name.c_str(), c.megabytesPerSecond.Median(),
+                    c.megabytesPerSecond.Lowest(), c.megabytesPerSecond.Highest());
+        if (!c.ratioToFastestPeer.Empty())
+            std::printf("   %.2f (%.2f-%.2f)%s", c.ratioToFastestPeer.Median(), c.ratioToFastestPeer.Lowest(),
+                        c.ratioToFastestPeer.Highest(),
+                        c.name == std::string("ours, ") + WhirlpoolPathName(launcherPath) ? "  what the launcher uses"
+                                                                                           : "");
+        std::printf("\n");
+    }
+    // Most players' processors have no AVX-512: the goal holds for the fastest of
+    // the other paths.
+    const Contestant* withoutAvx512 = nullptr;
+    for (const Contestant& c : contestants)
+        if (c.ours && c.name != std::string("ours, ") + WhirlpoolPathName(WhirlpoolPath::Avx512) &&
+            (!withoutAvx512 || c.ratioToFastestPeer.Median() > withoutAvx512->ratioToFastestPeer.Median()))
+            withoutAvx512 = &c;
+    if (withoutAvx512 && !withoutAvx512->ratioToFastestPeer.Empty())
+        std::printf("fastest path without AVX-512 (%s) / fastest peer = %.2f (goal: at least 1.00)\n",
+                    withoutAvx512->name.c_str() + 6, withoutAvx512->ratioToFastestPeer.Median());
+    WhirlpoolSelectPath(launcherPath);
     return 0;
 }

@@ -30,9 +30,22 @@ void WhirlpoolAddBytes(const void* source, size_t size, WhirlpoolState* state);
 // Digest of one message.
 void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest);
 
-// The compression runs on the vector unit (AVX-512 VBMI with GFNI) when the
-// processor has one, else on 64-bit tables. Tests and benchmarks switch to the
-// tables with false; returns whether the vector unit is now in use.
-bool WhirlpoolSelectVectorUnit(bool wanted);
+// The ways the compression can run, each named by the instructions it needs.
+// The fastest one this processor has is used unless another is selected.
+enum class WhirlpoolPath {
+    Tables,    // 64-bit table lookups, any processor
+    Avx2,      // AVX2
+    Avx2Gfni,  // AVX2 with GFNI
+    Avx512,    // AVX-512 F, BW and VBMI with GFNI
+};
+
+bool WhirlpoolPathAvailable(WhirlpoolPath path);
+WhirlpoolPath WhirlpoolFastestPath();
+// "64-bit tables", "AVX2", "AVX2+GFNI", "AVX-512".
+const char* WhirlpoolPathName(WhirlpoolPath path);
+// For tests and benchmarks: every later digest in the process takes this path.
+// False (and nothing changes) when the processor lacks it.
+bool WhirlpoolSelectPath(WhirlpoolPath path);
+WhirlpoolPath WhirlpoolSelectedPath();
 
 }  // namespace kv

@@ -55,20 +55,32 @@ const Vector kIsoVectors[] = {
                                 "66c34ff9ad8c6008ad677f77126953b226e4ed8b01"},
 };
 
-// Every test runs on both compression paths: the 64-bit tables and, where the
-// processor has it, the vector unit.
-class WhirlpoolTest : public ::testing::TestWithParam<bool> {
+// Every test runs on each compression path the processor has, forced through
+// the selection seam; a path whose instructions are missing is skipped.
+class WhirlpoolTest : public ::testing::TestWithParam<WhirlpoolPath> {
 protected:
     void SetUp() override {
-        if (WhirlpoolSelectVectorUnit(GetParam()) != GetParam())
-            GTEST_SKIP() << "no AVX-512 VBMI and GFNI here";
+        if (!WhirlpoolSelectPath(GetParam()))
+            GTEST_SKIP() << "this processor has no " << WhirlpoolPathName(GetParam());
     }
-    void TearDown() override { WhirlpoolSelectVectorUnit(true); }
+    void TearDown() override { WhirlpoolSelectPath(WhirlpoolFastestPath()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, WhirlpoolTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "VectorUnit" : "Tables";
+INSTANTIATE_TEST_SUITE_P(Paths, WhirlpoolTest,
+                         ::testing::Values(WhirlpoolPath::Tables, WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni,
+                                           WhirlpoolPath::Avx512),
+                         [](const ::testing::TestParamInfo<WhirlpoolPath>& info) {
+                             switch (info.param) {
+                             case WhirlpoolPath::Tables:
+                                 return "Tables";
+                             case WhirlpoolPath::Avx2:
+                                 return "Avx2";
+                             case WhirlpoolPath::Avx2Gfni:
+                                 return "Avx2Gfni";
+                             case WhirlpoolPath::Avx512:
+                                 return "Avx512";
+                             }
+                             return "Unknown";
                          });
 
 TEST_P(WhirlpoolTest, IsoVectors) {
@@ -164,6 +176,88 @@ TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes) {
     for (int i = 1; i < 31; ++i)
         EXPECT_EQ(state.bitLength[i], 0) << i;
     EXPECT_EQ(state.bitLength[31], 7);
+}
+
+
+std::string DigestOnPath(WhirlpoolPath path, const uint8_t* bytes, size_t size) {
+    const WhirlpoolPath before = WhirlpoolSelectedPath();
+    EXPECT_TRUE(WhirlpoolSelectPath(path));
+    uint8_t digest[kWhirlpoolDigestSize];
+    WhirlpoolDigest(bytes, size, digest);
+    WhirlpoolSelectPath(before);
+    return HexText(digest, sizeof digest);
+}
+
+// Lengths on both sides of every block boundary up to 40 blocks (one call
+// compresses many blocks at once), then random lengths, each from a source that
+// starts at every offset within a vector register: the path under test against
+// the table path, which the vectors and the oracle pin.
+TEST_P(WhirlpoolTest, AgreesWithTablesAroundBlockBoundariesAndAtAnyAlignment) {
+    std::mt19937 random(4);
+    const auto storage = RandomBytes(40 * 64 + 64 + 64, random);
+    std::vector<size_t> lengths;
+    for (size_t blocks = 0; blocks <= 40; ++blocks)
+        for (size_t around : {0, 1, 2, 31, 32, 33, 62, 63, 64, 65})
+            if (blocks * 64 + around >= 64)
+                lengths.push_back(blocks * 64 + around - 64);
+    for (int i = 0; i < 200; ++i)
+        lengths.push_back(random() % (40 * 64));
+    for (size_t length : lengths) {
+        const size_t offset = random() % 64;
+        const uint8_t* bytes = storage.data() + offset;
+        const std::string expected = DigestOnPath(WhirlpoolPath::Tables, bytes, length);
+        uint8_t digest[kWhirlpoolDigestSize];
+        WhirlpoolDigest(bytes, length, digest);
+        ASSERT_EQ(HexText(digest, sizeof digest), expected) << "length " << length << " offset " << offset;
+    }
+}
+
+// A chaining value carried from one call to the next: a long message fed in
+// pieces of whole blocks and odd sizes gives the table path's digest.
+TEST_P(WhirlpoolTest, ChainingAcrossCallsAgreesWithTables) {
+    std::mt19937 random(5);
+    const auto bytes = RandomBytes(1 << 20, random);
+    const std::string expected = DigestOnPath(WhirlpoolPath::Tables, bytes.data(), bytes.size());
+    WhirlpoolState state;
+    WhirlpoolInit(&state);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t piece = std::min<size_t>(bytes.size() - done, random() % 3 ? 64 * (random() % 300) : random() % 500);
+        WhirlpoolAddBytes(bytes.data() + done, piece, &state);
+        done += piece;
+    }
+    uint8_t digest[kWhirlpoolDigestSize];
+    WhirlpoolFinalize(&state, digest);
+    EXPECT_EQ(HexText(digest, sizeof digest), expected);
+}
+
+TEST(WhirlpoolPathTest, TheFastestPathIsAvailableAndUsedByDefault) {
+    EXPECT_TRUE(WhirlpoolPathAvailable(WhirlpoolPath::Tables));
+    EXPECT_TRUE(WhirlpoolPathAvailable(WhirlpoolFastestPath()));
+    EXPECT_EQ(WhirlpoolSelectedPath(), WhirlpoolFastestPath());
+    // Each vector path needs what the slower ones need.
+    if (WhirlpoolPathAvailable(WhirlpoolPath::Avx512)) {
+        EXPECT_TRUE(WhirlpoolPathAvailable(WhirlpoolPath::Avx2Gfni));
+    }
+    if (WhirlpoolPathAvailable(WhirlpoolPath::Avx2Gfni)) {
+        EXPECT_TRUE(WhirlpoolPathAvailable(WhirlpoolPath::Avx2));
+    }
+}
+
+TEST(WhirlpoolPathTest, AMissingPathLeavesTheSelectionAlone) {
+    for (WhirlpoolPath path : {WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni, WhirlpoolPath::Avx512}) {
+        ASSERT_TRUE(WhirlpoolSelectPath(WhirlpoolPath::Tables));
+        EXPECT_EQ(WhirlpoolSelectPath(path), WhirlpoolPathAvailable(path)) << WhirlpoolPathName(path);
+        EXPECT_EQ(WhirlpoolSelectedPath(), WhirlpoolPathAvailable(path) ? path : WhirlpoolPath::Tables);
+    }
+    WhirlpoolSelectPath(WhirlpoolFastestPath());
+}
+
+TEST(WhirlpoolPathTest, NamesAreTheInstructionSets) {
+    EXPECT_STREQ(WhirlpoolPathName(WhirlpoolPath::Tables), "64-bit tables");
+    EXPECT_STREQ(WhirlpoolPathName(WhirlpoolPath::Avx2), "AVX2");
+    EXPECT_STREQ(WhirlpoolPathName(WhirlpoolPath::Avx2Gfni), "AVX2+GFNI");
+    EXPECT_STREQ(WhirlpoolPathName(WhirlpoolPath::Avx512), "AVX-512");
 }
 
 }  // namespace
