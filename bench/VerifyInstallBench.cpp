@@ -1,7 +1,11 @@
 // Verifying an intact install folder of 16 files of 64 MiB: the launcher's check
-// (one thread per file, CRC-32 and Whirlpool in one pass over 256 KiB blocks)
-// against `rhash --crc32 --whirlpool` over the same files, both from the page
-// cache, in the same run.
+// (one thread per file, CRC-32 and Whirlpool in one pass over 256 KiB blocks) on
+// each Whirlpool path this processor has, against `rhash --crc32 --whirlpool` over
+// the same files, as one process and as eight in parallel (two files each), all
+// from the page cache, in interleaved rounds.
+// Usage: bench_VerifyInstallBench [--path "64-bit tables"|AVX2|AVX2+GFNI|AVX-512] [--rounds N]
+#include "bench/LoadAverage.h"
+#include "bench/Samples.h"
 #include "launcher/clientfiles/LocalFileCheck.h"
 #include "libs/hash/Whirlpool.h"
 
@@ -13,7 +17,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <cstring>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -23,7 +30,8 @@ namespace {
 
 constexpr int kFiles = 16;
 constexpr size_t kFileSize = 64 << 20;
-constexpr int kRounds = 3;
+constexpr int kDefaultRounds = 5;
+constexpr int kParallelPeers = 8;
 
 struct Expected {
     uint32_t crc;
@@ -82,13 +90,62 @@ double TimeRHash(const std::vector<std::string>& paths) {
     return Seconds(start);
 }
 
+// kParallelPeers processes at once, each over its share of the files.
+double TimeParallelRHash(const std::vector<std::string>& paths) {
+    std::string command = "printf '%s\\n'";
+    for (const auto& p : paths)
+        command += " '" + p + "'";
+    const size_t share = (paths.size() + kParallelPeers - 1) / kParallelPeers;
+    command += " | xargs -d '\\n' -P " + std::to_string(kParallelPeers) + " -n " + std::to_string(share) +
+               " rhash --crc32 --whirlpool > /dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return Seconds(start);
+}
+
+constexpr WhirlpoolPath kPaths[] = {WhirlpoolPath::Tables, WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni,
+                                    WhirlpoolPath::Avx512};
+
+struct Contestant {
+    std::string name;
+    std::function<double()> run;  // seconds, negative on failure
+    Samples seconds;
+};
+
+// Every contestant once per round, starting one further along each round.
+bool RunRounds(std::vector<Contestant>& contestants, int rounds) {
+    const size_t n = contestants.size();
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < n; ++i) {
+            Contestant& c = contestants[(i + round) % n];
+            const double seconds = c.run();
+            if (seconds < 0) {
+                std::fprintf(stderr, "%s failed\n", c.name.c_str());
+                return false;
+            }
+            c.seconds.Add(seconds);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 }  // namespace kv
 
 using namespace kv;
 
-int main() {
+int main(int argc, char** argv) {
+    const char* askedPath = nullptr;
+    int rounds = kDefaultRounds;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--path") == 0)
+            askedPath = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    const WhirlpoolPath launcherPath = WhirlpoolFastestPath();
     char folderTemplate[] = "/tmp/kv-verify-bench-XXXXXX";
     if (!mkdtemp(folderTemplate)) {
         std::perror("mkdtemp");
@@ -98,30 +155,54 @@ int main() {
     std::vector<std::string> paths;
     std::vector<Expected> expected;
     int status = 0;
-    if (!MakeFiles(folder, paths, expected)) {
+    std::vector<Contestant> contestants;
+    for (WhirlpoolPath path : kPaths) {
+        if ((askedPath && strcasecmp(askedPath, WhirlpoolPathName(path)) != 0) || !WhirlpoolPathAvailable(path))
+            continue;
+        contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path), [&, path] {
+                                   WhirlpoolSelectPath(path);
+                                   return TimeOurs(paths, expected);
+                               }, {}});
+    }
+    const size_t ours = contestants.size();
+    contestants.push_back({"rhash", [&] { return TimeRHash(paths); }, {}});
+    contestants.push_back({std::to_string(kParallelPeers) + " x rhash in parallel", [&] {
+                               return TimeParallelRHash(paths);
+                           }, {}});
+    if (ours == 0) {
+        std::fprintf(stderr, "this processor has no %s\n", askedPath);
+        status = 2;
+    } else if (!MakeFiles(folder, paths, expected)) {
         std::fprintf(stderr, "cannot write the files\n");
         status = 1;
     } else {
-        double ours = 1e9, rhash = 1e9;
-        for (int round = 0; round < kRounds && status == 0; ++round) {
-            const double o = TimeOurs(paths, expected);
-            const double r = TimeRHash(paths);
-            if (o < 0 || r < 0) {
-                std::fprintf(stderr, "a check failed (ours %.3f, rhash %.3f)\n", o, r);
-                status = 1;
-            }
-            ours = std::min(ours, o);
-            rhash = std::min(rhash, r);
-        }
-        if (status == 0) {
+        const std::string loadBefore = LoadAverage();
+        if (!RunRounds(contestants, rounds)) {
+            status = 1;
+        } else {
             const double megabytes = kFiles * static_cast<double>(kFileSize) / 1e6;
-            std::printf("Verify %d files of %zu MiB (%u cores online), best of %d\n", kFiles, kFileSize >> 20,
-                        std::thread::hardware_concurrency(), kRounds);
-            std::printf("  ours  %6.3f s  %7.1f MB/s\n", ours, megabytes / ours);
-            std::printf("  rhash %6.3f s  %7.1f MB/s\n", rhash, megabytes / rhash);
-            std::printf("ours / rhash speed = %.2f (goal on 8 cores: at least 5)\n", rhash / ours);
+            std::printf("Verify %d files of %zu MiB (%u cores online), %d interleaved rounds; load average %s before, "
+                        "%s after\n",
+                        kFiles, kFileSize >> 20, std::thread::hardware_concurrency(), rounds, loadBefore.c_str(),
+                        LoadAverage().c_str());
+            const Samples& single = contestants[ours].seconds;
+            const Samples& parallel = contestants[ours + 1].seconds;
+            for (const Contestant& c : contestants) {
+                std::printf("  %-24s median %6.3f s (%6.3f-%6.3f)  %7.1f MB/s", c.name.c_str(), c.seconds.Median(),
+                            c.seconds.Lowest(), c.seconds.Highest(), megabytes / c.seconds.Median());
+                if (&c - contestants.data() < static_cast<ptrdiff_t>(ours))
+                    std::printf("   speed / rhash %.2f, / %d x rhash %.2f%s", single.Median() / c.seconds.Median(),
+                                kParallelPeers, parallel.Median() / c.seconds.Median(),
+                                c.name == std::string("ours, ") + WhirlpoolPathName(launcherPath)
+                                    ? "  what the launcher uses"
+                                    : "");
+                std::printf("\n");
+            }
+            std::printf("goals on 8 cores: at least 5 x one rhash, at least 1.00 x %d parallel rhash, on every path\n",
+                        kParallelPeers);
         }
     }
+    WhirlpoolSelectPath(launcherPath);
     for (const auto& p : paths)
         unlink(p.c_str());
     rmdir(folder.c_str());

@@ -54,49 +54,75 @@ inline uint64_t LoadBigEndian(const uint8_t* p) {
     return __builtin_bswap64(v);
 }
 
-// One column of a round: output word i takes byte 7-t of input word (i - t) mod 8
-// through table t. The key and the state rounds are interleaved so the two
-// independent chains of lookups overlap.
-#define KV_COLUMN(in, i)                                                                                               \
-    (kTables[0][(in)[(i)&7] >> 56] ^ kTables[1][((in)[((i) + 7) & 7] >> 48) & 0xFF] ^                                  \
-     kTables[2][((in)[((i) + 6) & 7] >> 40) & 0xFF] ^ kTables[3][((in)[((i) + 5) & 7] >> 32) & 0xFF] ^                 \
-     kTables[4][((in)[((i) + 4) & 7] >> 24) & 0xFF] ^ kTables[5][((in)[((i) + 3) & 7] >> 16) & 0xFF] ^                 \
-     kTables[6][((in)[((i) + 2) & 7] >> 8) & 0xFF] ^ kTables[7][(in)[((i) + 1) & 7] & 0xFF])
+// Row k's byte in column t goes through table t to output row k + t. Each input
+// row is read once and its bytes taken from the low end two at a time (a low byte
+// register and the one above it, on x86-64), so only the eight outputs, one row
+// and the table address are live: they all stay in registers.
+template <int k>
+inline void AddRow(uint64_t w, uint64_t (&o)[8]) {
+#if defined(__x86_64__)
+    constexpr int kTableBytes = 256 * 8;
+    __asm__("movzbl %%al, %%ecx\n\t"
+            "movzbl %%ah, %%edx\n\t"
+            "xorq 7*%c[size](%[t], %%rcx, 8), %[o7]\n\t"
+            "xorq 6*%c[size](%[t], %%rdx, 8), %[o6]\n\t"
+            "shrq $16, %%rax\n\t"
+            "movzbl %%al, %%ecx\n\t"
+            "movzbl %%ah, %%edx\n\t"
+            "xorq 5*%c[size](%[t], %%rcx, 8), %[o5]\n\t"
+            "xorq 4*%c[size](%[t], %%rdx, 8), %[o4]\n\t"
+            "shrq $16, %%rax\n\t"
+            "movzbl %%al, %%ecx\n\t"
+            "movzbl %%ah, %%edx\n\t"
+            "xorq 3*%c[size](%[t], %%rcx, 8), %[o3]\n\t"
+            "xorq 2*%c[size](%[t], %%rdx, 8), %[o2]\n\t"
+            "shrq $16, %%rax\n\t"
+            "movzbl %%al, %%ecx\n\t"
+            "movzbl %%ah, %%edx\n\t"
+            "xorq 1*%c[size](%[t], %%rcx, 8), %[o1]\n\t"
+            "xorq (%[t], %%rdx, 8), %[o0]"
+            : [o7] "+r"(o[(k + 7) & 7]), [o6] "+r"(o[(k + 6) & 7]), [o5] "+r"(o[(k + 5) & 7]),
+              [o4] "+r"(o[(k + 4) & 7]), [o3] "+r"(o[(k + 3) & 7]), [o2] "+r"(o[(k + 2) & 7]),
+              [o1] "+r"(o[(k + 1) & 7]), [o0] "+r"(o[k & 7]), "+a"(w)
+            : [t] "r"(kTables.data()), [size] "i"(kTableBytes), "m"(kTables)
+            : "rcx", "rdx", "cc");
+#else
+    for (int t = 7; t >= 0; --t, w >>= 8)
+        o[(k + t) & 7] ^= kTables[t][w & 0xFF];
+#endif
+}
+
+inline void RoundFunction(const uint64_t* in, uint64_t first, uint64_t* out) {
+    uint64_t o[8] = {first, 0, 0, 0, 0, 0, 0, 0};
+    AddRow<0>(in[0], o);
+    AddRow<1>(in[1], o);
+    AddRow<2>(in[2], o);
+    AddRow<3>(in[3], o);
+    AddRow<4>(in[4], o);
+    AddRow<5>(in[5], o);
+    AddRow<6>(in[6], o);
+    AddRow<7>(in[7], o);
+    for (int i = 0; i < 8; ++i)
+        out[i] = o[i];
+}
 
 void CompressBlock(uint64_t* hash, const uint8_t* blockBytes) {
-    uint64_t block[8], key[8], state[8], nk[8], ns[8];
+    uint64_t block[8], key[8], state[8];
     for (int i = 0; i < 8; ++i) {
         block[i] = LoadBigEndian(blockBytes + 8 * i);
         key[i] = hash[i];
         state[i] = block[i] ^ key[i];
     }
     for (int r = 1; r <= kRounds; ++r) {
-        nk[0] = KV_COLUMN(key, 0) ^ kRoundConstants[r];
-        ns[0] = KV_COLUMN(state, 0) ^ nk[0];
-        nk[1] = KV_COLUMN(key, 1);
-        ns[1] = KV_COLUMN(state, 1) ^ nk[1];
-        nk[2] = KV_COLUMN(key, 2);
-        ns[2] = KV_COLUMN(state, 2) ^ nk[2];
-        nk[3] = KV_COLUMN(key, 3);
-        ns[3] = KV_COLUMN(state, 3) ^ nk[3];
-        nk[4] = KV_COLUMN(key, 4);
-        ns[4] = KV_COLUMN(state, 4) ^ nk[4];
-        nk[5] = KV_COLUMN(key, 5);
-        ns[5] = KV_COLUMN(state, 5) ^ nk[5];
-        nk[6] = KV_COLUMN(key, 6);
-        ns[6] = KV_COLUMN(state, 6) ^ nk[6];
-        nk[7] = KV_COLUMN(key, 7);
-        ns[7] = KV_COLUMN(state, 7) ^ nk[7];
-        for (int i = 0; i < 8; ++i) {
-            key[i] = nk[i];
-            state[i] = ns[i];
-        }
+        RoundFunction(key, kRoundConstants[r], key);
+        uint64_t next[8];
+        RoundFunction(state, 0, next);
+        for (int i = 0; i < 8; ++i)
+            state[i] = next[i] ^ key[i];
     }
     for (int i = 0; i < 8; ++i)
         hash[i] ^= state[i] ^ block[i];
 }
-
-#undef KV_COLUMN
 
 }  // namespace
 
