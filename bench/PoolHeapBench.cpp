@@ -2,12 +2,17 @@
 // FreeAligned over the C heap), in this process, and against mimalloc and
 // jemalloc: the same program runs again with each preloaded and measures the
 // allocation context's path there. Prints nanoseconds per allocation and
-// release, and the ratios.
+// release, and the ratios. The TaskPool's future states are also timed against
+// the standard library's own in interleaved runs (pool, standard, pool, ...),
+// with median and spread.
+#include "bench/LoadAverage.h"
+#include "bench/Samples.h"
 #include "libs/heap/AllocatorStack.h"
 #include "libs/heap/PooledHeap.h"
 #include "libs/threads/TaskBlockPool.h"
 #include "libs/threads/TaskPool.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +38,9 @@ constexpr int kBatch = 256;  // blocks out at once: within a worker's first pool
 constexpr int kRounds = 200;
 constexpr int kBestOf = 41;
 constexpr int kThreads = 8;
+// Pairs of interleaved future-state runs: enough for a steady median on a busy
+// machine.
+constexpr int kPromisePairs = 101;
 
 using Clock = std::chrono::steady_clock;
 
@@ -121,34 +129,93 @@ double Parallel() {
     return best;
 }
 
-// A future's shared state per submission, kBatch of them waiting at once.
-template <class MakePromise>
-double Promises(MakePromise make) {
-    double best = 1e30;
-    for (int run = 0; run < kBestOf; ++run) {
-        std::vector<std::promise<void>> promises;
-        std::vector<std::future<void>> futures;
-        promises.reserve(kBatch);
-        futures.reserve(kBatch);
-        const auto start = Clock::now();
-        for (int round = 0; round < kRounds / 4; ++round) {
-            for (int i = 0; i < kBatch; ++i) {
-                promises.push_back(make());
-                futures.push_back(promises.back().get_future());
-            }
-            for (auto& promise : promises)
-                promise.set_value();
-            promises.clear();
-            futures.clear();
-        }
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        best = std::min(best, ns / (double(kRounds / 4) * kBatch));
-    }
-    return best;
+// The calling thread's processor time, which leaves out the time other work on
+// a busy machine takes the processor away.
+double ThreadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
 }
 
+struct PromiseCost {
+    double wall;  // ns per promise
+    double cpu;
+};
+
+// A future's shared state per submission, kBatch of them waiting at once.
+template <class MakePromise>
+PromiseCost PromisesOnce(MakePromise make) {
+    std::vector<std::promise<void>> promises;
+    std::vector<std::future<void>> futures;
+    promises.reserve(kBatch);
+    futures.reserve(kBatch);
+    const auto start = Clock::now();
+    const double cpuStart = ThreadCpuNanoseconds();
+    for (int round = 0; round < kRounds / 4; ++round) {
+        for (int i = 0; i < kBatch; ++i) {
+            promises.push_back(make());
+            futures.push_back(promises.back().get_future());
+        }
+        for (auto& promise : promises)
+            promise.set_value();
+        promises.clear();
+        futures.clear();
+    }
+    const double count = double(kRounds / 4) * kBatch;
+    return {std::chrono::duration<double, std::nano>(Clock::now() - start).count() / count,
+            (ThreadCpuNanoseconds() - cpuStart) / count};
+}
+
+std::promise<void> StandardPromise() {
+    return std::promise<void>();
+}
+
+// The median of several runs, as the interleaved figures below give theirs.
 double StandardPromises() {
-    return Promises([] { return std::promise<void>(); });
+    Samples runs;
+    for (int run = 0; run < kBestOf; ++run)
+        runs.Add(PromisesOnce(StandardPromise).wall);
+    return runs.Median();
+}
+
+// The TaskPool's future states against the standard library's, in pairs of
+// runs whose order alternates, so that the machine's other work falls on both.
+struct PromiseFigures {
+    Samples pool, standard, ratio;        // wall time
+    Samples poolCpu, standardCpu, ratioCpu;  // the thread's processor time
+};
+
+PromiseFigures InterleavedPromises(int pairs) {
+    TaskBlockPool* blocks = TaskBlockPool::Create();
+    const auto poolPromise = [blocks] {
+        return std::promise<void>(std::allocator_arg, TaskBlockAllocator<char>(blocks));
+    };
+    PromiseFigures figures;
+    for (int pair = 0; pair < pairs; ++pair) {
+        PromiseCost pool, standard;
+        if (pair % 2) {
+            pool = PromisesOnce(poolPromise);
+            standard = PromisesOnce(StandardPromise);
+        } else {
+            standard = PromisesOnce(StandardPromise);
+            pool = PromisesOnce(poolPromise);
+        }
+        figures.pool.Add(pool.wall);
+        figures.standard.Add(standard.wall);
+        figures.ratio.Add(pool.wall / standard.wall);
+        figures.poolCpu.Add(pool.cpu);
+        figures.standardCpu.Add(standard.cpu);
+        figures.ratioCpu.Add(pool.cpu / standard.cpu);
+    }
+    blocks->Release();
+    return figures;
+}
+
+void PrintPromiseFigures(const char* clock, const Samples& pool, const Samples& standard, const Samples& ratio) {
+    std::printf("  %-15s pool %.1f ns (%.1f-%.1f), standard library over glibc %.1f ns (%.1f-%.1f); "
+                "pool / glibc per pair %.2f (%.2f-%.2f)\n",
+                clock, pool.Median(), pool.Lowest(), pool.Highest(), standard.Median(), standard.Lowest(),
+                standard.Highest(), ratio.Median(), ratio.Lowest(), ratio.Highest());
 }
 
 // What the allocation context's path costs under the allocator of this process.
@@ -213,10 +280,8 @@ int main(int argc, char** argv) {
     const double shuffled = Best([] { return Batches<PoolPath>(kRounds, true); }, 512);
     const double parallel = Parallel<PoolPath>();
     const double overflow = Best([] { return Batches<PoolPath>(kRounds, false); }, 0);
-    TaskBlockPool* blocks = TaskBlockPool::Create();
-    const double promises = Promises(
-        [blocks] { return std::promise<void>(std::allocator_arg, TaskBlockAllocator<char>(blocks)); });
-    blocks->Release();
+    const std::string loadBefore = LoadAverage();
+    const PromiseFigures promises = InterleavedPromises(kPromisePairs);
 
     std::printf("ns per allocation and release (best of %d); ratio = pool / peer\n", kBestOf);
     std::printf("%-34s %8s %8s %8s %8s   %5s  %5s  %5s\n", "workload", "pool", "glibc", "mimalloc", "jemalloc", "glibc",
@@ -225,7 +290,13 @@ int main(int argc, char** argv) {
     PrintRow("one thread, shuffled frees", shuffled, glibc.at("shuffled"), mimalloc, jemalloc, "shuffled");
     PrintRow("8 threads on their own pools", parallel, glibc.at("parallel"), mimalloc, jemalloc, "parallel");
     PrintRow("overflow (no storage), stack order", overflow, glibc.at("stack"), mimalloc, jemalloc, "stack");
-    PrintRow("TaskPool future states", promises, glibc.at("promises"), mimalloc, jemalloc, "promises");
+    PrintRow("TaskPool future states", promises.pool.Median(), promises.standard.Median(), mimalloc, jemalloc,
+             "promises");
     std::printf("goals: within capacity <= 0.70 x glibc and <= 1.00 x mimalloc; overflow <= 3.00 x glibc\n");
+    std::printf("TaskPool future states, %zu interleaved pairs of runs, medians (spread); goal: pool / glibc at "
+                "most 1.00 (load average %s before, %s after):\n",
+                promises.ratio.Count(), loadBefore.c_str(), LoadAverage().c_str());
+    PrintPromiseFigures("wall time", promises.pool, promises.standard, promises.ratio);
+    PrintPromiseFigures("thread CPU time", promises.poolCpu, promises.standardCpu, promises.ratioCpu);
     return 0;
 }

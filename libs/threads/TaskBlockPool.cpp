@@ -2,30 +2,82 @@
 
 #include "libs/heap/AllocatorStack.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace kv {
+
+namespace {
+
+// Pools whose owner has released them while blocks were out.
+struct RetiredPools {
+    std::mutex mutex;
+    std::vector<TaskBlockPool*> pools;
+};
+
+// Never destroyed: a future released during the process's exit may still look.
+RetiredPools& Retired() {
+    static RetiredPools* retired = new RetiredPools;
+    return *retired;
+}
+
+// How many pools are retired; read on every release of a block, so that the
+// common case (none) costs one load.
+std::atomic<size_t> retiredCount{0};
+
+}  // namespace
 
 TaskBlockPool* TaskBlockPool::Create() {
     return new TaskBlockPool;
 }
 
+// The count goes up before this pool's blocks are looked at (under the block
+// pool's lock). So a block released after that look sees the count and looks
+// again, and a release the look did not see has already left the pool.
 void TaskBlockPool::Release() {
-    if (references.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete this;
+    {
+        RetiredPools& retired = Retired();
+        std::lock_guard<std::mutex> lock(retired.mutex);
+        retired.pools.push_back(this);
+        retiredCount.store(retired.pools.size(), std::memory_order_seq_cst);
+    }
+    DestroyIdleRetired();
 }
 
-// A state larger than a block (no standard library makes one) comes from the
-// allocation context instead.
+bool TaskBlockPool::Idle() const {
+    return pool.BlocksOut() == 0 && largeBlocksOut.load(std::memory_order_acquire) == 0;
+}
+
+void TaskBlockPool::DestroyIdleRetired() {
+    RetiredPools& retired = Retired();
+    std::lock_guard<std::mutex> lock(retired.mutex);
+    const auto idle = std::partition(retired.pools.begin(), retired.pools.end(),
+                                     [](const TaskBlockPool* pool) { return !pool->Idle(); });
+    for (auto it = idle; it != retired.pools.end(); ++it)
+        delete *it;
+    retired.pools.erase(idle, retired.pools.end());
+    retiredCount.store(retired.pools.size(), std::memory_order_seq_cst);
+}
+
 void* TaskBlockPool::Alloc(size_t size) {
-    if (size > BlockSize)
+    if (size > BlockSize) {
+        largeBlocksOut.fetch_add(1, std::memory_order_relaxed);
         return AllocateAligned(size, 16);
+    }
     return pool.Alloc().pointer;
 }
 
+// Once the block is back this pool may be gone: only the count is read after.
 void TaskBlockPool::Free(void* block, size_t size) {
-    if (size > BlockSize)
+    if (size > BlockSize) {
         AllocatorStack::FreeAligned(block);
-    else
+        largeBlocksOut.fetch_sub(1, std::memory_order_acq_rel);
+    } else {
         pool.Free(block);
+    }
+    if (retiredCount.load(std::memory_order_seq_cst) != 0)
+        DestroyIdleRetired();
 }
 
 }  // namespace kv

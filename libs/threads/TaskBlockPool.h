@@ -10,17 +10,19 @@ namespace kv {
 
 // The TaskPool's own locked pool of 1024 blocks of 256 bytes, for the shared
 // states of the futures it hands out. A future may outlive the TaskPool, so
-// the block pool lives as long as its last reference: the TaskPool's and one
-// for every allocator that a shared state carries.
+// the owner's release only retires the pool: it is destroyed once no block is
+// out. Nothing is counted per block or per allocator copy: a retired pool is
+// looked at again only while some pool is retired (never, in a launcher whose
+// one TaskPool lives until the end), which keeps every allocation and release
+// down to the block pool's own work.
 class TaskBlockPool {
 public:
     static constexpr uint64_t BlockCount = 1024;
     static constexpr uint64_t BlockSize = 256;
 
-    // Made with one reference, the caller's.
     static TaskBlockPool* Create();
-    void AddReference() { references.fetch_add(1, std::memory_order_relaxed); }
-    // The last release destroys the pool.
+    // The owner is done with the pool: no block is taken from it any more, and
+    // it goes with its last block (at once when none is out).
     void Release();
 
     void* Alloc(size_t size);
@@ -30,23 +32,26 @@ public:
 private:
     TaskBlockPool() = default;
     ~TaskBlockPool() = default;
+    bool Idle() const;
+    static void DestroyIdleRetired();
 
     BlockPool pool{BlockCount, BlockSize, BlockPool::PoolLocked, 16};
-    std::atomic<uint32_t> references{1};
+    // Blocks larger than a pool block, from the allocation context (no standard
+    // library asks for one); they keep the pool too.
+    std::atomic<uint64_t> largeBlocksOut{0};
 };
 
-// A standard allocator over a TaskBlockPool; each copy holds a reference.
+// A standard allocator over a TaskBlockPool; copies are plain pointers (the
+// standard library copies an allocator several times per shared state). It may
+// be used while the pool's owner has not released it, or to give back a block.
 template <class T>
 class TaskBlockAllocator {
 public:
     using value_type = T;
 
-    explicit TaskBlockAllocator(TaskBlockPool* pool) noexcept : pool(pool) { pool->AddReference(); }
-    TaskBlockAllocator(const TaskBlockAllocator& other) noexcept : TaskBlockAllocator(other.pool) {}
+    explicit TaskBlockAllocator(TaskBlockPool* pool) noexcept : pool(pool) {}
     template <class U>
-    TaskBlockAllocator(const TaskBlockAllocator<U>& other) noexcept : TaskBlockAllocator(other.pool) {}
-    TaskBlockAllocator& operator=(const TaskBlockAllocator&) = delete;
-    ~TaskBlockAllocator() { pool->Release(); }
+    TaskBlockAllocator(const TaskBlockAllocator<U>& other) noexcept : pool(other.pool) {}
 
     T* allocate(size_t n) {
         if (n > ~size_t{0} / sizeof(T))
