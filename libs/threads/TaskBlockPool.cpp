@@ -45,6 +45,10 @@ void TaskBlockPool::Release() {
     DestroyIdleRetired();
 }
 
+size_t TaskBlockPool::RetiredCount() {
+    return retiredCount.load(std::memory_order_seq_cst);
+}
+
 bool TaskBlockPool::Idle() const {
     return pool.BlocksOut() == 0 && largeBlocksOut.load(std::memory_order_acquire) == 0;
 }

@@ -28,6 +28,8 @@ public:
     void* Alloc(size_t size);
     void Free(void* block, size_t size);
     const BlockPool& Blocks() const { return pool; }
+    // Pools released while blocks were out that still wait for them (for tests).
+    static size_t RetiredCount();
 
 private:
     TaskBlockPool() = default;
