@@ -181,7 +181,7 @@ double StandardPromises() {
 // The TaskPool's future states against the standard library's, in pairs of
 // runs whose order alternates, so that the machine's other work falls on both.
 struct PromiseFigures {
-    Samples pool, standard, ratio;        // wall time
+    Samples pool, standard, ratio;           // wall time
     Samples poolCpu, standardCpu, ratioCpu;  // the thread's processor time
 };
 

@@ -111,21 +111,26 @@ struct Contestant {
     std::string name;
     std::function<double()> run;  // seconds, negative on failure
     Samples seconds;
+    Samples lead;  // ours only: the parallel peer's time over ours, round by round
 };
 
-// Every contestant once per round, starting one further along each round.
-bool RunRounds(std::vector<Contestant>& contestants, int rounds) {
+// Every contestant once per round, starting one further along each round. The
+// last contestant is the peer each of the first `ours` is held against.
+bool RunRounds(std::vector<Contestant>& contestants, size_t ours, int rounds) {
     const size_t n = contestants.size();
+    std::vector<double> seconds(n);
     for (int round = 0; round < rounds; ++round) {
         for (size_t i = 0; i < n; ++i) {
-            Contestant& c = contestants[(i + round) % n];
-            const double seconds = c.run();
-            if (seconds < 0) {
-                std::fprintf(stderr, "%s failed\n", c.name.c_str());
+            const size_t c = (i + round) % n;
+            seconds[c] = contestants[c].run();
+            if (seconds[c] < 0) {
+                std::fprintf(stderr, "%s failed\n", contestants[c].name.c_str());
                 return false;
             }
-            c.seconds.Add(seconds);
+            contestants[c].seconds.Add(seconds[c]);
         }
+        for (size_t c = 0; c < ours; ++c)
+            contestants[c].lead.Add(seconds[n - 1] / seconds[c]);
     }
     return true;
 }
@@ -159,16 +164,18 @@ int main(int argc, char** argv) {
     for (WhirlpoolPath path : kPaths) {
         if ((askedPath && strcasecmp(askedPath, WhirlpoolPathName(path)) != 0) || !WhirlpoolPathAvailable(path))
             continue;
-        contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path), [&, path] {
+        contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path),
+                               [&, path] {
                                    WhirlpoolSelectPath(path);
                                    return TimeOurs(paths, expected);
-                               }, {}});
+                               },
+                               {},
+                               {}});
     }
     const size_t ours = contestants.size();
-    contestants.push_back({"rhash", [&] { return TimeRHash(paths); }, {}});
-    contestants.push_back({std::to_string(kParallelPeers) + " x rhash in parallel", [&] {
-                               return TimeParallelRHash(paths);
-                           }, {}});
+    contestants.push_back({"rhash", [&] { return TimeRHash(paths); }, {}, {}});
+    contestants.push_back(
+        {std::to_string(kParallelPeers) + " x rhash in parallel", [&] { return TimeParallelRHash(paths); }, {}, {}});
     if (ours == 0) {
         std::fprintf(stderr, "this processor has no %s\n", askedPath);
         status = 2;
@@ -177,7 +184,7 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         const std::string loadBefore = LoadAverage();
-        if (!RunRounds(contestants, rounds)) {
+        if (!RunRounds(contestants, ours, rounds)) {
             status = 1;
         } else {
             const double megabytes = kFiles * static_cast<double>(kFileSize) / 1e6;
@@ -186,13 +193,13 @@ int main(int argc, char** argv) {
                         kFiles, kFileSize >> 20, std::thread::hardware_concurrency(), rounds, loadBefore.c_str(),
                         LoadAverage().c_str());
             const Samples& single = contestants[ours].seconds;
-            const Samples& parallel = contestants[ours + 1].seconds;
             for (const Contestant& c : contestants) {
                 std::printf("  %-24s median %6.3f s (%6.3f-%6.3f)  %7.1f MB/s", c.name.c_str(), c.seconds.Median(),
                             c.seconds.Lowest(), c.seconds.Highest(), megabytes / c.seconds.Median());
-                if (&c - contestants.data() < static_cast<ptrdiff_t>(ours))
-                    std::printf("   speed / rhash %.2f, / %d x rhash %.2f%s", single.Median() / c.seconds.Median(),
-                                kParallelPeers, parallel.Median() / c.seconds.Median(),
+                if (!c.lead.Empty())
+                    std::printf("   speed / rhash %.2f, / %d x rhash per round %.2f (%.2f-%.2f)%s",
+                                single.Median() / c.seconds.Median(), kParallelPeers, c.lead.Median(), c.lead.Lowest(),
+                                c.lead.Highest(),
                                 c.name == std::string("ours, ") + WhirlpoolPathName(launcherPath)
                                     ? "  what the launcher uses"
                                     : "");

@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
     RunRounds(contestants, data, rounds);
     std::printf("Whirlpool, one core, %zu MiB, %d interleaved rounds; load average %s before, %s after\n",
                 kBufferSize >> 20, rounds, loadBefore.c_str(), LoadAverage().c_str());
-    std::printf("  %-22s %8s %17s   %s\n", "", "median", "spread", "ours / fastest peer of each round: median (spread)");
+    std::printf("  %-22s %8s %17s   %s\n", "", "median", "spread",
+                "ours / fastest peer of each round: median (spread)");
     for (const Contestant& c : contestants) {
         std::printf("  %-22s %8.1f %7.1f-%6.1f MB/s", c.name.c_str(), c.megabytesPerSecond.Median(),
                     c.megabytesPerSecond.Lowest(), c.megabytesPerSecond.Highest());
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
             std::printf("   %.2f (%.2f-%.2f)%s", c.ratioToFastestPeer.Median(), c.ratioToFastestPeer.Lowest(),
                         c.ratioToFastestPeer.Highest(),
                         c.name == std::string("ours, ") + WhirlpoolPathName(launcherPath) ? "  what the launcher uses"
-                                                                                           : "");
+                                                                                          : "");
         std::printf("\n");
     }
     // Most players' processors have no AVX-512: the goal holds for the fastest of

@@ -186,14 +186,10 @@ void WhirlpoolDigest(const void* source, size_t size, uint8_t* digest) {
 bool WhirlpoolPathAvailable(WhirlpoolPath path) {
     const CpuFeatures& cpu = HostCpuFeatures();
     switch (path) {
-    case WhirlpoolPath::Tables:
-        return true;
-    case WhirlpoolPath::Avx2:
-        return cpu.avx2;
-    case WhirlpoolPath::Avx2Gfni:
-        return cpu.avx2 && cpu.gfni;
-    case WhirlpoolPath::Avx512:
-        return cpu.avx512 && cpu.gfni;
+    case WhirlpoolPath::Tables: return true;
+    case WhirlpoolPath::Avx2: return cpu.avx2;
+    case WhirlpoolPath::Avx2Gfni: return cpu.avx2 && cpu.gfni;
+    case WhirlpoolPath::Avx512: return cpu.avx512 && cpu.gfni;
     }
     return false;
 }

@@ -62,30 +62,30 @@ template <int k>
 inline void AddRow(uint64_t w, uint64_t (&o)[8]) {
 #if defined(__x86_64__)
     constexpr int kTableBytes = 256 * 8;
-    __asm__("movzbl %%al, %%ecx\n\t"
-            "movzbl %%ah, %%edx\n\t"
-            "xorq 7*%c[size](%[t], %%rcx, 8), %[o7]\n\t"
-            "xorq 6*%c[size](%[t], %%rdx, 8), %[o6]\n\t"
-            "shrq $16, %%rax\n\t"
-            "movzbl %%al, %%ecx\n\t"
-            "movzbl %%ah, %%edx\n\t"
-            "xorq 5*%c[size](%[t], %%rcx, 8), %[o5]\n\t"
-            "xorq 4*%c[size](%[t], %%rdx, 8), %[o4]\n\t"
-            "shrq $16, %%rax\n\t"
-            "movzbl %%al, %%ecx\n\t"
-            "movzbl %%ah, %%edx\n\t"
-            "xorq 3*%c[size](%[t], %%rcx, 8), %[o3]\n\t"
-            "xorq 2*%c[size](%[t], %%rdx, 8), %[o2]\n\t"
-            "shrq $16, %%rax\n\t"
-            "movzbl %%al, %%ecx\n\t"
-            "movzbl %%ah, %%edx\n\t"
-            "xorq 1*%c[size](%[t], %%rcx, 8), %[o1]\n\t"
-            "xorq (%[t], %%rdx, 8), %[o0]"
-            : [o7] "+r"(o[(k + 7) & 7]), [o6] "+r"(o[(k + 6) & 7]), [o5] "+r"(o[(k + 5) & 7]),
-              [o4] "+r"(o[(k + 4) & 7]), [o3] "+r"(o[(k + 3) & 7]), [o2] "+r"(o[(k + 2) & 7]),
-              [o1] "+r"(o[(k + 1) & 7]), [o0] "+r"(o[k & 7]), "+a"(w)
-            : [t] "r"(kTables.data()), [size] "i"(kTableBytes), "m"(kTables)
-            : "rcx", "rdx", "cc");
+    __asm__(
+        "movzbl %%al, %%ecx\n\t"
+        "movzbl %%ah, %%edx\n\t"
+        "xorq 7*%c[size](%[t], %%rcx, 8), %[o7]\n\t"
+        "xorq 6*%c[size](%[t], %%rdx, 8), %[o6]\n\t"
+        "shrq $16, %%rax\n\t"
+        "movzbl %%al, %%ecx\n\t"
+        "movzbl %%ah, %%edx\n\t"
+        "xorq 5*%c[size](%[t], %%rcx, 8), %[o5]\n\t"
+        "xorq 4*%c[size](%[t], %%rdx, 8), %[o4]\n\t"
+        "shrq $16, %%rax\n\t"
+        "movzbl %%al, %%ecx\n\t"
+        "movzbl %%ah, %%edx\n\t"
+        "xorq 3*%c[size](%[t], %%rcx, 8), %[o3]\n\t"
+        "xorq 2*%c[size](%[t], %%rdx, 8), %[o2]\n\t"
+        "shrq $16, %%rax\n\t"
+        "movzbl %%al, %%ecx\n\t"
+        "movzbl %%ah, %%edx\n\t"
+        "xorq 1*%c[size](%[t], %%rcx, 8), %[o1]\n\t"
+        "xorq (%[t], %%rdx, 8), %[o0]"
+        : [o7] "+r"(o[(k + 7) & 7]), [o6] "+r"(o[(k + 6) & 7]), [o5] "+r"(o[(k + 5) & 7]), [o4] "+r"(o[(k + 4) & 7]),
+          [o3] "+r"(o[(k + 3) & 7]), [o2] "+r"(o[(k + 2) & 7]), [o1] "+r"(o[(k + 1) & 7]), [o0] "+r"(o[k & 7]), "+a"(w)
+        : [t] "r"(kTables.data()), [size] "i"(kTableBytes), "m"(kTables)
+        : "rcx", "rdx", "cc");
 #else
     for (int t = 7; t >= 0; --t, w >>= 8)
         o[(k + t) & 7] ^= kTables[t][w & 0xFF];

@@ -31,8 +31,7 @@ CpuFeatures DecodeCpuFeatures(const std::function<CpuidRegisters(uint32_t)>& cpu
     // GFNI's 256-bit form is the one used, so it counts beside AVX2 only.
     features.gfni = features.avx2 && AllSet(leaf7.ecx, kLeaf7EcxGfni);
     features.avx512 = features.avx2 && AllSet(savedRegisterState, kAvx512State) &&
-                      AllSet(leaf7.ebx, kLeaf7EbxAvx512F | kLeaf7EbxAvx512Bw) &&
-                      AllSet(leaf7.ecx, kLeaf7EcxAvx512Vbmi);
+                      AllSet(leaf7.ebx, kLeaf7EbxAvx512F | kLeaf7EbxAvx512Bw) && AllSet(leaf7.ecx, kLeaf7EcxAvx512Vbmi);
     return features;
 }
 

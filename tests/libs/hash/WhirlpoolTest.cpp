@@ -71,14 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, WhirlpoolTest,
                                            WhirlpoolPath::Avx512),
                          [](const ::testing::TestParamInfo<WhirlpoolPath>& info) {
                              switch (info.param) {
-                             case WhirlpoolPath::Tables:
-                                 return "Tables";
-                             case WhirlpoolPath::Avx2:
-                                 return "Avx2";
-                             case WhirlpoolPath::Avx2Gfni:
-                                 return "Avx2Gfni";
-                             case WhirlpoolPath::Avx512:
-                                 return "Avx512";
+                             case WhirlpoolPath::Tables: return "Tables";
+                             case WhirlpoolPath::Avx2: return "Avx2";
+                             case WhirlpoolPath::Avx2Gfni: return "Avx2Gfni";
+                             case WhirlpoolPath::Avx512: return "Avx512";
                              }
                              return "Unknown";
                          });
@@ -178,7 +174,6 @@ TEST_P(WhirlpoolTest, BitLengthCarriesAcrossBytes) {
     EXPECT_EQ(state.bitLength[31], 7);
 }
 
-
 std::string DigestOnPath(WhirlpoolPath path, const uint8_t* bytes, size_t size) {
     const WhirlpoolPath before = WhirlpoolSelectedPath();
     EXPECT_TRUE(WhirlpoolSelectPath(path));
@@ -222,7 +217,8 @@ TEST_P(WhirlpoolTest, ChainingAcrossCallsAgreesWithTables) {
     WhirlpoolInit(&state);
     size_t done = 0;
     while (done < bytes.size()) {
-        const size_t piece = std::min<size_t>(bytes.size() - done, random() % 3 ? 64 * (random() % 300) : random() % 500);
+        const size_t piece = std::min<size_t>(bytes.size() - done,
+                                              random() % 3 ? 64 * (random() % 300) : random() % 500);
         WhirlpoolAddBytes(bytes.data() + done, piece, &state);
         done += piece;
     }
