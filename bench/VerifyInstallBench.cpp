@@ -6,6 +6,7 @@
 // Usage: bench_VerifyInstallBench [--path "64-bit tables"|AVX2|AVX2+GFNI|AVX-512] [--rounds N]
 #include "bench/LoadAverage.h"
 #include "bench/Samples.h"
+#include "bench/WhirlpoolBenchOptions.h"
 #include "launcher/clientfiles/LocalFileCheck.h"
 #include "libs/hash/Whirlpool.h"
 
@@ -20,7 +21,6 @@
 #include <functional>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -104,9 +104,6 @@ double TimeParallelRHash(const std::vector<std::string>& paths) {
     return Seconds(start);
 }
 
-constexpr WhirlpoolPath kPaths[] = {WhirlpoolPath::Tables, WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni,
-                                    WhirlpoolPath::Avx512};
-
 struct Contestant {
     std::string name;
     std::function<double()> run;  // seconds, negative on failure
@@ -142,14 +139,9 @@ bool RunRounds(std::vector<Contestant>& contestants, size_t ours, int rounds) {
 using namespace kv;
 
 int main(int argc, char** argv) {
-    const char* askedPath = nullptr;
-    int rounds = kDefaultRounds;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--path") == 0)
-            askedPath = argv[i + 1];
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-    }
+    const WhirlpoolBenchOptions options = ParseWhirlpoolBenchOptions(argc, argv, kDefaultRounds);
+    if (options.paths.empty())
+        return 2;
     const WhirlpoolPath launcherPath = WhirlpoolFastestPath();
     char folderTemplate[] = "/tmp/kv-verify-bench-XXXXXX";
     if (!mkdtemp(folderTemplate)) {
@@ -161,9 +153,7 @@ int main(int argc, char** argv) {
     std::vector<Expected> expected;
     int status = 0;
     std::vector<Contestant> contestants;
-    for (WhirlpoolPath path : kPaths) {
-        if ((askedPath && strcasecmp(askedPath, WhirlpoolPathName(path)) != 0) || !WhirlpoolPathAvailable(path))
-            continue;
+    for (WhirlpoolPath path : options.paths) {
         contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path),
                                [&, path] {
                                    WhirlpoolSelectPath(path);
@@ -176,22 +166,19 @@ int main(int argc, char** argv) {
     contestants.push_back({"rhash", [&] { return TimeRHash(paths); }, {}, {}});
     contestants.push_back(
         {std::to_string(kParallelPeers) + " x rhash in parallel", [&] { return TimeParallelRHash(paths); }, {}, {}});
-    if (ours == 0) {
-        std::fprintf(stderr, "this processor has no %s\n", askedPath);
-        status = 2;
-    } else if (!MakeFiles(folder, paths, expected)) {
+    if (!MakeFiles(folder, paths, expected)) {
         std::fprintf(stderr, "cannot write the files\n");
         status = 1;
     } else {
         const std::string loadBefore = LoadAverage();
-        if (!RunRounds(contestants, ours, rounds)) {
+        if (!RunRounds(contestants, ours, options.rounds)) {
             status = 1;
         } else {
             const double megabytes = kFiles * static_cast<double>(kFileSize) / 1e6;
             std::printf("Verify %d files of %zu MiB (%u cores online), %d interleaved rounds; load average %s before, "
                         "%s after\n",
-                        kFiles, kFileSize >> 20, std::thread::hardware_concurrency(), rounds, loadBefore.c_str(),
-                        LoadAverage().c_str());
+                        kFiles, kFileSize >> 20, std::thread::hardware_concurrency(), options.rounds,
+                        loadBefore.c_str(), LoadAverage().c_str());
             const Samples& single = contestants[ours].seconds;
             for (const Contestant& c : contestants) {
                 std::printf("  %-24s median %6.3f s (%6.3f-%6.3f)  %7.1f MB/s", c.name.c_str(), c.seconds.Median(),

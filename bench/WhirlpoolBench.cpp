@@ -6,6 +6,7 @@
 // Usage: bench_WhirlpoolBench [--path "64-bit tables"|AVX2|AVX2+GFNI|AVX-512] [--rounds N]
 #include "bench/LoadAverage.h"
 #include "bench/Samples.h"
+#include "bench/WhirlpoolBenchOptions.h"
 #include "libs/hash/Whirlpool.h"
 
 #include <dlfcn.h>
@@ -19,7 +20,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 namespace kv {
@@ -99,22 +99,6 @@ HashFunction RHashWhirlpool() {
     };
 }
 
-constexpr WhirlpoolPath kPaths[] = {WhirlpoolPath::Tables, WhirlpoolPath::Avx2, WhirlpoolPath::Avx2Gfni,
-                                    WhirlpoolPath::Avx512};
-
-// The paths to measure: the one asked for, else every one this processor has.
-bool ChoosePaths(const char* asked, std::vector<WhirlpoolPath>& paths) {
-    for (WhirlpoolPath path : kPaths) {
-        if (asked && strcasecmp(asked, WhirlpoolPathName(path)) != 0)
-            continue;
-        if (WhirlpoolPathAvailable(path))
-            paths.push_back(path);
-        else if (asked)
-            std::fprintf(stderr, "this processor has no %s\n", asked);
-    }
-    return !paths.empty();
-}
-
 void RunRounds(std::vector<Contestant>& contestants, const std::vector<uint8_t>& data, int rounds) {
     const size_t n = contestants.size();
     for (int round = 0; round < rounds; ++round) {
@@ -141,16 +125,8 @@ void RunRounds(std::vector<Contestant>& contestants, const std::vector<uint8_t>&
 using namespace kv;
 
 int main(int argc, char** argv) {
-    const char* askedPath = nullptr;
-    int rounds = kDefaultRounds;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--path") == 0)
-            askedPath = argv[i + 1];
-        else if (std::strcmp(argv[i], "--rounds") == 0)
-            rounds = std::max(1, std::atoi(argv[i + 1]));
-    }
-    std::vector<WhirlpoolPath> paths;
-    if (!ChoosePaths(askedPath, paths))
+    const WhirlpoolBenchOptions options = ParseWhirlpoolBenchOptions(argc, argv, kDefaultRounds);
+    if (options.paths.empty())
         return 2;
     const WhirlpoolPath launcherPath = WhirlpoolFastestPath();
 
@@ -162,7 +138,7 @@ int main(int argc, char** argv) {
     WhirlpoolDigest(data.data(), data.size(), expected);
 
     std::vector<Contestant> contestants;
-    for (WhirlpoolPath path : paths)
+    for (WhirlpoolPath path : options.paths)
         contestants.push_back({std::string("ours, ") + WhirlpoolPathName(path), true, OursOnPath(path), {}, {}});
     const std::pair<const char*, HashFunction> peers[] = {
         {"OpenSSL", OpenSslWhirlpool()}, {"libgcrypt", GcryptWhirlpool()}, {"RHash", RHashWhirlpool()}};
@@ -184,9 +160,9 @@ int main(int argc, char** argv) {
     }
 
     const std::string loadBefore = LoadAverage();
-    RunRounds(contestants, data, rounds);
+    RunRounds(contestants, data, options.rounds);
     std::printf("Whirlpool, one core, %zu MiB, %d interleaved rounds; load average %s before, %s after\n",
-                kBufferSize >> 20, rounds, loadBefore.c_str(), LoadAverage().c_str());
+                kBufferSize >> 20, options.rounds, loadBefore.c_str(), LoadAverage().c_str());
     std::printf("  %-22s %8s %17s   %s\n", "", "median", "spread",
                 "ours / fastest peer of each round: median (spread)");
     for (const Contestant& c : contestants) {
