@@ -33,8 +33,9 @@ TaskBlockPool* TaskBlockPool::Create() {
 }
 
 // The count goes up before this pool's blocks are looked at (under the block
-// pool's lock). So a block released after that look sees the count and looks
-// again, and a release the look did not see has already left the pool.
+// pool's lock, or for a large block in the same total order as its release).
+// So a block released after that look sees the count and looks again, and a
+// release the look did not see has already left the pool.
 void TaskBlockPool::Release() {
     {
         RetiredPools& retired = Retired();
@@ -50,7 +51,7 @@ size_t TaskBlockPool::RetiredCount() {
 }
 
 bool TaskBlockPool::Idle() const {
-    return pool.BlocksOut() == 0 && largeBlocksOut.load(std::memory_order_acquire) == 0;
+    return pool.BlocksOut() == 0 && largeBlocksOut.load(std::memory_order_seq_cst) == 0;
 }
 
 void TaskBlockPool::DestroyIdleRetired() {
@@ -76,7 +77,7 @@ void* TaskBlockPool::Alloc(size_t size) {
 void TaskBlockPool::Free(void* block, size_t size) {
     if (size > BlockSize) {
         AllocatorStack::FreeAligned(block);
-        largeBlocksOut.fetch_sub(1, std::memory_order_acq_rel);
+        largeBlocksOut.fetch_sub(1, std::memory_order_seq_cst);
     } else {
         pool.Free(block);
     }

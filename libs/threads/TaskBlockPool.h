@@ -11,10 +11,10 @@ namespace kv {
 // The TaskPool's own locked pool of 1024 blocks of 256 bytes, for the shared
 // states of the futures it hands out. A future may outlive the TaskPool, so
 // the owner's release only retires the pool: it is destroyed once no block is
-// out. Nothing is counted per block or per allocator copy: a retired pool is
-// looked at again only while some pool is retired (never, in a launcher whose
-// one TaskPool lives until the end), which keeps every allocation and release
-// down to the block pool's own work.
+// out. Nothing is counted per block or per allocator copy, and the release of a
+// block looks at the retired pools only while there are any (in the launcher,
+// whose one TaskPool lives until the process ends, only at its end): every
+// allocation and release is the block pool's own work and no more.
 class TaskBlockPool {
 public:
     static constexpr uint64_t BlockCount = 1024;
