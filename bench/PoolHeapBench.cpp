@@ -213,7 +213,7 @@ PromiseFigures InterleavedPromises(int pairs) {
 
 void PrintPromiseFigures(const char* clock, const Samples& pool, const Samples& standard, const Samples& ratio) {
     std::printf("  %-15s pool %.1f ns (%.1f-%.1f), standard library over glibc %.1f ns (%.1f-%.1f); "
-                "pool / glibc per pair %.2f (%.2f-%.2f)\n",
+                "pool / glibc per pair %.3f (%.2f-%.2f)\n",
                 clock, pool.Median(), pool.Lowest(), pool.Highest(), standard.Median(), standard.Lowest(),
                 standard.Highest(), ratio.Median(), ratio.Lowest(), ratio.Highest());
 }

@@ -22,10 +22,6 @@ RetiredPools& Retired() {
     return *retired;
 }
 
-// How many pools are retired; read on every release of a block, so that the
-// common case (none) costs one load.
-std::atomic<size_t> retiredCount{0};
-
 }  // namespace
 
 TaskBlockPool* TaskBlockPool::Create() {
@@ -65,24 +61,14 @@ void TaskBlockPool::DestroyIdleRetired() {
     retiredCount.store(retired.pools.size(), std::memory_order_seq_cst);
 }
 
-void* TaskBlockPool::Alloc(size_t size) {
-    if (size > BlockSize) {
-        largeBlocksOut.fetch_add(1, std::memory_order_relaxed);
-        return AllocateAligned(size, 16);
-    }
-    return pool.Alloc().pointer;
+void* TaskBlockPool::AllocLarge(size_t size) {
+    largeBlocksOut.fetch_add(1, std::memory_order_relaxed);
+    return AllocateAligned(size, 16);
 }
 
-// Once the block is back this pool may be gone: only the count is read after.
-void TaskBlockPool::Free(void* block, size_t size) {
-    if (size > BlockSize) {
-        AllocatorStack::FreeAligned(block);
-        largeBlocksOut.fetch_sub(1, std::memory_order_seq_cst);
-    } else {
-        pool.Free(block);
-    }
-    if (retiredCount.load(std::memory_order_seq_cst) != 0)
-        DestroyIdleRetired();
+void TaskBlockPool::FreeLarge(void* block) {
+    AllocatorStack::FreeAligned(block);
+    largeBlocksOut.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 }  // namespace kv

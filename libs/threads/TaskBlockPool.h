@@ -25,8 +25,21 @@ public:
     // it goes with its last block (at once when none is out).
     void Release();
 
-    void* Alloc(size_t size);
-    void Free(void* block, size_t size);
+    // Inline: one call less on each of a submission's two blocks, there and back.
+    void* Alloc(size_t size) {
+        if (size > BlockSize)
+            return AllocLarge(size);
+        return pool.Alloc().pointer;
+    }
+    // Once the block is back this pool may be gone: only the count is read after.
+    void Free(void* block, size_t size) {
+        if (size > BlockSize)
+            FreeLarge(block);
+        else
+            pool.Free(block);
+        if (retiredCount.load(std::memory_order_seq_cst) != 0)
+            DestroyIdleRetired();
+    }
     const BlockPool& Blocks() const { return pool; }
     // Pools released while blocks were out that still wait for them (for tests).
     static size_t RetiredCount();
@@ -34,8 +47,14 @@ public:
 private:
     TaskBlockPool() = default;
     ~TaskBlockPool() = default;
+    void* AllocLarge(size_t size);
+    void FreeLarge(void* block);
     bool Idle() const;
     static void DestroyIdleRetired();
+
+    // How many pools are retired: read on every release of a block, so the
+    // common case (none) costs one load.
+    static inline std::atomic<size_t> retiredCount{0};
 
     BlockPool pool{BlockCount, BlockSize, BlockPool::PoolLocked, 16};
     // Blocks larger than a pool block, from the allocation context (no standard
