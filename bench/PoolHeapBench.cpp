@@ -40,7 +40,7 @@ constexpr int kBestOf = 41;
 constexpr int kThreads = 8;
 // Pairs of interleaved future-state runs: enough for a steady median on a busy
 // machine.
-constexpr int kPromisePairs = 101;
+constexpr int kPromisePairs = 401;
 
 using Clock = std::chrono::steady_clock;
 
