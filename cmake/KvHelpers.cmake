@@ -175,7 +175,7 @@ function(kv_fuzz name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} Threads::Threads)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   kv_executable_common(${name})
-  # Seeds, when there are any, live in fuzz/corpus/<name without fuzz_>.
+  # Its seeds live in fuzz/corpus/<name without fuzz_>; run-fuzzer fails without them.
   string(REGEX REPLACE "^fuzz_" "" seeds ${name})
   add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-fuzzer $<TARGET_FILE:${name}>
            ${CMAKE_SOURCE_DIR}/fuzz/corpus/${seeds})
