@@ -6,20 +6,31 @@
 
 namespace kv {
 
+namespace {
+uint64_t Total(const ProcessCpuTime& t) {
+    return t.user + t.kernel;
+}
+}  // namespace
+
+// A busy machine gives this thread only part of the wall time, so the work goes
+// on until the process has been given 20 ms (the wall-clock cap is only there
+// so a reading that never moves fails instead of hanging).
 TEST(ProcessCpuTimeTest, WorkInOurOwnCodeCountsAsUserTime) {
+    constexpr uint64_t kWork = 200000u;  // 20 ms, in 100 ns
     ProcessCpuTime before;
     ASSERT_TRUE(ReadProcessCpuTime(before));
-    // About 50 ms of work on this thread.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    ProcessCpuTime after = before;
     volatile uint64_t sum = 0;
-    while (std::chrono::steady_clock::now() < end)
-        for (int i = 0; i < 1000; ++i)
+    while (Total(after) < Total(before) + kWork && std::chrono::steady_clock::now() < cap) {
+        for (int i = 0; i < 100000; ++i)
             sum = sum + static_cast<uint64_t>(i);
-    ProcessCpuTime after;
-    ASSERT_TRUE(ReadProcessCpuTime(after));
+        ASSERT_TRUE(ReadProcessCpuTime(after));
+    }
     EXPECT_GE(after.kernel, before.kernel);
-    EXPECT_GE(after.user + after.kernel, before.user + before.kernel + 200000u);     // 20 ms at least, in 100 ns
-    EXPECT_LT(after.user + after.kernel, before.user + before.kernel + 600000000u);  // and not a minute
+    EXPECT_GT(after.user, before.user);
+    EXPECT_GE(Total(after), Total(before) + kWork);
+    EXPECT_LT(Total(after), Total(before) + 600000000u);  // and not a minute
 }
 
 }  // namespace kv
