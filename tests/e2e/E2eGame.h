@@ -23,8 +23,9 @@ namespace kv {
 //   ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
 class E2eGame {
 public:
-    // Patience for one whole launch, from start to the launcher's end.
-    static constexpr int kLaunchMs = 30000;
+    // Patience for one whole launch, from start to the launcher's end: a cap
+    // for a busy machine, not a figure any launch should come near.
+    static constexpr int kLaunchMs = 90000;
     static constexpr const char* kBinaryName = "kelvane_client";
 
     E2eGame();

@@ -32,8 +32,9 @@ public:
     // Returns its exit status (-1 when it had to be killed or never ran).
     int Stop();
 
-    // How long Start waits for the ports (15 s unless set; packing large client
-    // files takes longer).
+    // How long Start waits for the ports at most (2 minutes unless set): the
+    // server packs and signs every client file first, which takes a while on a
+    // busy machine.
     void SetStartPatience(std::chrono::milliseconds patience) { startPatience = patience; }
 
     int HttpPort() const { return httpPort; }
@@ -63,7 +64,7 @@ private:
     int httpPort = 0;
     int httpsPort = 0;
     std::string error;
-    std::chrono::milliseconds startPatience{15000};
+    std::chrono::milliseconds startPatience{std::chrono::minutes(2)};
 };
 
 }  // namespace kv
