@@ -40,7 +40,29 @@ void FailOnAssertion(const std::string& text) {
     ADD_FAILURE() << text;
 }
 
+// GTK writes files of its own (recently used files, bookmarks) whenever it
+// likes, into the folders GLib read once, on first use: into a test's folder
+// after the test removed it, or into the player's home. The program gets a
+// home of its own before the toolkit starts, and every test folder is made
+// inside it, so whatever GTK writes goes when this folder goes, after the
+// toolkit has ended.
+class ToolkitHome {
+public:
+    ToolkitHome() {
+        setenv("HOME", folder.Path().c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+        setenv("TMPDIR", folder.Path().c_str(), 1);
+    }
+
+private:
+    TempDir folder;
+};
+
 int RunWithDisplay(int argc, char** argv) {
+    ToolkitHome home;
     wxApp::SetInstance(new UiTestApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot open the X display (run under scripts/run-under-xvfb)\n");
