@@ -50,10 +50,6 @@ std::string LauncherApp::ConfigName(int32_t slot) {
     return slot < 1 ? std::string("Kelvane") : "Kelvane-" + std::to_string(slot);
 }
 
-int LauncherApp::ProcessStatus(int32_t code) {
-    return static_cast<int>(static_cast<uint32_t>(code) & 0xFF);
-}
-
 LauncherApp::LauncherApp() {
     // Every part is made: the late bindings close the circles before anything runs.
     launch.Bind(task);

@@ -54,8 +54,6 @@ public:
 
     // The name of the UI library's configuration for an instance slot.
     static std::string ConfigName(int32_t slot);
-    // The process status a code shows as on Linux: its low 8 bits (-1 is 255).
-    static int ProcessStatus(int32_t code);
     // The text of the fatal error of a launcher whose loading window cannot be
     // made (its skin is missing or broken): without the window the launch would
     // never run.
