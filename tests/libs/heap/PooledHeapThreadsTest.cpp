@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -21,13 +22,36 @@ namespace kv {
 
 namespace {
 
+// A block handed from one thread to another, with what was written into it.
+struct Letter {
+    uint8_t* block = nullptr;
+    uint64_t size = 0;
+    uint32_t seed = 0;
+};
+
+// Fills a block with a pattern that tells blocks apart, so a block given out
+// twice at once, or written after its release, shows on the thread reading it.
+uint8_t PatternByte(uint32_t seed, uint64_t at) {
+    return static_cast<uint8_t>(seed * 131u + at * 7u + 1u);
+}
+void WritePattern(const Letter& letter) {
+    for (uint64_t at = 0; at < letter.size; ++at)
+        letter.block[at] = PatternByte(letter.seed, at);
+}
+bool PatternIntact(const Letter& letter) {
+    for (uint64_t at = 0; at < letter.size; ++at)
+        if (letter.block[at] != PatternByte(letter.seed, at))
+            return false;
+    return true;
+}
+
 // Blocks handed from one thread to another.
 class Mailbox {
 public:
-    void Put(void* block) {
+    void Put(const Letter& letter) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            blocks.push_back(block);
+            letters.push_back(letter);
         }
         changed.notify_one();
     }
@@ -38,21 +62,21 @@ public:
         }
         changed.notify_one();
     }
-    // Null once closed and empty.
-    void* Take() {
+    // Empty once closed and empty.
+    std::optional<Letter> Take() {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return closed || !blocks.empty(); });
-        if (blocks.empty())
-            return nullptr;
-        void* block = blocks.front();
-        blocks.pop_front();
-        return block;
+        changed.wait(lock, [this] { return closed || !letters.empty(); });
+        if (letters.empty())
+            return std::nullopt;
+        const Letter letter = letters.front();
+        letters.pop_front();
+        return letter;
     }
 
 private:
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<void*> blocks;
+    std::deque<Letter> letters;
     bool closed = false;
 };
 
@@ -97,8 +121,12 @@ TEST(PooledHeapThreadsTest, AThreadThatEndsWithBlocksOutLeavesItsPoolsUntilTheyC
 TEST(PooledHeapThreadsTest, ThreadsReleaseEachOthersBlocksWhileTheyComeAndGo) {
     constexpr int kThreads = 4;
     constexpr int kBlocksEach = 3000;
+    constexpr int kSentEach = kBlocksEach - kBlocksEach / 4;
     std::vector<Mailbox> mailboxes(kThreads);
     std::vector<std::thread> producers, consumers;
+    // Per consumer: blocks received, and blocks (received or its own) whose
+    // pattern had changed before the release.
+    std::vector<int> received(kThreads, 0), damaged(kThreads, 0);
     for (int t = 0; t < kThreads; ++t) {
         // Each producer has a worker's pools and ends as soon as it has sent its
         // blocks, often before they are all released.
@@ -107,22 +135,30 @@ TEST(PooledHeapThreadsTest, ThreadsReleaseEachOthersBlocksWhileTheyComeAndGo) {
             std::mt19937 random(static_cast<uint32_t>(t));
             for (int i = 0; i < kBlocksEach; ++i) {
                 const uint64_t size = 1 + random() % 300;
-                auto* block = static_cast<uint8_t*>(PoolAlloc(size, 0, 0).pointer);
-                std::memset(block, t, size);
+                const Letter letter{static_cast<uint8_t*>(PoolAlloc(size, 0, 0).pointer), size,
+                                    static_cast<uint32_t>(t * kBlocksEach + i)};
+                WritePattern(letter);
                 // Every fourth block stays home and is released here at once.
                 if (i % 4 == 0)
-                    PoolFree(block);
+                    PoolFree(letter.block);
                 else
-                    mailboxes[(t + 1) % kThreads].Put(block);
+                    mailboxes[(t + 1) % kThreads].Put(letter);
             }
         });
         // Consumers have pools of their own too, and allocate while they release.
-        consumers.emplace_back([t, &mailboxes] {
+        consumers.emplace_back([t, &mailboxes, &received, &damaged] {
             InitThreadHeap(8);
-            while (void* block = mailboxes[t].Take()) {
-                void* mine = PoolAlloc(48, 0, 0).pointer;
-                PoolFree(block);
-                PoolFree(mine);
+            while (const std::optional<Letter> letter = mailboxes[t].Take()) {
+                const Letter mine{static_cast<uint8_t*>(PoolAlloc(48, 0, 0).pointer), 48,
+                                  static_cast<uint32_t>(kThreads * kBlocksEach + t)};
+                WritePattern(mine);
+                ++received[t];
+                if (!PatternIntact(*letter))
+                    ++damaged[t];
+                PoolFree(letter->block);
+                if (!PatternIntact(mine))
+                    ++damaged[t];
+                PoolFree(mine.block);
             }
         });
     }
@@ -132,6 +168,10 @@ TEST(PooledHeapThreadsTest, ThreadsReleaseEachOthersBlocksWhileTheyComeAndGo) {
         mailbox.Close();
     for (std::thread& consumer : consumers)
         consumer.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(received[t], kSentEach) << "consumer " << t;
+        EXPECT_EQ(damaged[t], 0) << "consumer " << t;
+    }
 }
 
 TEST(PooledHeapThreadsTest, APoolStringMayEndOnAnotherThread) {
