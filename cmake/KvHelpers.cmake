@@ -129,7 +129,10 @@ function(kv_test name)
     add_test(NAME ${name} COMMAND ${KV_RUN_UNDER_X} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
   else()
+    # A parameterized case is named by its test's name generator alone, not
+    # followed by its printed parameter (bytes, pointer values included).
     gtest_discover_tests(${name}
+      NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
   endif()

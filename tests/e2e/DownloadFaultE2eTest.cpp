@@ -1,6 +1,7 @@
 // Faults of the download server and of the client files it sends: each is
 // fatal with its code, and no file is left under the faulty file's name.
 #include "E2eGame.h"
+#include "support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ const DownloadFault kFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaultE2eTest, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<DownloadFault>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Fatal errors that a player can meet before any client file is fetched: each
 // shows its box with the code, and the launcher ends with that code.
 #include "E2eGame.h"
+#include "support/CaseName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ const FatalCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
+                         CaseName());
 
 class FolderE2eTest : public ::testing::Test {
 protected:

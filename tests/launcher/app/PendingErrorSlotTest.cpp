@@ -1,4 +1,5 @@
 #include "launcher/app/PendingErrorSlot.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PendingErrorSlotTest, ::testing::ValuesIn(kSlotCases),
-                         [](const ::testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
+                         CaseName());
 
 // Every client-file job failing at the same moment: one of them wins, it alone
 // asks for a box, and the box shows the winner's error.

@@ -2,6 +2,7 @@
 
 #include "launcher/client/AfterClientDecision.h"
 #include "launcher/client/ClientProcess.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -77,7 +78,7 @@ TEST_P(AfterClientDecisionTest, Decides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AfterClientDecisionTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(ConsoleTest, BufferSizeTries) {
     using Tries = std::vector<std::pair<int, int>>;

@@ -14,6 +14,7 @@
 #include "launcher/client/ClientPositionSettings.h"
 #include "libs/platform/PipeSocket.h"
 #include "support/TempDir.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HandshakeCase{"Version4WithRecord", Message(Handshake, {0, 4}, 4), 4, 4, {1, 2}},
                       HandshakeCase{"Version4WithoutRecord", Message(Handshake, {0, 4}, 4), 4, 4, {}},
                       HandshakeCase{"NoVersion", Message(Handshake, {}, 4), 4, 4, {9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ClientLinkIntegrationTest, OldFramingReplyBytes) {
     rig.preferences.Set("cache_folder", "C");

@@ -2,6 +2,7 @@
 
 #include "ClientLinkTestSupport.h"
 #include "launcher/client/ClientMessages.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0xAA, 0xBB},
                   Join({{0, 1, 0, 4}, kAlways, {0x00, 0, 7}, kWindow, {0, 2, 0xAA, 0xBB}})},
         ReplyCase{"HeaderValue4WithoutRecord", 4, 4, {}, Join({{0, 1, 0, 4}, kAlways, {0x00, 0, 3}, kWindow})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ClientMessagesTest, UseDefaultSettingsAndWindowValuesAreCutTo16Bits) {
     auto fields = Fields();

@@ -10,6 +10,7 @@
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"
 #include "support/TempDir.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Records, ClientPositionLoadTest,
                                            LoadCase{"EmptyStoredFallsBackToTheFrameValues", "", 7, true, {}},
                                            LoadCase{"UndecodableFallsBackToTheFrameValues", "Q===", 7, true, {}},
                                            LoadCase{"FrameValuesIncomplete", std::nullopt, 6, false, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 

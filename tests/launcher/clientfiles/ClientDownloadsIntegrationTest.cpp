@@ -12,6 +12,7 @@
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
+#include "support/CaseName.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -250,7 +251,7 @@ const FaultCase kFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+                         CaseName());
 
 // A stop while a transfer hangs ends every job soon, without an error (the
 // launch's own stop reaches the jobs the same way: see LaunchClientFilesIntegrationTest).

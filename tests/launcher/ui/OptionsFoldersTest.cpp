@@ -6,6 +6,7 @@
 
 #include "support/ChildExit.h"
 #include "support/TempDir.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 "link",
                                 {"link", "real"}}),
-    [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A link under the probe's name is neither followed nor removed: the file it
 // points to keeps its bytes.
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"NoAncestor", Nothing, "=relative/nowhere", false, ErrorPair{EINVAL, 0}},
         PrepareCase{"FileInItsPlace", [](const TempDir& d) { WriteWholeFile(d / "games", "x"); }, "games", false,
                     ErrorPair{ENOTDIR, 0}}),
-    [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(SameFolderPathTest, ComparesBytesExactlyTrailingSlashAside) {
     struct {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/ui/SkinLayout.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -25,7 +26,7 @@ const char* kBackground = "<Image name=\"client_loading_app_background\" shadowL
                           "shadowRight=\"9\" shadowBottom=\"9\" alpha=\"off\"/>";
 
 struct AcceptCase {
-    const char* what;
+    const char* name;
     std::string xml;
     bool accepted;
 };
@@ -34,7 +35,7 @@ class SkinAcceptance : public testing::TestWithParam<AcceptCase> {};
 
 TEST_P(SkinAcceptance, ReadsOrRefusesTheWholeDocument) {
     SkinLayout layout;
-    EXPECT_EQ(ReadInto(GetParam().xml, layout), GetParam().accepted) << GetParam().what;
+    EXPECT_EQ(ReadInto(GetParam().xml, layout), GetParam().accepted) << GetParam().name;
 }
 
 const AcceptCase kAcceptCases[] = {
@@ -84,7 +85,7 @@ const AcceptCase kAcceptCases[] = {
      Document("<Elements><Copyright x=\"1\" y=\"1\" width=\"2147483648\" height=\"3\"/></Elements>"), false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Documents, SkinAcceptance, testing::ValuesIn(kAcceptCases));
+INSTANTIATE_TEST_SUITE_P(Documents, SkinAcceptance, testing::ValuesIn(kAcceptCases), CaseName());
 
 TEST(SkinLayout, ByteOrderMarkAndCrLfLineEndsAreRead) {
     const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Main>\r\n"

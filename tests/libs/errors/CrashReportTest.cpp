@@ -9,6 +9,7 @@
 
 #include "CrashChild.h"
 #include "CrashHooks.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Thread-*: access violation writing (0000000000000000)", "kv::EndAfterFatalError", kEndLine},
         FaultCase{"StackOverflowOnAWorker", [] { OnNamedThread("Worker", OverflowTheStack); }, SIGSEGV,
                   "Worker: stack overflow", "kv::RecurseForEver", 0}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(CrashReportEndTest, WithoutAHookNothingIsWrittenAndTheSignalEndsTheProcess) {
     for (auto fault : {WriteAtAddressZero, CallAbort, DivideByZero}) {

@@ -48,7 +48,10 @@ TEST_P(ConsoleLogSinkTable, ColoursByLevel) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ConsoleLogSinkTable, testing::ValuesIn(kSinkCases));
+INSTANTIATE_TEST_SUITE_P(Levels, ConsoleLogSinkTable, testing::ValuesIn(kSinkCases),
+                         [](const testing::TestParamInfo<SinkCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 TEST(LogPrefixTest, NamedThreadsShowTheirNameOthersTheirId) {
     EXPECT_EQ(Prefix("", 0x1a), "x[001A]");

@@ -1,4 +1,5 @@
 #include "libs/errors/StderrErrorHandler.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST_P(StderrReportTable, Writes) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StderrReportTable, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, StderrReportTable, testing::ValuesIn(kCases), CaseName());
 
 TEST(StderrErrorHandlerTest, IsCurrentFromLoadTime) {
     EXPECT_EQ(earlyReader.seen, &StderrErrorHandler::instance);

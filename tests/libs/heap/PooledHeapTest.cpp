@@ -180,7 +180,10 @@ TEST_P(BlockPoolModelTest, RandomTrafficKeepsEveryBlockDistinctAndTheCountsRight
     EXPECT_TRUE(pool.Idle());
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, BlockPoolModelTest, testing::Values(0, 1, 31, 32, 33, 64));
+INSTANTIATE_TEST_SUITE_P(Counts, BlockPoolModelTest, testing::Values(0, 1, 31, 32, 33, 64),
+                         [](const testing::TestParamInfo<uint64_t>& info) {
+                             return "Blocks" + std::to_string(info.param);
+                         });
 
 // Where a worker's requests go: the block size of the serving pool, 0 for the
 // allocation context.

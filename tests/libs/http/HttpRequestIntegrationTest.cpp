@@ -12,6 +12,7 @@
 
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
+#include "support/CaseName.h"
 
 namespace kv {
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 200,
                                 0,
                                 ConfigType}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(HttpRequestTest, EndlessBodyEndsAtItsLimit) {
     Serve({"--endless"});

@@ -1,6 +1,7 @@
 #include "libs/text/Base64Codec.h"
 
 #include "libs/text/ByteBuffer.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ std::string Encode(std::string_view bytes, Base64Alphabet alphabet = Base64Alpha
 }
 
 struct DecodeCase {
+    const char* name;
     const char* text;
     bool ok;
     std::string bytes;  // the buffer's whole storage afterwards
@@ -25,26 +27,26 @@ struct DecodeCase {
 // Successful decodings shrink the storage to the bytes written; refused ones
 // keep the reserved size with zeros after what was decoded.
 const DecodeCase kDecodeCases[] = {
-    {"", true, "", 0},
-    {"TWFu", true, "Man", 3},
-    {"TWE=", true, "Ma", 2},
-    {"TQ==", true, "M", 1},
-    {"TWE", true, "Ma", 2},
-    {"TQ", true, "M", 1},
-    {"TWFuTWFu", true, "ManMan", 6},
-    {"+/+/", true, "\xFB\xFF\xBF", 3},
-    {"*-*-", true, "\xFB\xFF\xBF", 3},
-    {"TQ=A", true, "M", 1},
-    {"TWE=TWFu", true, "Ma", 2},
-    {"A", false, "", 0},
-    {"TWFuT", false, std::string("Man", 3), 3},
-    {"Q===", false, std::string("\0\0\0", 3), 0},
-    {"=AAA", false, std::string("\0\0\0", 3), 0},
-    {"!AAA", false, std::string("\0\0\0", 3), 0},
-    {"TWFu\x80QQQ", false, std::string("Man\0\0\0", 6), 3},
-    {"TW\xC3\xA9", false, std::string("\0\0\0", 3), 0},
-    {"TWF\xFF", false, std::string("\0\0\0", 3), 0},
-    {"TW#u", false, std::string("\0\0\0", 3), 0},
+    {"Empty", "", true, "", 0},
+    {"OneGroup", "TWFu", true, "Man", 3},
+    {"OnePad", "TWE=", true, "Ma", 2},
+    {"TwoPads", "TQ==", true, "M", 1},
+    {"TwoBytesUnpadded", "TWE", true, "Ma", 2},
+    {"OneByteUnpadded", "TQ", true, "M", 1},
+    {"TwoGroups", "TWFuTWFu", true, "ManMan", 6},
+    {"PlusAndSlash", "+/+/", true, "\xFB\xFF\xBF", 3},
+    {"StarAndDash", "*-*-", true, "\xFB\xFF\xBF", 3},
+    {"TextAfterPadding", "TQ=A", true, "M", 1},
+    {"GroupAfterPadding", "TWE=TWFu", true, "Ma", 2},
+    {"LoneCharacter", "A", false, "", 0},
+    {"LoneCharacterAfterAGroup", "TWFuT", false, std::string("Man", 3), 3},
+    {"ThreePads", "Q===", false, std::string("\0\0\0", 3), 0},
+    {"PadFirst", "=AAA", false, std::string("\0\0\0", 3), 0},
+    {"Punctuation", "!AAA", false, std::string("\0\0\0", 3), 0},
+    {"HighByteAfterAGroup", "TWFu\x80QQQ", false, std::string("Man\0\0\0", 6), 3},
+    {"Utf8Letter", "TW\xC3\xA9", false, std::string("\0\0\0", 3), 0},
+    {"ByteFF", "TWF\xFF", false, std::string("\0\0\0", 3), 0},
+    {"HashSign", "TW#u", false, std::string("\0\0\0", 3), 0},
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* os) {
@@ -63,7 +65,7 @@ TEST_P(Base64DecodeTable, Decodes) {
     EXPECT_EQ(buffer.Position(), c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Base64DecodeTable, testing::ValuesIn(kDecodeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, Base64DecodeTable, testing::ValuesIn(kDecodeCases), CaseName());
 
 TEST(Base64CodecTest, EncodesWithStandardPadding) {
     EXPECT_EQ(Encode(""), "");

@@ -1,4 +1,5 @@
 #include "libs/text/ConfigTextFormat.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace kv {
 
 namespace {
 struct FormatCase {
+    const char* name;
     std::string format;
     std::vector<std::string> args;
     std::string expected;
@@ -25,22 +27,22 @@ std::string Format(const FormatCase& c) {
 }
 
 const FormatCase kCases[] = {
-    {"plain text", {}, "plain text"},
-    {"", {"a"}, ""},
-    {"Error %d: %s", {"12", "no disk"}, "Error 12: no disk"},
-    {"%u%%", {"75"}, "75%"},
-    {"%s and %s", {"one"}, "one and %s"},
-    {"%s", {}, "%s"},
-    {"%s", {"a", "b"}, "a"},
-    {"%n%x%p", {"a"}, "%n%x%p"},
-    {"%5s|%-d|%ls", {"a"}, "%5s|%-d|%ls"},
-    {"end %", {"a"}, "end %"},
-    {"%", {}, "%"},
-    {"%%s", {"a"}, "%s"},
-    {"%%%s", {"a"}, "%a"},
-    {"%s", {"100%s %n"}, "100%s %n"},
-    {"%d/%u/%s", {"-1", "2", "three"}, "-1/2/three"},
-    {"%S%s", {"a"}, "%Sa"},
+    {"PlainText", "plain text", {}, "plain text"},
+    {"EmptyFormat", "", {"a"}, ""},
+    {"NumberAndText", "Error %d: %s", {"12", "no disk"}, "Error 12: no disk"},
+    {"EscapedPercentAfterAnArgument", "%u%%", {"75"}, "75%"},
+    {"MissingArgumentStays", "%s and %s", {"one"}, "one and %s"},
+    {"NoArguments", "%s", {}, "%s"},
+    {"ExtraArgumentIgnored", "%s", {"a", "b"}, "a"},
+    {"OtherConversionsStay", "%n%x%p", {"a"}, "%n%x%p"},
+    {"FlagsWidthsAndLengthsStay", "%5s|%-d|%ls", {"a"}, "%5s|%-d|%ls"},
+    {"PercentAtTheEnd", "end %", {"a"}, "end %"},
+    {"PercentAlone", "%", {}, "%"},
+    {"EscapedPercentBeforeS", "%%s", {"a"}, "%s"},
+    {"EscapedPercentThenArgument", "%%%s", {"a"}, "%a"},
+    {"ArgumentIsNotAFormat", "%s", {"100%s %n"}, "100%s %n"},
+    {"ThreeArguments", "%d/%u/%s", {"-1", "2", "three"}, "-1/2/three"},
+    {"CapitalSStays", "%S%s", {"a"}, "%Sa"},
 };
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
@@ -54,6 +56,6 @@ TEST_P(ConfigTextFormatTable, Formats) {
     EXPECT_EQ(Format(GetParam()), GetParam().expected) << GetParam().format;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigTextFormatTable, testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigTextFormatTable, testing::ValuesIn(kCases), CaseName());
 
 }  // namespace kv

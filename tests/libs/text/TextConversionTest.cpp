@@ -1,4 +1,5 @@
 #include "libs/text/TextConversion.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,6 @@
 namespace kv {
 
 namespace {
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-}
-
 struct Utf8Case {
     const char* name;
     std::string bytes;
@@ -64,7 +56,7 @@ TEST_P(Utf8ToUtf16Table, Converts) {
     EXPECT_EQ(out, c.units);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16Table, testing::ValuesIn(kUtf8Cases), CaseName<Utf8Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16Table, testing::ValuesIn(kUtf8Cases), CaseName());
 
 TEST(TextConversionTest, Utf8StopsAtNulOrCount) {
     std::u16string out;
@@ -120,7 +112,7 @@ TEST_P(Utf16ToUtf8Table, Converts) {
     EXPECT_EQ(out, c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Utf16ToUtf8Table, testing::ValuesIn(kUtf16Cases), CaseName<Utf16Case>);
+INSTANTIATE_TEST_SUITE_P(Cases, Utf16ToUtf8Table, testing::ValuesIn(kUtf16Cases), CaseName());
 
 TEST(TextConversionTest, Utf16CountStopsWithoutAZeroUnit) {
     const char16_t units[] = {'a', 'b', 'c', 'd', 'e'};
