@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -35,14 +37,15 @@ std::string WaitForWindow(const std::string& name, int seconds) {
 
 // Presses Return in the window, as a player would, and waits until it is gone.
 bool Answer(const std::string& window) {
-    if (RunCommand("timeout 5 xdotool windowfocus --sync " + window + " key Return") != 0)
+    if (RunCommand("timeout 30 xdotool windowfocus --sync " + window + " key Return") != 0)
         return false;
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(E2eGame::kWindowSeconds);
+    while (std::chrono::steady_clock::now() < end) {
         std::string visible;
         RunCommand("xdotool search --onlyvisible --name '^Error$' 2>/dev/null", &visible);
         if (visible.find(window + "\n") == std::string::npos)
             return true;
-        RunCommand("sleep 0.05");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
 }
@@ -79,10 +82,10 @@ TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
 
-    const std::string dialog = WaitForWindow(kConfirmTitle, 20);
+    const std::string dialog = WaitForWindow(kConfirmTitle, E2eGame::kWindowSeconds);
     ASSERT_FALSE(dialog.empty()) << "the confirm-quit dialog did not open";
     // No is the default button and has the focus; Yes is next to it.
-    ASSERT_EQ(RunCommand("timeout 5 xdotool windowfocus --sync " + dialog + " key Tab space"), 0);
+    ASSERT_EQ(RunCommand("timeout 30 xdotool windowfocus --sync " + dialog + " key Tab space"), 0);
     int status = -1;
     ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
     EXPECT_EQ(status, 7);
@@ -114,7 +117,7 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
         auto launcher = run.Launch();
 
         for (int box = 0; box < 3; ++box) {
-            const std::string window = WaitForWindow("Error", 20);
+            const std::string window = WaitForWindow("Error", E2eGame::kWindowSeconds);
             ASSERT_FALSE(window.empty()) << "box " << box << " did not open";
             EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
             ASSERT_TRUE(Answer(window));

@@ -20,7 +20,7 @@ const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "
 
 // The launcher waiting for the player, its fatal box open.
 bool WaitForFatalBox(const LauncherProcess& launcher) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!launcher.FatalText().empty())
             return true;

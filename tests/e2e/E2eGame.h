@@ -26,6 +26,9 @@ public:
     // Patience for one whole launch, from start to the launcher's end: a cap
     // for a busy machine, not a figure any launch should come near.
     static constexpr int kLaunchMs = 90000;
+    // Patience for one window, box or record line to appear once the launch
+    // is under way: a cap as well.
+    static constexpr int kWindowSeconds = 60;
     static constexpr const char* kBinaryName = "kelvane_client";
 
     E2eGame();

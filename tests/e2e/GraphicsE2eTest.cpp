@@ -26,7 +26,7 @@ std::vector<std::string> LaunchUntilTheDocument(const TempDir& home, const std::
     }
     LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/game_config.ws")}, Environment(fixture));
     EXPECT_TRUE(launcher.DismissErrorBox());
-    EXPECT_TRUE(launcher.WaitForExit(10000, status));
+    EXPECT_TRUE(launcher.WaitForExit(60000, status));
     return server.LogLines();
 }
 
@@ -42,7 +42,7 @@ TEST(GraphicsProgram, NoUsableGraphicsIsFatal15) {
                              Environment(home / "gpu.txt"));
     ASSERT_TRUE(launcher.DismissErrorBox());
     int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    ASSERT_TRUE(launcher.WaitForExit(60000, status));
     EXPECT_EQ(status, 15);
     const std::string text = launcher.FatalText();
     EXPECT_TRUE(text.starts_with("Error: Unable to find compatible graphics card.")) << text;

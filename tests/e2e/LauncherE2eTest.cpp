@@ -24,7 +24,7 @@ const std::map<std::string, std::string> kEnglish{{"LANGUAGE", "en"}, {"LANG", "
 // status; -1 when no box appeared or the launcher did not end.
 int StatusAfterFatalBox(LauncherProcess& launcher) {
     int status = -1;
-    if (!launcher.Started() || !launcher.DismissErrorBox() || !launcher.WaitForExit(10000, status))
+    if (!launcher.Started() || !launcher.DismissErrorBox() || !launcher.WaitForExit(E2eGame::kLaunchMs, status))
         return -1;
     return status;
 }
@@ -81,7 +81,7 @@ TEST(LauncherProgram, FullLaunchEndsWithTheClientsExitCode) {
                             "/k=5/l=$(Language:0)/game_config.ws?token=a%20b&who=caf\xC3\xA9";
     LauncherProcess launcher(home.Path(), {"--configURI", uri}, kEnglish);
     int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(30000, status));
+    ASSERT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status));
     EXPECT_EQ(status, 42);
     EXPECT_EQ(launcher.FatalText(), "");
     std::string record;
@@ -161,7 +161,7 @@ TEST(LauncherProgram, AllInstanceSlotsHeldEndsAtOnceWith255AndNoWindow) {
     const auto start = std::chrono::steady_clock::now();
     LauncherProcess launcher(home.Path(), {"--configURI", "ftp://x"}, kEnglish);
     int status = -1;
-    ASSERT_TRUE(launcher.WaitForExit(10000, status));
+    ASSERT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status));
     EXPECT_EQ(status, 255);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(launcher.FatalText(), "") << "no box may be shown";

@@ -25,7 +25,7 @@ std::string Trimmed(std::string text) {
 }
 
 // The first visible window with exactly this name; empty when none came in time.
-std::string FindWindow(const std::string& name, int seconds = 20) {
+std::string FindWindow(const std::string& name, int seconds = E2eGame::kWindowSeconds) {
     std::string window;
     RunCommand("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + name +
                    "$' 2>/dev/null | head -1",
@@ -35,7 +35,7 @@ std::string FindWindow(const std::string& name, int seconds = 20) {
 
 // Runs xdotool with the arguments; true on success.
 bool Xdotool(const std::string& arguments) {
-    return RunCommand("timeout 10 xdotool " + arguments + " 2>/dev/null") == 0;
+    return RunCommand("timeout 30 xdotool " + arguments + " 2>/dev/null") == 0;
 }
 
 // The bytes of a record line "recv ID HEX": the whole message, header included.
@@ -48,7 +48,7 @@ std::string MessageBytes(const std::string& line) {
 }
 
 bool WaitForRecord(E2eGame& game, const std::string& prefix, std::string* found = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(E2eGame::kWindowSeconds);
     while (std::chrono::steady_clock::now() < end) {
         for (const std::string& line : game.ClientRecord()) {
             if (line.rfind(prefix, 0) == 0) {

@@ -23,7 +23,9 @@ const std::string kStandinSetup = std::string(KV_BUILD_DIR) + "/tools/standin-se
 // affirmative button last).
 bool ClickInstall() {
     std::string window;
-    if (RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Update Available$' | head -1", &window) !=
+    if (RunCommand("timeout " + std::to_string(E2eGame::kWindowSeconds) +
+                       " xdotool search --sync --onlyvisible --name '^Update Available$' | head -1",
+                   &window) !=
             0 ||
         window.empty())
         return false;

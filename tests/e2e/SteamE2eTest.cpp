@@ -41,7 +41,8 @@ std::vector<std::string> Lines(const std::string& path) {
 // window, once it has had time to paint; empty when no window showed.
 std::vector<std::string> WindowAreas(const std::vector<Area>& areas) {
     std::string geometry;
-    RunCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Kelvane$' getwindowgeometry --shell "
+    RunCommand("timeout " + std::to_string(E2eGame::kWindowSeconds) +
+               " xdotool search --sync --onlyvisible --name '^Kelvane$' getwindowgeometry --shell "
                "2>/dev/null",
                &geometry);
     const size_t x = geometry.find("X="), y = geometry.find("Y=");

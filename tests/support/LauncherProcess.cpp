@@ -108,7 +108,7 @@ bool LauncherProcess::DismissErrorBox(int timeoutMs) {
         return false;
     while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
         window.pop_back();
-    return RunCommand("timeout 5 xdotool windowfocus --sync " + window + " key Return") == 0;
+    return RunCommand("timeout 30 xdotool windowfocus --sync " + window + " key Return") == 0;
 }
 
 std::string LauncherProcess::FatalText() const {

@@ -30,8 +30,9 @@ public:
     pid_t Pid() const { return pid; }
 
     // Waits for the launcher's visible "Error" box and presses Return in it;
-    // false when no box appeared in time.
-    bool DismissErrorBox(int timeoutMs = 10000);
+    // false when no box appeared in time (the default is a cap for a busy
+    // machine).
+    bool DismissErrorBox(int timeoutMs = 60000);
     // Waits for the process to end; false on time-out. status is the exit
     // status (0-255), or 128 + signal.
     bool WaitForExit(int timeoutMs, int& status);

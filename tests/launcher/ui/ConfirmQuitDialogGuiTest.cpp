@@ -37,7 +37,7 @@ const char* kConfiguration = "msg=message=Question\n"
                              "msg=zel_never_ask=Never ask again\n";
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return PumpUntil(condition, std::chrono::seconds(5));
+    return PumpUntil(condition);
 }
 
 class ConfirmQuitDialogGuiTest : public ::testing::Test {

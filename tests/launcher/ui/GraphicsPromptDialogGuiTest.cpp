@@ -51,7 +51,7 @@ const char* kConfiguration = "msg=zel_button_switch=Switch\n"
 const wxPoint kAnchor(400, 300);
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return PumpUntil(condition, std::chrono::seconds(5));
+    return PumpUntil(condition);
 }
 
 class GraphicsPromptDialogGuiTest : public ::testing::Test {

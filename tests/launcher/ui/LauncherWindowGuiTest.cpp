@@ -106,8 +106,7 @@ protected:
                 const wxPoint screen = window->GetPosition() + p;
                 last = PixelHex(CaptureScreen(), screen.x, screen.y);
                 return last == colour;
-            },
-            std::chrono::seconds(5));
+            });
         return last;
     }
 
@@ -325,7 +324,7 @@ TEST_F(LauncherWindowGui, ManyThreadsLeaveTheLastValueDrawn) {
             ++finished;
         });
     }
-    EXPECT_TRUE(PumpUntil([&] { return finished == kThreads; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(PumpUntil([&] { return finished == kThreads; }));
     for (std::thread& thread : threads)
         thread.join();
     ASSERT_TRUE(PumpUntil([&] {

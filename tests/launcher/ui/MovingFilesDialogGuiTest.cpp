@@ -32,7 +32,7 @@ bool UiTestNeedsDisplay() {
 namespace {
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return PumpUntil(condition, std::chrono::seconds(5));
+    return PumpUntil(condition);
 }
 
 class MovingFilesDialogGuiTest : public ::testing::Test {

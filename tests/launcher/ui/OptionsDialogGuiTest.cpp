@@ -57,7 +57,7 @@ const char* kConfiguration = "msg=options=Game options\n"
                              "msg=zel_not_enough_space=Not enough space\n";
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return PumpUntil(condition, std::chrono::seconds(5));
+    return PumpUntil(condition);
 }
 
 class OptionsDialogGuiTest : public ::testing::Test {

@@ -144,8 +144,7 @@ TEST_F(OverlayGui, ShadowIsBlendedOverTheBackdropAndScreenshotIsWritten) {
                                PixelHex(window->Picture().ConvertToImage(), bar.x, bar.y);
             return fresh && PixelHex(screen, far.x, far.y) == backdropHex && shadow != backdropHex &&
                    screen.GetRed(p.x, p.y) < kBackdrop.Red();
-        },
-        std::chrono::seconds(5)))
+        }))
         << "shadow pixel " << shadow;
     const wxRect rect(window->GetPosition() - wxPoint(24, 24), window->GetClientSize() + wxSize(48, 48));
     const std::filesystem::path folder = std::filesystem::path(KV_BUILD_DIR) / "screenshots";

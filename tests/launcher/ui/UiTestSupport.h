@@ -20,8 +20,12 @@ namespace kv {
 // get the UI library's base only.
 bool UiTestNeedsDisplay();
 
+// How long a UI test waits for what it expects at most: a cap for a busy
+// machine (screen captures are whole programs), reached only when it fails.
+inline constexpr std::chrono::seconds kUiPatience{60};
+
 // Runs the UI library's events until done() holds or the time is up; false on time-out.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kUiPatience);
 
 // Posts a last call to ui and runs events until it has run: every call posted before
 // it has then been run or dropped. False on time-out.

@@ -35,7 +35,7 @@ bool UiTestNeedsDisplay() {
 namespace {
 
 bool WaitFor(const std::function<bool()>& condition) {
-    return PumpUntil(condition, std::chrono::seconds(10));
+    return PumpUntil(condition);
 }
 
 // A real click through the X server's test extension.
