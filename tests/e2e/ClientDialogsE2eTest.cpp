@@ -24,22 +24,11 @@ int VisibleWindows(const std::string& name) {
     return static_cast<int>(std::count(found.begin(), found.end(), '\n'));
 }
 
-// Waits for the visible window with the name and gives its id; empty on time-out.
-std::string WaitForWindow(const std::string& name, int seconds) {
-    std::string window;
-    RunCommand("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + name +
-                   "$' 2>/dev/null | head -1",
-               &window);
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
-        window.pop_back();
-    return window;
-}
-
 // Presses Return in the window, as a player would, and waits until it is gone.
 bool Answer(const std::string& window) {
     if (RunCommand("timeout 30 xdotool windowfocus --sync " + window + " key Return") != 0)
         return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(E2eGame::kWindowSeconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
     while (std::chrono::steady_clock::now() < end) {
         std::string visible;
         RunCommand("xdotool search --onlyvisible --name '^Error$' 2>/dev/null", &visible);
@@ -82,7 +71,7 @@ TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
 
-    const std::string dialog = WaitForWindow(kConfirmTitle, E2eGame::kWindowSeconds);
+    const std::string dialog = WaitForVisibleWindow(kConfirmTitle, E2eGame::kWindowMs);
     ASSERT_FALSE(dialog.empty()) << "the confirm-quit dialog did not open";
     // No is the default button and has the focus; Yes is next to it.
     ASSERT_EQ(RunCommand("timeout 30 xdotool windowfocus --sync " + dialog + " key Tab space"), 0);
@@ -117,7 +106,7 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
         auto launcher = run.Launch();
 
         for (int box = 0; box < 3; ++box) {
-            const std::string window = WaitForWindow("Error", E2eGame::kWindowSeconds);
+            const std::string window = WaitForVisibleWindow("Error", E2eGame::kWindowMs);
             ASSERT_FALSE(window.empty()) << "box " << box << " did not open";
             EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
             ASSERT_TRUE(Answer(window));

@@ -28,7 +28,7 @@ public:
     static constexpr int kLaunchMs = 90000;
     // Patience for one window, box or record line to appear once the launch
     // is under way: a cap as well.
-    static constexpr int kWindowSeconds = 60;
+    static constexpr int kWindowMs = 60000;
     static constexpr const char* kBinaryName = "kelvane_client";
 
     E2eGame();

@@ -18,21 +18,6 @@ namespace {
 // The dialog's title: the configuration has no "options" message.
 constexpr const char* kDialogTitle = "options";
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-// The first visible window with exactly this name; empty when none came in time.
-std::string FindWindow(const std::string& name, int seconds = E2eGame::kWindowSeconds) {
-    std::string window;
-    RunCommand("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + name +
-                   "$' 2>/dev/null | head -1",
-               &window);
-    return Trimmed(window);
-}
-
 // Runs xdotool with the arguments; true on success.
 bool Xdotool(const std::string& arguments) {
     return RunCommand("timeout 30 xdotool " + arguments + " 2>/dev/null") == 0;
@@ -48,7 +33,7 @@ std::string MessageBytes(const std::string& line) {
 }
 
 bool WaitForRecord(E2eGame& game, const std::string& prefix, std::string* found = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(E2eGame::kWindowSeconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
     while (std::chrono::steady_clock::now() < end) {
         for (const std::string& line : game.ClientRecord()) {
             if (line.rfind(prefix, 0) == 0) {
@@ -78,11 +63,11 @@ TEST_F(OptionsE2eTest, SettingsButtonOpensTheDialogWhichAsksForTheFolderSizes) {
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
     ASSERT_TRUE(WaitForRecord(game, "recv 28 ")) << "the client never got its title";
-    const std::string window = FindWindow("Kelvane");
+    const std::string window = WaitForVisibleWindow("Kelvane", E2eGame::kWindowMs);
     ASSERT_FALSE(window.empty()) << "no loading window";
     // The Settings button of the skin: 32 by 32 at (17, 431).
     ASSERT_TRUE(Xdotool("mousemove --sync --window " + window + " 33 447 click 1"));
-    const std::string dialog = FindWindow(kDialogTitle);
+    const std::string dialog = WaitForVisibleWindow(kDialogTitle, E2eGame::kWindowMs);
     ASSERT_FALSE(dialog.empty()) << "the options dialog did not open";
     EXPECT_TRUE(WaitForRecord(game, "recv 20 ")) << "the client was not asked for its folder sizes";
     // Only for people to look at: a moment for the dialog's first paint.
@@ -115,7 +100,7 @@ TEST_F(OptionsE2eTest, OkWithNewFoldersHasTheClientMoveItsData) {
     game.SetClientParameter("askoptions", "1");
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
-    const std::string dialog = FindWindow(kDialogTitle);
+    const std::string dialog = WaitForVisibleWindow(kDialogTitle, E2eGame::kWindowMs);
     ASSERT_FALSE(dialog.empty()) << "the client's request did not open the dialog";
     ASSERT_TRUE(WaitForRecord(game, "recv 20 "));
     std::string geometry;

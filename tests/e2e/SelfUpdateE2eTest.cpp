@@ -22,14 +22,9 @@ const std::string kStandinSetup = std::string(KV_BUILD_DIR) + "/tools/standin-se
 // bottom right, Install the rightmost (the platform's order puts the
 // affirmative button last).
 bool ClickInstall() {
-    std::string window;
-    if (RunCommand("timeout " + std::to_string(E2eGame::kWindowSeconds) +
-                       " xdotool search --sync --onlyvisible --name '^Update Available$' | head -1",
-                   &window) !=
-            0 ||
-        window.empty())
+    const std::string window = WaitForVisibleWindow("Update Available", E2eGame::kWindowMs);
+    if (window.empty())
         return false;
-    window = window.substr(0, window.find('\n'));
     std::string geometry;
     if (RunCommand("xdotool getwindowgeometry --shell " + window, &geometry) != 0)
         return false;

@@ -40,11 +40,10 @@ std::vector<std::string> Lines(const std::string& path) {
 // A digest of what the screen shows in each area of the visible launcher
 // window, once it has had time to paint; empty when no window showed.
 std::vector<std::string> WindowAreas(const std::vector<Area>& areas) {
+    const std::string window = WaitForVisibleWindow("Kelvane", E2eGame::kWindowMs);
     std::string geometry;
-    RunCommand("timeout " + std::to_string(E2eGame::kWindowSeconds) +
-               " xdotool search --sync --onlyvisible --name '^Kelvane$' getwindowgeometry --shell "
-               "2>/dev/null",
-               &geometry);
+    if (!window.empty())
+        RunCommand("xdotool getwindowgeometry --shell " + window + " 2>/dev/null", &geometry);
     const size_t x = geometry.find("X="), y = geometry.find("Y=");
     if (x == std::string::npos || y == std::string::npos)
         return {};

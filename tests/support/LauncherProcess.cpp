@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -100,21 +103,29 @@ bool LauncherProcess::WaitForExit(int timeoutMs, int& status) {
 }
 
 bool LauncherProcess::DismissErrorBox(int timeoutMs) {
-    const int seconds = (timeoutMs + 999) / 1000;
-    std::string window;
-    const std::string search = "timeout " + std::to_string(seconds) +
-                               " xdotool search --sync --onlyvisible --name '^Error$' 2>/dev/null | head -1";
-    if (RunCommand(search, &window) != 0 || window.empty())
-        return false;
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' '))
-        window.pop_back();
-    return RunCommand("timeout 30 xdotool windowfocus --sync " + window + " key Return") == 0;
+    const std::string window = WaitForVisibleWindow("Error", timeoutMs);
+    return !window.empty() && RunCommand("timeout 30 xdotool windowfocus --sync " + window + " key Return") == 0;
 }
 
 std::string LauncherProcess::FatalText() const {
     std::string text;
     ReadWholeFile(fatalTextPath, text);
     return text;
+}
+
+std::string WaitForVisibleWindow(const std::string& name, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+        std::string window;
+        RunCommand("timeout " + std::to_string(std::max<int64_t>(1, left.count())) +
+                       " xdotool search --sync --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1",
+                   &window);
+        window = window.substr(0, window.find('\n'));
+        if (!window.empty() || std::chrono::steady_clock::now() >= end)
+            return window;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 int RunCommand(const std::string& command, std::string* output) {

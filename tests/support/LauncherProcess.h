@@ -55,4 +55,10 @@ private:
 // Runs a shell command with a time-out; its exit status, or -1.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// The id of the first visible window whose name is exactly name, as xdotool
+// gives it; empty when none came within timeoutMs. A search that ends early
+// (xdotool gives up on an X error when a window goes while it looks) is
+// started again.
+std::string WaitForVisibleWindow(const std::string& name, int timeoutMs);
+
 }  // namespace kv
