@@ -24,17 +24,30 @@ constexpr long MaxRedirects = 20;
 // Most header bytes kept over a whole transfer, redirects included.
 constexpr size_t kMaxHeaderBytes = 1024 * 1024;
 
-// The scheme compared without regard to the case of its ASCII letters.
-bool IsHttps(const std::string& url) {
-    constexpr std::string_view kScheme = "https://";
-    if (url.size() < kScheme.size())
+// Most bytes of a followed redirect's own body read (and dropped).
+constexpr size_t kMaxRedirectBodyBytes = 1024 * 1024;
+
+// text begins with the lower-case prefix, its ASCII letters compared without
+// regard to case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
         return false;
-    for (size_t i = 0; i < kScheme.size(); ++i) {
-        const char c = url[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kScheme[i])
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i])
             return false;
     }
     return true;
+}
+
+bool IsHttps(const std::string& url) {
+    return StartsWithNoCase(url, "https://");
+}
+
+// A redirect may lead only to the web, and a secure transfer never continues
+// in plain text.
+bool IsAllowedHop(const std::string& from, const std::string& to) {
+    return IsHttps(to) || (!IsHttps(from) && StartsWithNoCase(to, "http://"));
 }
 
 }  // namespace
@@ -89,6 +102,11 @@ void HttpRequest::ResetResults() {
     bodyTooLarge = false;
     bodyBytesArrived = 0;
     sinkUse = SinkUse::Undecided;
+    hopBody = HopBody::Undecided;
+    skippedBytes = 0;
+    answerHasLocation = false;
+    hops.clear();
+    redirectRefused = false;
     fileTime = -1;
     responseCode = 0;
     resultCode = 0;
@@ -127,11 +145,10 @@ void HttpRequest::Perform() {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
-    // Only web addresses, and a secure request never continues in plain text.
+    // Redirects are followed here, one hop at a time, so each can be looked
+    // at before anything is asked of the place it points to.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
     if (totalTimeout == 0 && lowSpeedTime != 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -160,7 +177,7 @@ void HttpRequest::Perform() {
     if (!caFile.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
-    progressClockMs = SteadyMilliseconds();
+    progressClockMs = transferStartMs = SteadyMilliseconds();
     easyHandle = easy;
     resultCode = Transfer(easy);
     easyHandle = nullptr;
@@ -180,16 +197,39 @@ void HttpRequest::Perform() {
 
 // Runs the transfer through a multi handle of its own, so that Cancel can wake
 // it out of its wait for the network instead of waiting for the next progress
-// call. Returns libcurl's result.
+// call; follows its redirects hop by hop. Returns libcurl's result.
 int32_t HttpRequest::Transfer(void* easy) {
     CURLM* transfer = curl_multi_init();
     if (transfer == nullptr)
         return CURLE_OUT_OF_MEMORY;
-    curl_multi_add_handle(transfer, static_cast<CURL*>(easy));
     {
         std::lock_guard<std::mutex> lock(wakeMutex);
         multi = transfer;
     }
+    hops.push_back(url);
+    int32_t result = CURLE_OK;
+    while ((result = TransferOnce(transfer, easy)) == CURLE_OK && followRedirects) {
+        long code = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &code);
+        if (code < 300 || code > 399 ||
+            curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            break;
+        if ((result = NextHop(easy, location)) != CURLE_OK)
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        multi = nullptr;
+    }
+    curl_multi_cleanup(transfer);
+    return result;
+}
+
+// One answer: from the request for the current hop to its end.
+int32_t HttpRequest::TransferOnce(void* multiHandle, void* easy) {
+    CURLM* transfer = static_cast<CURLM*>(multiHandle);
+    curl_multi_add_handle(transfer, static_cast<CURL*>(easy));
     CURLcode result = CURLE_OK;
     for (bool finished = false; !finished;) {
         if (cancel) {
@@ -212,13 +252,40 @@ int32_t HttpRequest::Transfer(void* easy) {
             break;
         curl_multi_poll(transfer, nullptr, 0, 1000, nullptr);
     }
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex);
-        multi = nullptr;
-    }
     curl_multi_remove_handle(transfer, static_cast<CURL*>(easy));
-    curl_multi_cleanup(transfer);
     return result;
+}
+
+// Looks at a redirect's target before anything is asked of it and points the
+// handle there; libcurl's result for a redirect that is not followed.
+int32_t HttpRequest::NextHop(void* handle, const std::string& location) {
+    CURL* easy = static_cast<CURL*>(handle);
+    if (hops.size() > static_cast<size_t>(MaxRedirects))
+        return CURLE_TOO_MANY_REDIRECTS;
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (!IsAllowedHop(hops.back(), location) || (mayFollow && !mayFollow(location))) {
+        redirectRefused = true;
+        redirectUrl = location;
+        responseCode = static_cast<int32_t>(code);
+        return CURLE_UNSUPPORTED_PROTOCOL;  // as libcurl refuses a place it may not go
+    }
+    if (totalTimeout != 0) {
+        const int64_t left = static_cast<int64_t>(totalTimeout) * 1000 - (SteadyMilliseconds() - transferStartMs);
+        if (left <= 0)
+            return CURLE_OPERATION_TIMEDOUT;
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    }
+    // As browsers do: only 307 and 308 repeat a POST at the new place.
+    if (!requestBody.empty() && code != 307 && code != 308)
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    hops.push_back(location);
+    curl_easy_setopt(easy, CURLOPT_URL, location.c_str());
+    hopBody = HopBody::Undecided;
+    bytesReceived = 0;
+    bytesExpected = 0;
+    progressClockMs = SteadyMilliseconds();
+    return CURLE_OK;
 }
 
 // Reads what a successful transfer answered; returns the new state.
@@ -272,6 +339,10 @@ int HttpRequest::OnTransferInfo(void* self, int64_t downloadTotal, int64_t downl
 size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<HttpRequest*>(self);
     const size_t length = size * count;
+    if (request->SkipsThisBody()) {
+        request->skippedBytes += length;
+        return request->skippedBytes <= kMaxRedirectBodyBytes ? length : 0;
+    }
     const uint64_t limit = request->maxBodyBytes;
     if (limit != 0 && length > limit - request->bodyBytesArrived) {
         // Returning less than was handed over makes libcurl end the transfer.
@@ -286,10 +357,21 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* self) {
     return length;
 }
 
+bool HttpRequest::SkipsThisBody() {
+    if (hopBody == HopBody::Undecided) {
+        long code = 0;
+        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
+        // libcurl tells where a redirect points only once its body is over.
+        const bool followed = followRedirects && code >= 300 && code <= 399 && answerHasLocation;
+        hopBody = followed ? HopBody::Skipped : HopBody::Kept;
+    }
+    return hopBody == HopBody::Skipped;
+}
+
 bool HttpRequest::PassToSink(const uint8_t* data, size_t length) {
     if (sinkUse == SinkUse::Undecided) {
-        // libcurl hands over no body of a redirect it follows, so this is the
-        // final answer's.
+        // No body of a followed redirect gets here, so this is the final
+        // answer's.
         long code = 0;
         char* type = nullptr;
         curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
@@ -307,6 +389,12 @@ size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* self) 
     if (length > kMaxHeaderBytes - request->headerBytes.size())
         return 0;
     request->headerBytes.append(data, length);
+    const std::string_view line(data, length);
+    if (StartsWithNoCase(line, "http/"))
+        request->answerHasLocation = false;  // a new answer begins
+    else if (StartsWithNoCase(line, "location:") &&
+             line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos)
+        request->answerHasLocation = true;
     return length;
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <future>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
     // seconds still fails with the time-out code, so no download hangs for ever.
     uint32_t lowSpeedTime = 60;
     bool followRedirects = true;  // http and https only; never from https to http
+    // Asked on the worker thread before a redirect is followed, with the
+    // absolute URL it points to: false ends the transfer there, failed with
+    // RedirectRefused() set, and the refused place is never contacted. Empty:
+    // any http or https place may follow.
+    std::function<bool(const std::string& url)> mayFollow;
     bool requestFileTime = false;
     bool headOnly = false;
     std::string caFile;  // extra trusted certificates (a PEM file); empty: the system's
@@ -68,6 +74,11 @@ public:
 
     // Results, valid once State() is Done or Failed.
     const std::string& Url() const { return url; }
+    // Every URL the transfer asked, the requested one first and the one whose
+    // answer ended it last: where the content really came from. A refused
+    // redirect's target is not among them.
+    const std::vector<std::string>& Hops() const { return hops; }
+    bool RedirectRefused() const { return redirectRefused; }
     const std::vector<uint8_t>& Body() const { return bodyBytes; }
     const std::string& HeaderBytes() const { return headerBytes; }
     const std::string& ContentType() const { return contentType; }
@@ -82,6 +93,9 @@ public:
 private:
     void Perform();
     int32_t Transfer(void* easy);
+    int32_t TransferOnce(void* multi, void* easy);
+    int32_t NextHop(void* easy, const std::string& location);
+    bool SkipsThisBody();
     RequestState ReadAnswer(void* easy);
     void Publish(RequestState newState);
     void ResetResults();
@@ -94,6 +108,9 @@ private:
     std::atomic<RequestState> state{RequestState::Idle};
     std::string url;
     std::string requestBody;
+    std::vector<std::string> hops;
+    bool redirectRefused = false;
+    int64_t transferStartMs = 0;
     std::vector<uint8_t> bodyBytes;
     std::string headerBytes;
     std::string contentType;
@@ -105,6 +122,11 @@ private:
     bool bodyTooLarge = false;
     uint64_t bodyBytesArrived = 0;
     enum class SinkUse { Undecided, Accepted, Dropped } sinkUse = SinkUse::Undecided;
+    // Whether the body of the answer now arriving is a followed redirect's,
+    // which nobody sees; decided at its first byte.
+    enum class HopBody { Undecided, Skipped, Kept } hopBody = HopBody::Undecided;
+    uint64_t skippedBytes = 0;
+    bool answerHasLocation = false;  // the answer now arriving named a Location
     void* easyHandle = nullptr;  // of the running transfer, for what the sink is told
     int32_t fileTime = -1;
     int64_t progressClockMs = 0;  // steady clock at the last growth of bytes received

@@ -14,6 +14,7 @@ namespace {
 
 const char ConfigName[] = "game_config.ws";
 const char ChangeLogPath[] = "/downloads/changelog.json";
+const char kOpenRedirectPath[] = "/redir";
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -32,6 +33,22 @@ bool EndsWith(const std::string& text, const std::string& end) {
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
+}
+
+// An open redirect, as a web site may have one: "/redir?to=URL". The URL is
+// what follows "to=" up to the next "&", percent-decoded, so a URL with a
+// query of its own ("k=5") arrives whole. Empty for any other request.
+std::string OpenRedirectTarget(const httplib::Request& request) {
+    if (request.path != kOpenRedirectPath)
+        return {};
+    const std::string& target = request.target;
+    size_t at = target.find("?to=");
+    if (at == std::string::npos)
+        at = target.find("&to=");
+    if (at == std::string::npos)
+        return {};
+    at += 4;
+    return httplib::detail::decode_url(target.substr(at, target.find('&', at) - at), false);
 }
 
 std::string ErrorPage(int status) {
@@ -137,15 +154,8 @@ void MakerSite::Stop() {
 MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
     Resource resource;
     for (const auto& [from, to] : options.redirects) {
-        if (from == path) {
-            resource.status = 302;
-            resource.location = to;
-            ReplaceAll(resource.location, "{http}", httpBase);
-            ReplaceAll(resource.location, "{https}", httpsBase);
-            resource.contentType = "text/html";
-            resource.body = ErrorPage(302);
-            return resource;
-        }
+        if (from == path)
+            return RedirectTo(to);
     }
     if (auto file = fileBodies.find(path); file != fileBodies.end()) {
         resource.contentType = "application/octet-stream";
@@ -168,6 +178,17 @@ MakerSite::Resource MakerSite::Resolve(const std::string& path) const {
     return resource;
 }
 
+MakerSite::Resource MakerSite::RedirectTo(const std::string& target) const {
+    Resource resource;
+    resource.status = 302;
+    resource.location = target;
+    ReplaceAll(resource.location, "{http}", httpBase);
+    ReplaceAll(resource.location, "{https}", httpsBase);
+    resource.contentType = "text/html";
+    resource.body = ErrorPage(302);
+    return resource;
+}
+
 bool MakerSite::SelectsFault(const std::string& target) {
     if (!options.faultMatch.empty() && target.find(options.faultMatch) == std::string::npos)
         return false;
@@ -177,7 +198,8 @@ bool MakerSite::SelectsFault(const std::string& target) {
 
 void MakerSite::Handle(const httplib::Request& request, httplib::Response& response) {
     const std::string& target = request.target.empty() ? request.path : request.target;
-    Resource resource = Resolve(request.path);
+    const std::string openTarget = OpenRedirectTarget(request);
+    Resource resource = openTarget.empty() ? Resolve(request.path) : RedirectTo(openTarget);
     bool faulty = SelectsFault(target);
     if (IsClientFileRequest(request)) {
         resource = ClientFile(request, faulty);

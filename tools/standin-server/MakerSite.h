@@ -40,6 +40,8 @@ private:
     };
 
     Resource Resolve(const std::string& path) const;
+    // A 302 to target, where {http} and {https} stand for this server's base URLs.
+    Resource RedirectTo(const std::string& target) const;
     bool SelectsFault(const std::string& target);
     bool ServesConfig() const {
         return !options.configFile.empty() || !languageDocuments.empty() || !options.clientFilesDir.empty();

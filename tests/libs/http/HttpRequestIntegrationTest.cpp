@@ -28,6 +28,7 @@ const char ConfigPath[] = "/k=5/l=0/game_config.ws?binaryType=2";
 // libcurl's results the tests expect by number.
 constexpr int32_t kCurlUnsupportedProtocol = 1;
 constexpr int32_t kCurlPartialFile = 18;
+constexpr int32_t kCurlTooManyRedirects = 47;
 constexpr int32_t kCurlTimedOut = 28;
 constexpr int32_t kCurlAborted = 42;
 constexpr int32_t kCurlGotNothing = 52;
@@ -341,6 +342,32 @@ TEST_F(HttpRequestTest, RedirectNotFollowedKeepsItsTarget) {
     EXPECT_EQ(request.RedirectUrl(), server.HttpUrl("/new"));
 }
 
+// Where the content really came from: every place asked, the last one the
+// place that answered.
+TEST_F(HttpRequestTest, HopsNameEveryPlaceTheTransferAsked) {
+    Serve();
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.HttpPort()) + "/k=5/l=0/game_config.ws";
+    const std::string start = server.HttpUrl("/redir?to=" + elsewhere);
+    HttpRequest request;
+    Run(request, start);
+    EXPECT_EQ(request.State(), RequestState::Done);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+    EXPECT_EQ(request.Hops(), (std::vector<std::string>{start, elsewhere}));
+
+    HttpRequest direct;
+    Run(direct, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(direct.Hops(), (std::vector<std::string>{server.HttpUrl(ConfigPath)}));
+}
+
+TEST_F(HttpRequestTest, EndlessRedirectsEndAtTheirLimit) {
+    Serve({"--redirect", "/loop=/loop"});
+    HttpRequest request;
+    Run(request, server.HttpUrl("/loop"));
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlTooManyRedirects);
+    EXPECT_EQ(request.Hops().size(), 21u);
+}
+
 TEST_F(HttpRequestTest, HttpsWithTheTestCertificate) {
     Serve({}, StandinServer::Tls::With);
     HttpRequest request;
@@ -368,6 +395,7 @@ TEST_F(HttpRequestTest, HttpsIsNeverRedirectedToPlainHttp) {
     Run(secure, server.HttpsUrl("/down"));
     EXPECT_EQ(secure.State(), RequestState::Failed);
     EXPECT_EQ(secure.ResultCode(), kCurlUnsupportedProtocol);
+    EXPECT_TRUE(secure.RedirectRefused());
 
     HttpRequest upgraded;
     upgraded.caFile = server.CertificateFile();
@@ -500,6 +528,37 @@ TEST_F(HttpRequestTest, EndlessBodyToASinkEndsAtItsLimit) {
         EXPECT_LE(sink.bytes.size(), request.maxBodyBytes);
         EXPECT_EQ(sink.bytes.empty(), !accept);
     }
+}
+
+// A redirect its owner refuses ends the transfer before the place it points
+// to is asked anything, and nothing of the redirect reaches the body or a sink.
+TEST_F(HttpRequestTest, RefusedRedirectIsNeverAsked) {
+    Serve();
+    const std::string elsewhere = "http://localhost:" + std::to_string(server.HttpPort()) + "/game_config.ws";
+    const std::string start = server.HttpUrl("/redir?to=" + elsewhere);
+    for (const bool withSink : {false, true}) {
+        SCOPED_TRACE(withSink ? "sink" : "body");
+        RecordingSink sink;
+        HttpRequest request;
+        if (withSink)
+            request.bodySink = &sink;
+        std::vector<std::string> asked;
+        request.mayFollow = [&asked](const std::string& url) {
+            asked.push_back(url);
+            return url.rfind("http://127.0.0.1:", 0) == 0;
+        };
+        Run(request, start);
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_TRUE(request.RedirectRefused());
+        EXPECT_EQ(request.ResultCode(), kCurlUnsupportedProtocol);
+        EXPECT_EQ(request.ResponseCode(), 302);
+        EXPECT_EQ(request.RedirectUrl(), elsewhere);
+        EXPECT_EQ(asked, std::vector<std::string>{elsewhere});
+        EXPECT_EQ(request.Hops(), std::vector<std::string>{start});
+        EXPECT_TRUE(request.Body().empty());
+        EXPECT_TRUE(sink.begins.empty());
+    }
+    EXPECT_EQ(server.LogLines().size(), 2u) << "only the redirects were asked";
 }
 
 }  // namespace kv

@@ -182,6 +182,33 @@ TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
     EXPECT_EQ(request.RedirectUrl(), server.HttpsUrl("/files/blob"));
 }
 
+// An open redirect on both listeners: wherever "to" points, {http} and {https}
+// standing for the server's own addresses.
+TEST(StandinServerTest, OpenRedirectSendsAnyRequestWhereItsQuerySays) {
+    StandinServer server;
+    ASSERT_TRUE(server.Start({}, StandinServer::Tls::With)) << server.Error();
+    const struct {
+        std::string url;
+        std::string location;
+    } cases[] = {
+        {server.HttpUrl("/redir?to=https://corvell.example/x"), "https://corvell.example/x"},
+        {server.HttpsUrl("/redir?to=%7Bhttp%7D/y%3Fa%3D1&binaryType=2"), server.HttpUrl("/y?a=1")},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.followRedirects = false;
+        request.caFile = server.CertificateFile();
+        request.Start(c.url.c_str(), "");
+        ASSERT_TRUE(request.Wait(20s));
+        EXPECT_EQ(request.ResponseCode(), 302) << c.url;
+        EXPECT_EQ(request.RedirectUrl(), c.location) << c.url;
+    }
+    HttpRequest plain;
+    plain.Start(server.HttpUrl("/redir").c_str(), "");
+    ASSERT_TRUE(plain.Wait(20s));
+    EXPECT_EQ(plain.ResponseCode(), 404) << "no target, no redirect";
+}
+
 // The launcher's change history, and a document that names this server's own
 // addresses (by localhost, the development build's maker's domain).
 TEST(StandinServerTest, ServesTheChangeHistoryAndFillsItsAddressesIntoTheDocument) {
