@@ -162,6 +162,8 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     fresh->totalTimeout = 0;
     fresh->maxBodyBytes = ClientFileStream::kLargestBody;
     fresh->bodySink = &stream;
+    // The codebase rule holds for every place the file's transfer is sent to.
+    fresh->mayFollow = [](const std::string& place) { return IsCodebaseOnDomain(place, KV_MAKER_DOMAIN); };
     {
         std::lock_guard<std::mutex> lock(requestMutex);
         request = fresh;

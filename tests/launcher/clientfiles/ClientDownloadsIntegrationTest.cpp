@@ -248,6 +248,13 @@ const FaultCase kFaults[] = {
      kLzmaDictionaryTooLarge},
     {"WrongDigest", {"--wrong-digest", "data.pak"}, "err_save_file", 14, 0},
     {"CodebaseElsewhere", {"--codebase", "http://corvell.example/"}, "err_save_file", 13, 0},
+    // The codebase rule holds over redirects: one to the server's own address,
+    // 127.0.0.1, is off the maker's domain ("localhost" in this build).
+    {"RedirectedOffTheDomain",
+     {"--codebase", "{http}/away/", "--redirect", "/away/client={http}/client"},
+     "err_downloading",
+     13,
+     302},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
