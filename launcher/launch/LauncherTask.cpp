@@ -243,6 +243,8 @@ void LauncherTask::CheckConfigDocument() {
     const ConfigView& config = services.config;
     const std::vector<uint8_t>& body = configRequest->Body();
     services.configWriter.Parse(body.data(), body.size());
+    // Where the document really came from decides whether it may offer an update.
+    const std::vector<std::string> documentHops = configRequest->Hops();
     configRequest.reset();
 
     const std::string name = config.BinaryName();
@@ -265,7 +267,7 @@ void LauncherTask::CheckConfigDocument() {
         launchState = LaunchState::CheckFolders;
         return;
     }
-    if (services.update.Offered(configUrl)) {
+    if (services.update.Offered(documentHops)) {
         launchState = LaunchState::OfferUpdate;
         return;
     }

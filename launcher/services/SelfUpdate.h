@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -27,9 +28,10 @@ inline constexpr bool IsSelfUpdateState(LaunchState state) {
 class SelfUpdate {
 public:
     virtual ~SelfUpdate() = default;
-    // After the configuration document fetched from documentUrl is read
-    // (never under Steam): it names a newer launcher, and may offer it.
-    virtual bool Offered(const std::string& documentUrl) const = 0;
+    // After the configuration document is read (never under Steam): it names a
+    // newer launcher, and may offer it. documentHops: every place its transfer
+    // asked, the requested URL first and where it ended last.
+    virtual bool Offered(const std::vector<std::string>& documentHops) const = 0;
     // No update is offered: what an earlier one left on disk goes.
     virtual void ClearEarlierUpdate() = 0;
     // One step in one of the update's states (IsSelfUpdateState); gives the next launch state:

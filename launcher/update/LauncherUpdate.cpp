@@ -7,39 +7,30 @@
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesView.h"
+#include "launcher/update/SetupFileSink.h"
 #include "launcher/update/UpdateRules.h"
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
-#include "libs/files/TempFile.h"
 #include "libs/http/HttpRequest.h"
-#include "libs/platform/FileDescriptor.h"
 #include "libs/platform/PathEntry.h"
 
-#include <algorithm>
 #include <chrono>
-#include <string_view>
 
 namespace kv {
-
-namespace {
-
-constexpr const char* kSetupContentType = "application/octet-stream";
-// Only the player may run or replace the setup program.
-constexpr uint32_t kSetupPermissions = 0700;
-
-}  // namespace
 
 LauncherUpdate::LauncherUpdate(const UpdateSettings& settings, UpdateServices services)
     : settings(settings), services(services) {}
 
-LauncherUpdate::~LauncherUpdate() = default;
+LauncherUpdate::~LauncherUpdate() {
+    DropDownload();
+}
 
-bool LauncherUpdate::Offered(const std::string& documentUrl) const {
+bool LauncherUpdate::Offered(const std::vector<std::string>& documentHops) const {
     const ConfigView& config = services.config;
-    // Only the maker's own document, fetched over https, may lead to running a
-    // setup program.
+    // Only the maker's own document, fetched over https all the way, may lead
+    // to running a setup program.
     return IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) &&
-           DocumentMayOfferUpdate(documentUrl);
+           CameOverMakersHttps(documentHops);
 }
 
 void LauncherUpdate::ClearEarlierUpdate() {
@@ -98,10 +89,14 @@ LaunchState LauncherUpdate::StartDownload() {
         setupPath = source.location;
         return LaunchState::RunSetup;
     case SetupSourceKind::Download:
+        setupFile = std::make_unique<SetupFileSink>(JoinPath(UpdateFolder(), kSetupFileName));
         request = std::make_shared<HttpRequest>();
         request->totalTimeout = 0;
         request->maxBodyBytes = settings.setupMaxBytes;
         request->caFile = settings.trustedCertificates;
+        // Never a step off the maker's https servers, not even to ask.
+        request->mayFollow = IsMakersHttpsUrl;
+        request->bodySink = setupFile.get();
         request->Start(source.location.c_str(), "");
         return LaunchState::PollSetupDownload;
     case SetupSourceKind::Refused: break;
@@ -125,49 +120,35 @@ LaunchState LauncherUpdate::PollDownload() {
     }
     case RequestState::Done:
         ShowProgress(95, 100);
-        // A body over the limit has already failed the transfer.
-        if (request->ContentType() == kSetupContentType)
+        // A body over the limit has already failed the transfer. What came
+        // from elsewhere than the maker's https servers is never kept.
+        if (request->ContentType() == kSetupContentType && CameOverMakersHttps(request->Hops()))
             return LaunchState::SaveSetup;
-        request.reset();
+        DropDownload();
         return LaunchState::CheckFolders;
-    case RequestState::Failed: request.reset(); return LaunchState::CheckFolders;
+    case RequestState::Failed: DropDownload(); return LaunchState::CheckFolders;
     case RequestState::Idle: break;
     }
     return LaunchState::PollSetupDownload;
 }
 
 LaunchState LauncherUpdate::Save() {
-    const std::string folder = UpdateFolder();
-    if (!CreateDirectories(folder)) {
-        request.reset();
-        return LaunchState::CheckFolders;
-    }
-    const bool written = WriteSetupProgram(folder);
-    request.reset();
+    request.reset();  // the transfer has ended: nothing writes to the file any more
+    const bool written = setupFile->Commit();
+    setupFile.reset();
     if (!written) {
         ClearEarlierUpdate();  // nothing of this run's file stays, nor one from before
         return LaunchState::CheckFolders;
     }
-    setupPath = JoinPath(folder, kSetupFileName);
+    ShowProgress(10000, 10000);
+    setupPath = JoinPath(UpdateFolder(), kSetupFileName);
     return LaunchState::RunSetup;
 }
 
-bool LauncherUpdate::WriteSetupProgram(const std::string& folder) {
-    // Written beside its place and renamed into it whole, so a cut-short write
-    // never leaves a setup program that could be started.
-    TempFile file(JoinPath(folder, kSetupFileName));
-    if (!file.IsOpen() || !SetDescriptorPermissions(file.Descriptor(), kSetupPermissions))
-        return false;
-    const std::vector<uint8_t>& body = request->Body();
-    const size_t total = body.size();
-    for (size_t written = 0; written < total;) {
-        const size_t chunk = std::min(kChunkBytes, total - written);
-        if (!file.WriteAll(std::string_view(reinterpret_cast<const char*>(body.data()) + written, chunk)))
-            return false;
-        written += chunk;
-        ShowProgress(static_cast<int64_t>(9500 + written * 500 / total), 10000);
-    }
-    return file.Commit(true);
+void LauncherUpdate::DropDownload() {
+    request.reset();    // first: its transfer writes into the file
+    setupFile.reset();  // takes its temporary file with it
+    RemoveEmptyDirectory(UpdateFolder());
 }
 
 LaunchState LauncherUpdate::RunSetup() {

@@ -12,6 +12,7 @@ namespace kv {
 
 class ConfigView;
 class HttpRequest;
+class SetupFileSink;
 class LauncherExit;
 class LauncherStatus;
 class PlayerDialogs;
@@ -42,8 +43,8 @@ struct UpdateServices {
 
 // The launcher's self-update, stepped by the launch thread: the offer once a
 // run, then the setup program fetched over https from the maker's domain (or
-// taken from a local file the document names), written whole, and started by
-// path with its switches; the launch waits for it to end and goes on. Nothing
+// taken from a local file the document names), streamed to disk and put in
+// place whole, and started by path with its switches; the launch waits for it to end and goes on. Nothing
 // on that road is reported to the player: a failure goes on with this launcher.
 class LauncherUpdate : public SelfUpdate {
 public:
@@ -53,7 +54,7 @@ public:
     LauncherUpdate(const LauncherUpdate&) = delete;
     LauncherUpdate& operator=(const LauncherUpdate&) = delete;
 
-    bool Offered(const std::string& documentUrl) const override;
+    bool Offered(const std::vector<std::string>& documentHops) const override;
     void ClearEarlierUpdate() override;
     LaunchState Step(LaunchState state) override;
     void CancelDownload() override;
@@ -62,15 +63,13 @@ public:
     // How long one step of the download or of the setup program's run waits
     // before the launch thread looks at its stop flag again.
     static constexpr int kWaitMs = 50;
-    // The setup program is written in chunks of this size, progress after each.
-    static constexpr size_t kChunkBytes = 1024 * 1024;
 
 private:
     LaunchState Offer();
     LaunchState StartDownload();
     LaunchState PollDownload();
     LaunchState Save();
-    bool WriteSetupProgram(const std::string& folder);
+    void DropDownload();
     LaunchState RunSetup();
     LaunchState WaitForSetup();
     std::string UpdateFolder() const;
@@ -84,6 +83,7 @@ private:
     // earlier run is never started.
     bool offerOpen = true;  // the update is offered once a run
     std::shared_ptr<HttpRequest> request;
+    std::unique_ptr<SetupFileSink> setupFile;  // what request streams the setup program into
     std::string setupPath;
     ChildProcess setupProcess;  // left running when the launcher ends
     int64_t shownShare = -1;    // of the download, over 10000

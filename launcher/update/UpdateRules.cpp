@@ -3,6 +3,8 @@
 #include "BuildConfig.h"
 #include "libs/text/UrlDomain.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -13,8 +15,12 @@ const char* const kSetupSwitches[] = {"/SP-", "/VERYSILENT", "/SUPPRESSMSGBOXES"
 
 }  // namespace
 
-bool DocumentMayOfferUpdate(const std::string& documentUrl) {
-    return IsUrlOnDomain(documentUrl, KV_MAKER_DOMAIN, true);
+bool IsMakersHttpsUrl(const std::string& url) {
+    return IsUrlOnDomain(url, KV_MAKER_DOMAIN, true);
+}
+
+bool CameOverMakersHttps(const std::vector<std::string>& hops) {
+    return !hops.empty() && std::all_of(hops.begin(), hops.end(), IsMakersHttpsUrl);
 }
 
 SetupSource ChooseSetupSource(const std::string& configured, const std::string& defaultUrl) {
@@ -25,7 +31,7 @@ SetupSource ChooseSetupSource(const std::string& configured, const std::string& 
             return {};
         return {SetupSourceKind::LocalFile, path};
     }
-    if (IsUrlOnDomain(url, KV_MAKER_DOMAIN, true))
+    if (IsMakersHttpsUrl(url))
         return {SetupSourceKind::Download, url};
     return {};
 }

@@ -11,10 +11,19 @@ namespace kv {
 
 // The setup program's file name, in the update folder and on the command line.
 constexpr const char* kSetupFileName = "Kelvane-Setup.exe";
+// The only content type a setup program is taken with.
+constexpr const char* kSetupContentType = "application/octet-stream";
 
-// True when a configuration document fetched from url may offer an update: it
-// came over https from a host on the maker's domain.
-bool DocumentMayOfferUpdate(const std::string& documentUrl);
+// True when url is https with a host on the maker's domain: the only kind of
+// place the self-update trusts.
+bool IsMakersHttpsUrl(const std::string& url);
+
+// True when what a transfer brought came from the maker: every place it asked
+// (HttpRequest::Hops, the requested URL first, where it ended last) is https on
+// the maker's domain, so neither a redirect nor plain text had a hand in it.
+// A configuration document may offer an update only so, and a setup program
+// is kept only so.
+bool CameOverMakersHttps(const std::vector<std::string>& hops);
 
 enum class SetupSourceKind { Refused, Download, LocalFile };
 
@@ -25,7 +34,8 @@ struct SetupSource {
 
 // The setup program named by "launcher_download_url" (configured; the default
 // URL when it is empty): a path after an exact, case-sensitive "file:", or an
-// https URL on the maker's domain; anything else is refused.
+// https URL on the maker's domain (which its redirects must keep to); anything
+// else is refused.
 SetupSource ChooseSetupSource(const std::string& configured, const std::string& defaultUrl);
 
 // The setup program's command line as the installer expects it, "NAME /SP- ..."

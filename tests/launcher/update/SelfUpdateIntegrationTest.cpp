@@ -161,7 +161,16 @@ struct RefusedCase {
     std::string documentFrom = "https://localhost:";  // the configuration's scheme and host
     int offers = 1;
     size_t setupRequests = 0;
+    std::string documentPath = "/game_config.ws";
 };
+
+// An open redirect on the maker's domain that sends the request to the same
+// server by its address, 127.0.0.1: a host off the maker's domain ("localhost"
+// in this build). The braces are escaped so that the server, not the document,
+// fills in its own address.
+std::string ElsewhereByRedirect(const std::string& path) {
+    return "/redir?to=%7Bhttps%7D" + path;
+}
 
 // Every way the update can fail or be refused: the launch goes on with this
 // launcher, and no setup program (neither the served one nor the stale one) runs.
@@ -179,6 +188,8 @@ TEST(SelfUpdateRefused, GoesOnWithThisLauncherAndRunsNothing) {
         {"Truncated", "", {"--truncate", "1000"}, "https://localhost:", 1, 1},
         {"ServerError", "", {"--status", "500"}, "https://localhost:", 1, 1},
         {"Oversize", "", {"--endless"}, "https://localhost:", 1, 1},
+        {"DocumentRedirectedOffTheDomain", "", {}, "https://localhost:", 0, 0, ElsewhereByRedirect("/game_config.ws")},
+        {"SetupRedirectedOffTheDomain", "{https}" + ElsewhereByRedirect(kSetupPath), {}, "https://localhost:", 1, 1},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +206,7 @@ TEST(SelfUpdateRefused, GoesOnWithThisLauncherAndRunsNothing) {
         ASSERT_NO_FATAL_FAILURE(f.Serve(url, c.faults));
         const bool overHttps = c.documentFrom.rfind("https", 0) == 0;
         f.Launch(c.documentFrom + std::to_string(overHttps ? f.server.HttpsPort() : f.server.HttpPort()) +
-                 "/game_config.ws");
+                 c.documentPath);
         EXPECT_TRUE(f.launch.fatalErrors.Errors().empty());
         EXPECT_TRUE(f.launch.starter.Started());
         EXPECT_EQ(f.launch.dialogs.UpdatesShown(), c.offers);
@@ -209,6 +220,17 @@ TEST(SelfUpdateRefused, GoesOnWithThisLauncherAndRunsNothing) {
                 EXPECT_EQ(entry.path().filename(), kSetupFileName) << "no temporary file is left";
         }
     }
+}
+
+// Redirects that keep to the maker's https servers are no obstacle.
+TEST_F(SelfUpdate, RedirectsOnTheMakersDomainStillUpdate) {
+    Serve("{https}/redir?to=" + kSetupPath);
+    Launch(MakersHttps("/redir?to=/game_config.ws"));
+    EXPECT_EQ(launch.dialogs.UpdatesShown(), 1);
+    SetupRun run;
+    ASSERT_TRUE(ReadSetupRun(recordPath, run)) << "the setup program never ran";
+    EXPECT_EQ(run.digest, WhirlpoolHex(setupBytes));
+    EXPECT_TRUE(launch.starter.Started());
 }
 
 TEST_F(SelfUpdate, LocalFileRunsInItsOwnFolderWithoutADownload) {
@@ -235,7 +257,9 @@ TEST_F(SelfUpdate, SetupExitCodeIsNotExaminedAndTheUpdateIsNotOfferedAgain) {
     EXPECT_EQ(launch.exit.ExitCode(), 0);
 }
 
-TEST_F(SelfUpdate, ThreeMiBAndOneByteAreWrittenInFourChunks) {
+// The setup program goes to disk as it arrives: once the download is done
+// (95 over 100) the save only puts the whole file in its place.
+TEST_F(SelfUpdate, ThreeMiBAndOneByteAreStreamedThenPutInPlace) {
     // Not a program: its start fails, and the launch goes on all the same.
     const std::string big = home / "big.bin";
     ASSERT_TRUE(WriteWholeFile(big, std::string(3 * 1024 * 1024 + 1, 'k')));
@@ -245,15 +269,11 @@ TEST_F(SelfUpdate, ThreeMiBAndOneByteAreWrittenInFourChunks) {
     size_t done = 0;
     while (done < progress.size() && progress[done] != std::pair<int64_t, int64_t>(95, 100))
         ++done;
-    ASSERT_LT(done, progress.size()) << "95 over 100 once the download is done";
-    const std::vector<std::pair<int64_t, int64_t>> chunks(progress.begin() + static_cast<long>(done) + 1,
-                                                          progress.begin() + static_cast<long>(done) + 5);
-    const std::vector<std::pair<int64_t, int64_t>> expected{
-        {9666, 10000}, {9833, 10000}, {9999, 10000}, {10000, 10000}};
-    EXPECT_EQ(chunks, expected);
+    ASSERT_LT(done + 1, progress.size()) << "95 over 100 once the download is done";
+    EXPECT_EQ(progress[done + 1], (std::pair<int64_t, int64_t>(10000, 10000)));
     std::string saved;
     ASSERT_TRUE(ReadWholeFile(updateFolder + "/" + kSetupFileName, saved));
-    EXPECT_EQ(saved.size(), 3u * 1024 * 1024 + 1);
+    EXPECT_EQ(saved, std::string(3 * 1024 * 1024 + 1, 'k'));
     EXPECT_TRUE(launch.starter.Started());
 }
 

@@ -18,7 +18,25 @@ TEST(UpdateRules, OnlyADocumentOverHttpsOnTheMakersDomainMayOffer) {
         {"https://a.b.localhost/game_config.ws", false}, {"HTTPS://localhost/game_config.ws", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DocumentMayOfferUpdate(c.url), c.offers) << c.url;
+        EXPECT_EQ(CameOverMakersHttps({c.url}), c.offers) << c.url;
+}
+
+// Where the content came from counts, not what was asked: every hop of the
+// transfer must be the maker's https.
+TEST(UpdateRules, EveryHopOfTheTransferMustBeTheMakersHttps) {
+    const std::string makers = "https://localhost/k=5/game_config.ws";
+    const struct {
+        std::vector<std::string> hops;
+        bool offers;
+    } cases[] = {
+        {{makers, "https://config.localhost:8443/game_config.ws"}, true},
+        {{makers, "https://127.0.0.1/game_config.ws"}, false},
+        {{makers, "https://corvell.example/redir", makers}, false},
+        {{"http://localhost/game_config.ws", makers}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CameOverMakersHttps(c.hops), c.offers) << testing::PrintToString(c.hops);
 }
 
 TEST(UpdateRules, SetupSourceIsAMakersHttpsUrlOrAnExactFilePrefix) {
