@@ -144,11 +144,13 @@ void UpdateDialog::FillChangeLog() {
     for (size_t r = 0; r < log->rows.size(); ++r) {
         const ChangeLogRow& row = log->rows[r];
         const int at = static_cast<int>(r);
-        grid->SetRowLabelValue(at, wxString::FromUTF8(row.version));
-        grid->SetCellValue(at, 0, wxString::FromUTF8(row.date));
+        // Bounded, with places to break, so the wrapping below costs time in
+        // proportion to the text, however it came over the network.
+        grid->SetRowLabelValue(at, wxString::FromUTF8(CellText(row.version, kMaxLabelChars, kMaxLabelChars)));
+        grid->SetCellValue(at, 0, wxString::FromUTF8(CellText(row.date, kMaxLabelChars, kMaxLabelChars)));
         grid->SetCellAlignment(at, 0, wxALIGN_CENTRE, wxALIGN_TOP);
         grid->SetCellRenderer(at, 1, new wxGridCellAutoWrapStringRenderer);
-        grid->SetCellValue(at, 1, wxString::FromUTF8(row.changes));
+        grid->SetCellValue(at, 1, wxString::FromUTF8(CellText(row.changes, kMaxChangesChars, kMaxChangeLineChars)));
     }
     grid->AutoSizeColumn(0, true);
     grid->SetColMinimalWidth(0, grid->GetColSize(0));

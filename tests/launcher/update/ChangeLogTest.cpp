@@ -83,6 +83,49 @@ TEST(ChangeLog, ElementsThatDescribeNoVersionArePassedOverAndOtherValuesShowAsJs
     EXPECT_EQ(log->rows[1].changes, "");
 }
 
+// Nesting far beyond any change history is refused whole, without a crash,
+// wherever it sits; nesting within the limit still shows as JSON text.
+TEST(ChangeLog, DeepNestingIsRefusedAndShallowNestingShows) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string deep = nested(100000);
+    EXPECT_FALSE(Read(deep));
+    EXPECT_FALSE(Read("[{\"version\": " + deep + ", \"changes\": []}]"));
+    EXPECT_FALSE(Read("[{\"changes\": [" + nested(kMaxChangeLogDepth - 2) + "]}]")) << "one level too deep";
+
+    const std::optional<ChangeLog> log = Read("[{\"changes\": [" + nested(kMaxChangeLogDepth - 3) + "]}]");
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->rows.size(), 1u);
+    EXPECT_EQ(log->rows[0].changes, nested(kMaxChangeLogDepth - 3));
+}
+
+TEST(ChangeLog, CellTextIsBoundedAndLongWordsGetPlacesToBreak) {
+    const std::string run(kLongestUnbrokenRun, 'x');
+    const std::string cut = "\xE2\x80\xA6";
+    const struct {
+        std::string text;
+        size_t maxChars, maxLineChars;
+        std::string shown;
+    } cases[] = {
+        {"2.2.5", 40, 40, "2.2.5"},
+        {std::string(500, '9'), 40, 40, std::string(40, '9') + cut},
+        {run + run + "yz", 1000, 1000, run + "\n" + run + "\nyz"},
+        {run + " " + run + "\n" + run, 1000, 1000, run + " " + run + "\n" + run},
+        {"abcd\nef\nghijk", 1000, 3, "abc" + cut + "\nef\nghi" + cut},
+        {"abcd\nef", 6, 1000, "abcd\ne" + cut},
+        // Characters, not bytes: a cut never splits one.
+        {std::string(50 * 2, '\0'), 0, 0, cut},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CellText(c.text, c.maxChars, c.maxLineChars), c.shown) << c.text.substr(0, 80);
+    std::string accents;
+    for (int i = 0; i < 50; ++i)
+        accents += "\xC3\xA9";  // é
+    EXPECT_EQ(CellText(accents, 40, 40), accents.substr(0, 80) + cut);
+    // A word of a million characters shows only what a line may hold.
+    const std::string shown = CellText(std::string(1000000, 'w'), kMaxChangesChars, kMaxChangeLineChars);
+    EXPECT_EQ(shown.size(), kMaxChangeLineChars + (kMaxChangeLineChars - 1) / kLongestUnbrokenRun + cut.size());
+}
+
 TEST(ChangeLog, CommentsColumnFillsTheRestButNeverGoesBelowItsMinimum) {
     EXPECT_EQ(CommentsColumnWidth(80, 60), 531 - 80 - 60);
     EXPECT_EQ(CommentsColumnWidth(5000, 60), kMinCommentsWidth);
