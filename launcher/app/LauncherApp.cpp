@@ -111,6 +111,8 @@ bool LauncherApp::OnInit() {
         updateSettings.trustedCertificates = certificates;
         updateServices.trustedCertificates = certificates;
     }
+    if (const char* changeLog = std::getenv(kChangeLogUrlVariable))
+        updateServices.changeLogUrl = changeLog;
     preferences.SetFailureHandler([this](const PendingError& failure) { task.Raise(failure); });
     // Without the window the launch cannot run: end with a clear error instead
     // of an invisible launcher that never ends.

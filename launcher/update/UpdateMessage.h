@@ -23,5 +23,8 @@ std::string UpdateMessageHtml(const UpdateMessageTexts& texts, uint32_t offeredV
 
 // Where the change history is fetched from.
 std::string DefaultChangeLogUrl();
+// Tests only: an environment variable naming another place for it (the
+// stand-in server's).
+constexpr const char* kChangeLogUrlVariable = "KV_TEST_CHANGELOG_URL";
 
 }  // namespace kv
