@@ -10,6 +10,7 @@ pkg_check_modules(TOMMATH REQUIRED IMPORTED_TARGET libtommath)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBDW IMPORTED_TARGET libdw)
 find_package(OpenSSL REQUIRED)
+find_package(EXPAT REQUIRED)
 find_package(benchmark QUIET)
 
 # wxWidgets as an imported target, so its flags stay off areas that do not use it.

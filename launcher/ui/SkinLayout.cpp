@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "libs/text/XmlNesting.h"
 #include "resources/EmbeddedResources.h"
 
 namespace kv {
@@ -373,6 +374,10 @@ std::optional<std::string_view> LoadSkinDocument() {
 }
 
 bool ParseSkinDocument(std::string_view bytes, wxXmlDocument& document) {
+    // The UI library frees its tree one call per level: a document nested
+    // deeper than any skin is refused before it becomes one.
+    if (!XmlNestingWithin(bytes, kMaxSkinDepth))
+        return false;
     wxLogNull quiet;  // a broken document is no news to the player
     wxMemoryInputStream stream(bytes.data(), bytes.size());
     return document.Load(stream, "UTF-8");

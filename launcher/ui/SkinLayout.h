@@ -57,8 +57,10 @@ private:
 
 // The skin document's bytes from the program's resources; nothing when it is missing.
 std::optional<std::string_view> LoadSkinDocument();
-// Parses skin document bytes as UTF-8 into document; false when they are not XML.
+// Parses skin document bytes as UTF-8 into document; false when they are not
+// XML or nest elements deeper than kMaxSkinDepth (a skin has a handful of levels).
 bool ParseSkinDocument(std::string_view bytes, wxXmlDocument& document);
+constexpr int kMaxSkinDepth = 32;
 // Reads the program's own skin document into layout; false when it is missing,
 // malformed or refused.
 bool ReadBuiltinSkin(SkinLayout& layout);

@@ -87,6 +87,23 @@ const AcceptCase kAcceptCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Documents, SkinAcceptance, testing::ValuesIn(kAcceptCases), CaseName());
 
+// The UI library's tree is freed one call per level, so nesting far beyond a
+// skin's is refused before a tree is built; a skin's own depth is read.
+TEST(SkinLayout, DeepNestingIsRefusedBeforeATreeIsBuilt) {
+    const auto nested = [](int depth) {
+        std::string elements;
+        for (int i = 0; i < depth; ++i)
+            elements += "<Elements>";
+        for (int i = 0; i < depth; ++i)
+            elements += "</Elements>";
+        return Document(elements);
+    };
+    wxXmlDocument document;
+    EXPECT_FALSE(ParseSkinDocument(nested(1000000), document));
+    EXPECT_FALSE(ParseSkinDocument(nested(kMaxSkinDepth), document));
+    EXPECT_TRUE(ParseSkinDocument(nested(kMaxSkinDepth - 1), document));
+}
+
 TEST(SkinLayout, ByteOrderMarkAndCrLfLineEndsAreRead) {
     const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Main>\r\n"
                             "  <!-- comment -->\r\n  <Font name=\"CorvellFont\" face=\"Cantarell\" size=\"11\"/>\r\n"
