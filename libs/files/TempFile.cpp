@@ -97,7 +97,8 @@ bool TempFile::Commit(bool replace, ErrorPair* pair) {
 
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair) {
     TempFile file(path, pair);
-    return file.IsOpen() && file.WriteAll(bytes, pair) && file.Commit(true, pair);
+    return file.IsOpen() && ReportErrnoOnFailure(CopyAccessOf(path, file.Descriptor()), pair) &&
+           file.WriteAll(bytes, pair) && file.Commit(true, pair);
 }
 
 bool IsUniqueNameSuffix(std::string_view text) {

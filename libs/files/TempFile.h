@@ -46,6 +46,8 @@ private:
 
 // Writes bytes to path through a TempFile, replacing the old file only once
 // the new one is complete on disk; on any failure the old file is untouched.
+// The new file keeps the old one's permission bits and owner (a new one is
+// 0600, the player's).
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, ErrorPair* pair = nullptr);
 
 // The six letters or digits mkstemp puts in place of a name's "XXXXXX".

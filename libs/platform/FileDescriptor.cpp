@@ -167,6 +167,20 @@ bool SetDescriptorPermissions(int descriptor, uint32_t permissions) {
     return fchmod(descriptor, static_cast<mode_t>(permissions & 0777)) == 0;
 }
 
+bool CopyAccessOf(const std::string& path, int descriptor) {
+    struct stat original {};
+    if (stat(path.c_str(), &original) != 0)
+        return errno == ENOENT;
+    struct stat current {};
+    if (fstat(descriptor, &current) != 0)
+        return false;
+    // Owner first: giving a file away may clear bits that the mode then sets.
+    if ((original.st_uid != current.st_uid || original.st_gid != current.st_gid) &&
+        fchown(descriptor, original.st_uid, original.st_gid) != 0 && errno != EPERM)
+        return false;
+    return fchmod(descriptor, original.st_mode & 0777) == 0;
+}
+
 bool CopyDescriptorBytes(int source, int target) {
     bool supported = true;
     if (CopyWithKernel(source, target, supported))

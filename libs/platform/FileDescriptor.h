@@ -50,6 +50,10 @@ bool DescriptorSize(int descriptor, int64_t& size);
 // The permission bits (0777) of the open file, and their change.
 bool DescriptorPermissions(int descriptor, uint32_t& permissions);
 bool SetDescriptorPermissions(int descriptor, uint32_t permissions);
+// Gives the open file the permission bits (0777), owner and group of the file
+// that path names; true with nothing done when there is none. An owner this
+// process may not give (not being root) is left as it is.
+bool CopyAccessOf(const std::string& path, int descriptor);
 // Copies from source's position to its end, to target's position: with the
 // kernel's copy where the two file systems allow it, else through a buffer.
 bool CopyDescriptorBytes(int source, int target);

@@ -91,6 +91,19 @@ TEST_F(UrlProtocolsTest, KeepsTheOtherLinesAndWritesThroughALink) {
                           "x-scheme-handler/kv-launchs=kelvane-launcher.desktop;\n");
 }
 
+// The desktop's list is the player's, shared by every program: registering
+// adds our lines and keeps its permission bits.
+TEST_F(UrlProtocolsTest, RewritingTheListKeepsItsPermissions) {
+    fs::create_directories(ConfigHome());
+    ASSERT_TRUE(WriteWholeFile(ListPath(), "[Default Applications]\ntext/html=firefox.desktop\n"));
+    ASSERT_EQ(::chmod(ListPath().c_str(), 0644), 0);
+    ASSERT_TRUE(RegisterUrlSchemes("/opt/kelvane/kelvane-launcher", DataHome(), ConfigHome()));
+    struct stat status {};
+    ASSERT_EQ(::stat(ListPath().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_NE(Read(ListPath()).find("x-scheme-handler/kv-launchs=kelvane-launcher.desktop;"), std::string::npos);
+}
+
 TEST_F(UrlProtocolsTest, RegistersNothingItCannotWriteSafely) {
     // A path the desktop would misread, a relative one, and a folder where the list should be.
     EXPECT_FALSE(RegisterUrlSchemes("/opt/100%/kelvane-launcher", DataHome(), ConfigHome()));

@@ -37,6 +37,33 @@ TEST(TempFileTest, ReplacesWholeFileAndLeavesNothingBehind) {
     EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
+// A rewrite changes the content, not who may read the file or whose it is;
+// a new file is the player's alone.
+TEST(TempFileTest, ReplacingKeepsTheOldFilesModeAndOwner) {
+    TempDir dir;
+    const std::string path = dir / "shared.list";
+    ASSERT_TRUE(WriteFileReplacing(path, "new"));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const bool root = geteuid() == 0;  // only root may give a file to another user
+    const uid_t owner = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    for (const mode_t mode : {0644, 0640, 0604}) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+        ASSERT_TRUE(WriteFileReplacing(path, "rewritten"));
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+    }
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(path, content));
+    EXPECT_EQ(content, "rewritten");
+}
+
 TEST(TempFileTest, UncommittedFileIsRemoved) {
     TempDir dir;
     {
