@@ -106,6 +106,27 @@ bool ServerAsked(E2eGame& game, const std::string& start) {
     return false;
 }
 
+// A game whose document offers version 225, its setup program named by
+// downloadUrl (when not empty), served over https too, the stand-in setup
+// program among its files; its client ends with 42.
+bool ServeUpdate(E2eGame& game, const std::string& downloadUrl, const std::string& setupProgram = kStandinSetup) {
+    game.ServeHttpsToo();
+    game.SetClientParameter("exitcode", "42");
+    game.AddDocumentLine("launcher_version=225");
+    if (!downloadUrl.empty())
+        game.AddDocumentLine("launcher_download_url=" + downloadUrl);
+    return game.Serve({"--file", kSetupPath + "=" + setupProgram});
+}
+
+// Answers the dialog with Install and waits for the launcher's end: its
+// status, or -1 when either did not happen.
+int InstallAndWait(LauncherProcess& launcher, int patienceMs = E2eGame::kLaunchMs) {
+    int status = -1;
+    if (!launcher.Started() || !ClickInstall() || !launcher.WaitForExit(patienceMs, status))
+        return -1;
+    return status;
+}
+
 // The environment of a launch against the stand-in server's https; the setup
 // program's record goes to recordPath.
 std::map<std::string, std::string> UpdateEnvironment(E2eGame& game, const std::string& recordPath) {
@@ -118,10 +139,7 @@ std::map<std::string, std::string> UpdateEnvironment(E2eGame& game, const std::s
 // host: the document it leads to offers nothing, and the launch goes on.
 TEST(SelfUpdateE2eTest, DocumentThroughARedirectOffTheDomainOffersNothing) {
     E2eGame game;
-    game.ServeHttpsToo();
-    game.SetClientParameter("exitcode", "42");
-    game.AddDocumentLine("launcher_version=225");
-    ASSERT_TRUE(game.Serve({"--file", kSetupPath + "=" + kStandinSetup})) << game.Error();
+    ASSERT_TRUE(ServeUpdate(game, "")) << game.Error();
     const std::string recordPath = game.Home() + "/../setup-run.txt";
     auto launcher = game.Launch(
         {"--configURI", MakersUri(game, "/redir?to=" + ElsewhereHttps(game, "/k=5/l=0/game_config.ws"))},
@@ -140,21 +158,13 @@ TEST(SelfUpdateE2eTest, DocumentThroughARedirectOffTheDomainOffersNothing) {
 // never asked, nothing is saved or started, and the launch goes on.
 TEST(SelfUpdateE2eTest, SetupRedirectedOffTheDomainIsNeitherSavedNorStarted) {
     E2eGame game;
-    game.ServeHttpsToo();
-    game.SetClientParameter("exitcode", "42");
-    game.AddDocumentLine("launcher_version=225");
     // Escaped, so that the server fills in its own address, not the document.
-    game.AddDocumentLine("launcher_download_url={https}/redir?to=%7Bhttps%7D" + kSetupPath);
-    ASSERT_TRUE(game.Serve({"--file", kSetupPath + "=" + kStandinSetup})) << game.Error();
+    ASSERT_TRUE(ServeUpdate(game, "{https}/redir?to=%7Bhttps%7D" + kSetupPath)) << game.Error();
     const std::string recordPath = game.Home() + "/../setup-run.txt";
     auto launcher = game.Launch({"--configURI", MakersUri(game, "/k=5/l=$(Language:0)/game_config.ws")},
                                 UpdateEnvironment(game, recordPath));
-    ASSERT_TRUE(launcher->Started());
-    ASSERT_TRUE(ClickInstall()) << "no update dialog to answer";
-    int status = -1;
-    ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status)) << "the launcher did not end";
+    EXPECT_EQ(InstallAndWait(*launcher), 42) << "the launch went on to the client";
     EXPECT_EQ(launcher->FatalText(), "");
-    EXPECT_EQ(status, 42) << "the launch went on to the client";
     EXPECT_TRUE(ServerAsked(game, "/redir?to=")) << "the maker's URL was asked";
     EXPECT_FALSE(ServerAsked(game, kSetupPath)) << "the other host was never asked";
     EXPECT_FALSE(std::filesystem::exists(recordPath)) << "nothing was started";
@@ -166,20 +176,12 @@ TEST(SelfUpdateE2eTest, SetupRedirectedOffTheDomainIsNeitherSavedNorStarted) {
 // program's) still update.
 TEST(SelfUpdateE2eTest, RedirectsOnTheMakersDomainStillUpdate) {
     E2eGame game;
-    game.ServeHttpsToo();
-    game.SetClientParameter("exitcode", "42");
-    game.AddDocumentLine("launcher_version=225");
-    game.AddDocumentLine("launcher_download_url={https}/redir?to=" + kSetupPath);
-    ASSERT_TRUE(game.Serve({"--file", kSetupPath + "=" + kStandinSetup})) << game.Error();
+    ASSERT_TRUE(ServeUpdate(game, "{https}/redir?to=" + kSetupPath)) << game.Error();
     const std::string recordPath = game.Home() + "/../setup-run.txt";
     const std::string makers = "https://localhost:" + std::to_string(game.Server().HttpsPort());
     auto launcher = game.Launch({"--configURI", MakersUri(game, "/redir?to=" + makers + "/k=5/l=0/game_config.ws")},
                                 UpdateEnvironment(game, recordPath));
-    ASSERT_TRUE(launcher->Started());
-    ASSERT_TRUE(ClickInstall()) << "no update dialog to answer";
-    int status = -1;
-    ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status)) << "the launcher did not end";
-    EXPECT_EQ(status, 42);
+    EXPECT_EQ(InstallAndWait(*launcher), 42);
     EXPECT_TRUE(std::filesystem::exists(recordPath)) << "the setup program never ran";
 }
 
@@ -233,23 +235,15 @@ TEST(SelfUpdateE2eTest, HostileChangeHistoryNeverHoldsTheDialog) {
 // resident memory far below its size.
 TEST(SelfUpdateE2eTest, LargeSetupProgramIsNeverHeldInMemory) {
     E2eGame game;
-    game.ServeHttpsToo();
-    game.SetClientParameter("exitcode", "42");
-    game.AddDocumentLine("launcher_version=225");
-    game.AddDocumentLine("launcher_download_url={https}" + kSetupPath);
     // The stand-in setup program with zeros after it: still a program that runs.
     const std::string big = game.Home() + "/../big-setup";
     std::filesystem::copy_file(kStandinSetup, big);
     std::filesystem::resize_file(big, 400ull * 1024 * 1024);
-    ASSERT_TRUE(game.Serve({"--file", kSetupPath + "=" + big})) << game.Error();
+    ASSERT_TRUE(ServeUpdate(game, "{https}" + kSetupPath, big)) << game.Error();
     const std::string recordPath = game.Home() + "/../setup-run.txt";
     auto launcher = game.Launch({"--configURI", MakersUri(game, "/k=5/l=0/game_config.ws")},
                                 UpdateEnvironment(game, recordPath));
-    ASSERT_TRUE(launcher->Started());
-    ASSERT_TRUE(ClickInstall()) << "no update dialog to answer";
-    int status = -1;
-    ASSERT_TRUE(launcher->WaitForExit(4 * E2eGame::kLaunchMs, status)) << "the launcher did not end";
-    EXPECT_EQ(status, 42);
+    EXPECT_EQ(InstallAndWait(*launcher, 4 * E2eGame::kLaunchMs), 42);
     std::string text;
     ASSERT_TRUE(ReadWholeFile(recordPath, text)) << "the setup program never ran";
     const size_t at = text.find("parent_peak_kib=");
