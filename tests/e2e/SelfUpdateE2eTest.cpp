@@ -31,12 +31,6 @@ std::string ElsewhereHttps(E2eGame& game, const std::string& path) {
     return "https://127.0.0.1:" + std::to_string(game.Server().HttpsPort()) + path;
 }
 
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // The visible update dialog; empty when none came within the time.
 std::string FindUpdateDialog() {
     return WaitForVisibleWindow("Update Available", E2eGame::kWindowMs);
