@@ -135,6 +135,25 @@ bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
     return r != 0;
 }
 
+bool ChildProcess::WaitUntilEnded(int wakeFd) {
+    int fd;
+    {
+        std::lock_guard lock(mutex);
+        if (pidfd < 0 || reaped)
+            return true;
+        fd = pidfd;
+        waiting = true;
+    }
+    pollfd entries[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int r;
+    do {
+        r = poll(entries, 2, -1);
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard lock(mutex);
+    waiting = false;
+    return r < 0 || (entries[0].revents & POLLIN) != 0;
+}
+
 bool ChildProcess::Terminate(int code) {
     std::lock_guard lock(mutex);
     if (pidfd < 0 || reaped)

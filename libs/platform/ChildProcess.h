@@ -33,6 +33,9 @@ public:
     // Waits at most timeout for the child to end: true (and then Wait reaps it
     // at once) when it has ended or there is nothing to wait for.
     bool WaitFor(std::chrono::milliseconds timeout);
+    // Waits until the child has ended (true; Wait then reaps it at once) or
+    // wakeFd becomes readable (false: the child is left as it is).
+    bool WaitUntilEnded(int wakeFd);
 
     // Ends a running child; Wait then reports code. False when there is no
     // child or it was already reaped.
