@@ -54,8 +54,8 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
                            .detailPath = installFolder});
         return false;
     }
-    if (!settings.otherLauncherRunning)
-        RemoveLeftoverSaves(settings.binaryCount);
+    // Saves of other launchers on the same folder are locked, and stay.
+    RemoveLeftoverSaves(settings.binaryCount);
     if (settings.startedBySteam) {
         const std::string library = JoinPath(settings.workingFolder, kSteamLibraryName);
         if (IsFile(library))

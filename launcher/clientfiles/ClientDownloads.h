@@ -26,9 +26,6 @@ struct ClientDownloadSettings {
     std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
     std::string folderErrorText;  // message of the fatal ClientFileDownload error when the install folder cannot be
                                   // made (built-in text 16 in the current language)
-    // Another launcher may be saving into the same folders right now: the
-    // temporary files of interrupted saves are then left for a later start.
-    bool otherLauncherRunning = false;
 };
 
 // The client-file jobs of one launch: the install folder, one job and thread per

@@ -15,11 +15,27 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".partial-";
+constexpr size_t kNameMax = 255;  // bytes of one name on Linux file systems
+constexpr size_t kStemMax = kNameMax - kTemporaryMark.size() - 6;
+
+// The file name as its temporary name begins: whole when it fits, else cut
+// before a UTF-8 continuation byte never falls at the cut.
+std::string_view TemporaryStem(std::string_view fileName) {
+    if (fileName.size() <= kStemMax)
+        return fileName;
+    size_t cut = kStemMax;
+    while (cut > 0 && (static_cast<unsigned char>(fileName[cut]) & 0xC0) == 0x80)
+        --cut;
+    return fileName.substr(0, cut);
+}
 
 }  // namespace
 
 std::string ClientFileTemporaryPattern(const std::string& path) {
-    return path + std::string(kTemporaryMark) + "XXXXXX";
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view name = std::string_view(path).substr(nameStart);
+    return path.substr(0, nameStart) + std::string(TemporaryStem(name)) + std::string(kTemporaryMark) + "XXXXXX";
 }
 
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable) {
@@ -39,10 +55,11 @@ int MakeExecutable(const std::string& path) {
 }
 
 bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName) {
-    const size_t stem = fileName.size() + kTemporaryMark.size();
-    return !fileName.empty() && entryName.size() > stem && entryName.starts_with(fileName) &&
-           entryName.substr(fileName.size(), kTemporaryMark.size()) == kTemporaryMark &&
-           IsUniqueNameSuffix(entryName.substr(stem));
+    const std::string_view stem = TemporaryStem(fileName);
+    const size_t unique = stem.size() + kTemporaryMark.size();
+    return !fileName.empty() && entryName.size() > unique && entryName.starts_with(stem) &&
+           entryName.substr(stem.size(), kTemporaryMark.size()) == kTemporaryMark &&
+           IsUniqueNameSuffix(entryName.substr(unique));
 }
 
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames) {
@@ -52,19 +69,24 @@ size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std
         if (!IsSafeClientFileName(name))
             continue;
         const size_t slash = name.rfind('/');
+        // Kept by the stem their temporary names begin with.
         if (slash == std::string::npos)
-            namesByFolder[""].insert(name);
+            namesByFolder[""].insert(std::string(TemporaryStem(name)));
         else
-            namesByFolder[name.substr(0, slash)].insert(name.substr(slash + 1));
+            namesByFolder[name.substr(0, slash)].insert(
+                std::string(TemporaryStem(std::string_view(name).substr(slash + 1))));
     }
     size_t removed = 0;
     for (const auto& folderNames : namesByFolder) {
-        const auto& names = folderNames.second;  // named: clang 14 cannot capture a structured binding
-        removed += RemoveFilesMatching(installFolder, folderNames.first, [&names](std::string_view entry) {
-            const size_t mark = entry.rfind(kTemporaryMark);
-            return mark != std::string_view::npos && names.contains(entry.substr(0, mark)) &&
-                   IsClientFileTemporaryName(entry, entry.substr(0, mark));
-        });
+        const auto& stems = folderNames.second;  // named: clang 14 cannot capture a structured binding
+        removed += RemoveUnlockedFilesMatching(
+            installFolder, folderNames.first,
+            [&stems](std::string_view entry) {
+                const size_t mark = entry.rfind(kTemporaryMark);
+                return mark != std::string_view::npos && stems.contains(entry.substr(0, mark)) &&
+                       IsUniqueNameSuffix(entry.substr(mark + kTemporaryMark.size()));
+            },
+            kClientFileLockByte);
     }
     return removed;
 }

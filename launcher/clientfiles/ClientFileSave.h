@@ -20,9 +20,15 @@ struct ClientFileSaveResult {
     bool Saved() const { return !code.has_value(); }
 };
 
-// Where a save of path writes before the rename: "PATH.partial-XXXXXX", the
-// last six letters made unique.
+// Where a save of path writes before the rename: "NAME.partial-XXXXXX" next
+// to it, the last six letters made unique. A name too long to take the 15
+// more bytes within the system's limit of 255 is cut (at a character's
+// start) to fit, so every name that may stand on disk can be saved.
 std::string ClientFileTemporaryPattern(const std::string& path);
+
+// The byte of a temporary file that its writer holds locked while it works
+// on it: a cleaner, of this launcher or another, leaves such a file alone.
+inline constexpr int64_t kClientFileLockByte = 0;
 
 ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data, size_t size, bool executable);
 
@@ -30,14 +36,15 @@ ClientFileSaveResult SaveClientFile(const std::string& path, const uint8_t* data
 int MakeExecutable(const std::string& path);
 
 // True when entryName is exactly the temporary name a save of the client file
-// fileName (no folder) uses: "NAME.partial-XXXXXX".
+// fileName (no folder) uses: "NAME.partial-XXXXXX", NAME cut as above.
 bool IsClientFileTemporaryName(std::string_view entryName, std::string_view fileName);
 
 // Removes what saves cut short by a crash or a kill left behind: in the folder
 // of each client file (the install folder or a folder below it, never reached
 // through a link), the temporary files of that file's name. Nothing else is
-// touched, so the player's and the client's own files stay. Call it before
-// any job saves. Gives how many files went.
+// touched, so the player's and the client's own files stay, and neither is a
+// temporary file that a writer holds locked (another launcher on the same
+// folder still saving it). Gives how many files went.
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames);
 
 }  // namespace kv

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "libs/files/TempFile.h"
+#include "libs/platform/ByteLock.h"
 #include "libs/platform/FileDescriptor.h"
 
 namespace kv {
@@ -12,6 +14,7 @@ namespace {
 
 constexpr uint32_t kPlainMode = 0644;
 constexpr uint32_t kExecutableMode = 0755;
+constexpr int kLockAttempts = 3;
 
 ClientFileSaveResult Failure(FatalCode code, int error) {
     return {code, error};
@@ -21,13 +24,23 @@ ClientFileSaveResult Failure(FatalCode code, int error) {
 
 ClientFileWriter::ClientFileWriter() = default;
 
-ClientFileWriter::~ClientFileWriter() = default;
+ClientFileWriter::~ClientFileWriter() {
+    Discard();
+}
 
 ClientFileSaveResult ClientFileWriter::Open(const std::string& path, bool executable) {
-    ErrorPair pair;
-    file = std::make_unique<TempFile>(path, ClientFileTemporaryPattern(path), &pair);
-    if (!file->IsOpen())
-        return Failure(FatalCode::CreateFile, pair.code);
+    Discard();
+    // A cleaner that took a new file away before it was locked makes us start
+    // over with another; that happens once in a blue moon, never for long.
+    for (int attempt = 0; attempt < kLockAttempts && lockHold < 0; ++attempt) {
+        ErrorPair pair;
+        file = std::make_unique<TempFile>(path, ClientFileTemporaryPattern(path), &pair);
+        if (!file->IsOpen())
+            return Failure(FatalCode::CreateFile, pair.code);
+        lockHold = HoldByteLock(file->Descriptor(), file->Path(), kClientFileLockByte);
+    }
+    if (lockHold < 0)
+        return Failure(FatalCode::CreateFile, EBUSY);
     if (!SetDescriptorPermissions(file->Descriptor(), executable ? kExecutableMode : kPlainMode))
         return Failure(FatalCode::CreateFile, errno);
     return {};
@@ -48,13 +61,21 @@ ClientFileSaveResult ClientFileWriter::Commit() {
     // file there.
     if (!file->Close(&pair))
         return Failure(FatalCode::CloseFile, pair.code);
-    if (!file->Commit(true, &pair))
+    const bool renamed = file->Commit(true, &pair);
+    ReleaseLock();
+    if (!renamed)
         return Failure(FatalCode::CreateFile, pair.code);
     return {};
 }
 
 void ClientFileWriter::Discard() {
-    file.reset();
+    file.reset();  // removed while still locked
+    ReleaseLock();
+}
+
+void ClientFileWriter::ReleaseLock() {
+    if (lockHold >= 0)
+        CloseDescriptor(std::exchange(lockHold, -1));
 }
 
 }  // namespace kv

@@ -13,7 +13,9 @@ class TempFile;
 // Writes a client file piece by piece into a temporary file in its folder and
 // renames it into place only on Commit, so no half-written file ever stands
 // under the real name. Each step gives a ClientFileSaveResult; a writer not
-// committed removes its temporary file when it goes.
+// committed removes its temporary file when it goes. The temporary file is
+// held locked from its creation until it is renamed or removed, so the
+// leftover cleaning of another launcher on the same folder leaves it alone.
 class ClientFileWriter {
 public:
     ClientFileWriter();
@@ -30,7 +32,10 @@ public:
     void Discard();
 
 private:
+    void ReleaseLock();
+
     std::unique_ptr<TempFile> file;
+    int lockHold = -1;  // keeps the temporary file's lock until the rename
 };
 
 }  // namespace kv

@@ -24,7 +24,6 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     // Steam's library is taken from the launcher's own folder, whatever the working folder is.
     settings.workingFolder = ExecutableFolder();
     settings.folderErrorText = texts.Text(BuiltinTextId::LoadingConfiguration);
-    settings.otherLauncherRunning = environment.otherLauncherRunning();
     downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));
     if (!downloads->Start(settings))
         return std::nullopt;

@@ -19,8 +19,6 @@ public:
     struct Environment {
         std::string launcherFolder;  // the cache base joined with "launcher"
         bool startedBySteam = false;
-        // Another launcher runs beside this one (it may be saving into our folders).
-        std::function<bool()> otherLauncherRunning = [] { return false; };
     };
 
     // texts gives the install folder's error message in the player's language.

@@ -159,17 +159,38 @@ uint32_t VolumeId(const std::string& path) {
     return static_cast<uint32_t>(device ^ (device >> 32));
 }
 
-size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
-                           const std::function<bool(std::string_view)>& matches) {
+namespace {
+
+size_t RemoveEntriesMatching(const std::string& folder, std::string_view subfolder,
+                             const std::function<bool(std::string_view)>& matches,
+                             const std::function<bool(LinkFreeFolder&, std::string_view)>& remove) {
     LinkFreeFolder opened(folder, subfolder);
     if (!opened.IsOpen())
         return 0;
     size_t removed = 0;
     opened.ForEachName([&](std::string_view name) {
-        if (matches(name) && opened.RemoveRegularFile(name))
+        if (matches(name) && remove(opened, name))
             ++removed;
     });
     return removed;
+}
+
+}  // namespace
+
+size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
+                           const std::function<bool(std::string_view)>& matches) {
+    return RemoveEntriesMatching(folder, subfolder, matches,
+                                 [](LinkFreeFolder& opened, std::string_view name) {
+                                     return opened.RemoveRegularFile(name);
+                                 });
+}
+
+size_t RemoveUnlockedFilesMatching(const std::string& folder, std::string_view subfolder,
+                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset) {
+    return RemoveEntriesMatching(folder, subfolder, matches,
+                                 [lockOffset](LinkFreeFolder& opened, std::string_view name) {
+                                     return opened.RemoveUnlockedRegularFile(name, static_cast<off_t>(lockOffset));
+                                 });
 }
 
 }  // namespace kv

@@ -58,5 +58,10 @@ std::string NearestExistingPath(const std::string& path);
 // missing or cannot be read removes nothing.
 size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
                            const std::function<bool(std::string_view)>& matches);
+// The same, sparing every file whose byte at lockOffset another open file
+// description holds locked: a writer, of this process or another, still at
+// work on it.
+size_t RemoveUnlockedFilesMatching(const std::string& folder, std::string_view subfolder,
+                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset);
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 #include "libs/platform/ByteLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -43,6 +45,29 @@ bool ByteLockedByOther(int descriptor, off_t offset) {
     if (Control(descriptor, F_OFD_GETLK, lock) != 0)
         return true;
     return lock.l_type != F_UNLCK;
+}
+
+int HoldByteLock(int descriptor, const std::string& path, off_t offset) {
+    if (!TryLockByte(descriptor, offset))
+        return -1;
+    struct stat held {}, named {};
+    if (fstat(descriptor, &held) != 0 || lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+        UnlockByte(descriptor, offset);
+        return -1;
+    }
+    return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t offset) {
+    const int file = openat(folderDescriptor, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file < 0)
+        return false;
+    struct stat info {};
+    const bool removed = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && TryLockByte(file, offset) &&
+                         unlinkat(folderDescriptor, name.c_str(), 0) == 0;
+    close(file);
+    return removed;
 }
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "libs/platform/LinkFreeFolder.h"
 
+#include "libs/platform/ByteLock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +55,10 @@ bool LinkFreeFolder::RemoveRegularFile(std::string_view name) {
     struct stat info {};
     return fstatat(descriptor, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
            unlinkat(descriptor, entry.c_str(), 0) == 0;
+}
+
+bool LinkFreeFolder::RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset) {
+    return RemoveUnlockedFile(descriptor, std::string(name), lockOffset);
 }
 
 }  // namespace kv

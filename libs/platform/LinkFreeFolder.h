@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,9 @@ public:
     void ForEachName(const std::function<void(std::string_view)>& visit);
     // Removes the entry called name when it is a regular file (not a link).
     bool RemoveRegularFile(std::string_view name);
+    // The same, unless another open file description holds the write lock of
+    // the file's byte at lockOffset (a writer still at work on it).
+    bool RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset);
 
 private:
     int descriptor = -1;

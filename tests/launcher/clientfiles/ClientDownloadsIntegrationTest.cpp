@@ -1,6 +1,8 @@
 // The client-file jobs against the stand-in server's client-files mode: real
 // files in temporary folders, real transfers on loopback.
 #include "launcher/clientfiles/ClientDownloads.h"
+#include "launcher/clientfiles/ClientFileSave.h"
+#include "launcher/clientfiles/ClientFileWriter.h"
 #include "launcher/config/ConfigDocument.h"
 #include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
@@ -295,7 +297,8 @@ TEST_F(ClientDownloadsTest, StopDuringDownloadEndsWithoutError) {
 namespace {
 
 // Saves cut short by a kill left their temporary files; the next start removes
-// them before any job saves, unless another launcher may be saving right now.
+// them before any job saves, whatever other launchers run: a temporary file
+// that another launcher is still writing is held locked by it, and stays.
 TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves) {
     StartServer();
     ASSERT_TRUE(CreateDirectories(launcherFolder));
@@ -303,23 +306,26 @@ TEST_F(ClientDownloadsTest, StartRemovesTemporariesOfInterruptedSaves) {
     const std::string players = Installed("notes.partial-Ab12Cd");
     ASSERT_TRUE(WriteWholeFile(leftover, "half"));
     ASSERT_TRUE(WriteWholeFile(players, "player"));
-    {
-        ClientFilesRecord besideOther;
-        besideOther.config.Parse(configText);
-        ClientDownloadSettings settings = Settings();
-        settings.otherLauncherRunning = true;
-        const auto owned = besideOther.MakeDownloads();
-        ClientDownloads& downloads = *owned;
-        ASSERT_TRUE(downloads.Start(settings));
-        EXPECT_TRUE(besideOther.WaitForOutcome());
-        EXPECT_TRUE(downloads.WaitAllDone(10s));
-    }
-    EXPECT_TRUE(IsFile(leftover));
+    // Another launcher on the same folder, in the middle of saving data.pak (a
+    // lock of its own open file description, as another process's would be).
+    ClientFileWriter otherLaunchers;
+    ASSERT_TRUE(otherLaunchers.Open(Installed("data.pak"), false).Saved());
+    const uint8_t half[] = {'h', 'a', 'l', 'f'};
+    ASSERT_TRUE(otherLaunchers.Write(half, sizeof half).Saved());
 
     RunDownloads(record);
     EXPECT_TRUE(record.fatalErrors.Errors().empty());
     EXPECT_FALSE(PathExists(leftover));
     EXPECT_TRUE(IsFile(players));
+    std::vector<std::string> othersSave;
+    for (const std::string& name : Entries(launcherFolder)) {
+        if (name != "data.pak" && IsClientFileTemporaryName(name, "data.pak"))
+            othersSave.push_back(name);
+    }
+    ASSERT_EQ(othersSave.size(), 1u) << "the other launcher's save was taken away";
+    EXPECT_NE(Installed(othersSave[0]), leftover);
+
+    otherLaunchers.Discard();
     EXPECT_EQ(Entries(launcherFolder),
               (std::vector<std::string>{"client.pdb", "data.pak", "game", "notes.partial-Ab12Cd"}));
 }

@@ -55,7 +55,7 @@ protected:
     // The real client files, reporting their fatal errors through the task.
     LaunchClientFiles files{
         launch.config.View(), launch.preferences, launch.taskErrors,
-        LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false, [] { return false; }}};
+        LaunchClientFiles::Environment{launch.cacheFolder + "/launcher", false}};
     StandinServer server;
 };
 
