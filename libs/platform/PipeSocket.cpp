@@ -4,6 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -202,6 +206,41 @@ void PipeSocket::Close(int fd) {
 
 void PipeSocket::RemoveFile(const std::string& path) {
     unlink(path.c_str());
+}
+
+std::vector<std::string> PipeSocket::SocketNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return names;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat st {};
+        if (fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+    return names;
+}
+
+bool PipeSocket::IsBound(const std::string& path) {
+    // Lines of "Num RefCount Protocol Flags Type St Inode Path"; the path, when
+    // there is one, is the rest of the line after the seventh field.
+    std::ifstream table("/proc/net/unix");
+    if (!table)
+        return true;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 7 && fields >> field; ++i) {
+        }
+        std::string rest;
+        std::getline(fields >> std::ws, rest);
+        if (rest == path)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace kv

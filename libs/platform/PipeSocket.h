@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -53,6 +54,15 @@ public:
     // Removes the socket file a listening socket was bound at, so no further
     // peer can find it.
     static void RemoveFile(const std::string& path);
+
+    // The names of the socket files in folder (never a link or another kind
+    // of file).
+    static std::vector<std::string> SocketNames(const std::string& folder);
+    // True when some socket is still bound at path (a process may listen
+    // there), as the system's table of Unix sockets tells; true as well when
+    // the table cannot be read. Nothing connects to find out, so a listener
+    // never takes a stray peer.
+    static bool IsBound(const std::string& path);
 };
 
 }  // namespace kv
