@@ -5,6 +5,9 @@
 #include "launcher/settings/InstanceLock.h"
 #include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
+#include "libs/platform/FileSizeLimit.h"
+#include "libs/platform/PipeSocket.h"
+#include "libs/platform/SessionSignals.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
@@ -51,6 +54,12 @@ std::string LauncherApp::ConfigName(int32_t slot) {
 }
 
 LauncherApp::LauncherApp() {
+    // A write past a file-size limit then fails (and is told as a full disk)
+    // instead of ending the launcher without a word.
+    IgnoreFileSizeLimitSignal();
+    // Caught from here on; read once the launcher runs (a logout before that
+    // still takes the Close path).
+    SessionSignals::Install();
     // Every part is made: the late bindings close the circles before anything runs.
     launch.Bind(task);
     link.Bind(clientLink);
@@ -125,9 +134,19 @@ bool LauncherApp::OnInit() {
                     .fatalCode = FatalCode::LauncherFolder,
                     .errorPair = lock.OpenError()});
     CheckPipeFolder();
+    // Killed launchers leave their sockets; whatever other launchers run, a
+    // socket nothing listens at any more goes.
+    ClientLink::RemoveLeftoverSockets();
+    ownSockets = ClientLink::SocketPaths(CurrentProcessId());
+    sessionEnd.Start();
     task.StartThread();
     clientLink.Start();
     return true;
+}
+
+void LauncherApp::RemoveOwnSockets() {
+    for (const std::string& path : ownSockets)
+        PipeSocket::RemoveFile(path);
 }
 
 void LauncherApp::CheckPipeFolder() {
@@ -151,6 +170,7 @@ LauncherWindow::Services LauncherApp::WindowServices() {
 
 int LauncherApp::OnRun() {
     wxAppBase::OnRun();
+    sessionEnd.Progress();
     window.MarkGone();
     // The kill timer ends the client and then the launcher; the client's code
     // (1337) is stored by the client-wait thread, which may not have run yet.
@@ -164,19 +184,39 @@ int LauncherApp::OnExit() {
     // The launch goes first: inside its last step it could start a client
     // after the wait below had looked.
     task.Stop();
-    // The player's game is never ended here: with the window gone the launcher
-    // waits for it (only the quit path's kill timer ends a client). The pipes
-    // close first, so a client waiting on them is not kept waiting for a
-    // launcher that no longer answers.
+    sessionEnd.Progress();
+    WaitForClientAtEnd();
     clientLink.Stop();
-    clientProcess.WaitForExit();
+    // What the client sent while the launcher waited (its window record).
+    wxConfigBase::Get()->Flush();
+    sessionEnd.Progress();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
     clientProcess.CloseHandles();
     // The client has ended: the moves it could not make are tried once more.
     fileMoves.RetryAtExit();
     TaskPool::DeleteSingleton();
+    sessionEnd.Stop();
     return wxApp::OnExit();
+}
+
+void LauncherApp::WaitForClientAtEnd() {
+    // The player's game is never ended here: with the window gone the launcher
+    // waits for it (only the quit path's kill timer ends a client). The link
+    // stays open meanwhile, so a client that connects now learns at its
+    // handshake of a close asked for before, and its window record is stored.
+    ClientLinkFacts::State seen = clientLink.View().Facts().state;
+    clientProcess.WaitForExit(
+        [this, &seen] {
+            clientLink.ServeAtEnd();
+            const ClientLinkFacts::State now = clientLink.View().Facts().state;
+            if (now != seen)
+                sessionEnd.Progress();
+            seen = now;
+        },
+        std::chrono::milliseconds(kUnreadyClientWaitMs));
+    clientLink.ServeAtEnd();  // the ended client's last messages
+    sessionEnd.Progress();
 }
 
 void LauncherApp::CloseWindows() {

@@ -6,6 +6,7 @@
 #include "launcher/app/LateLaunch.h"
 #include "launcher/app/LauncherDialogs.h"
 #include "launcher/app/OpenDialogs.h"
+#include "launcher/app/SessionEnd.h"
 #include "launcher/app/StartupPolicy.h"
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
@@ -37,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -61,6 +63,13 @@ public:
     // How long the end of the launcher waits for the client-wait thread once
     // the kill timer has ended the client.
     static constexpr int kClientExitWaitMs = 3000;
+    // How long the end of the launcher waits for a client that has not
+    // connected (or whose handshake was not answered), and so cannot be told
+    // to close: a client that has not opened its pipes half a minute after the
+    // launcher closed never will, and an invisible launcher should not linger
+    // longer. It is then left running on its own. A client that was told to
+    // close is waited for until it ends (the kill timer ends one that does not).
+    static constexpr int kUnreadyClientWaitMs = 30000;
 
 private:
     bool StartedBySteam() const { return startup.StartedBySteam(); }
@@ -72,6 +81,10 @@ private:
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
+    // The end waits for a running client with its link still open.
+    void WaitForClientAtEnd();
+    // What a launcher ended at once must not leave behind: its socket files.
+    void RemoveOwnSockets();
 
     // Before GTK starts and before any thread (Steam's too): the loading
     // window needs no GL, and GTK's probe for it costs start time and memory.
@@ -137,10 +150,14 @@ private:
     LauncherDialogs::Forms dialogForms{promptServices, confirmQuitServices, optionsServices, updateServices};
     LaunchClientFiles clientFiles{
         config, preferences, launch,
-        LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam(), OtherInstanceRunning}};
+        LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam()}};
     LauncherUpdate update{updateSettings, UpdateServices{config, preferences, window, dialogs, appExit, updateAnswer}};
     LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,
                                                      appExit, clientProcess, clientLink.View(), clientFiles, update}};
+    // Made last and gone first: its thread reaches the parts above.
+    std::vector<std::string> ownSockets;  // fixed by OnInit, before the signals are read
+    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { clientLink.Quit().EndSession(); },
+                                               [this] { RemoveOwnSockets(); }}};
 };
 
 }  // namespace kv

@@ -44,6 +44,21 @@ void ClientInbox::HandleTurn() {
     PostTurnLocked();
 }
 
+void ClientInbox::HandleWaiting() {
+    for (size_t handled = 0; handled < kMaxWaiting; ++handled) {
+        Message message;
+        {
+            std::lock_guard lock(mutex);
+            if (waiting.empty())
+                return;
+            message = std::move(waiting.front());
+            waiting.pop_front();
+        }
+        room.notify_one();
+        hooks.handle(message);
+    }
+}
+
 void ClientInbox::PostTurnLocked() {
     if (waiting.empty() || turnPosted)
         return;

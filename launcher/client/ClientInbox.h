@@ -37,6 +37,9 @@ public:
 
     // Reading thread: queues the message, waiting while the inbox is full.
     void Add(Message message);
+    // UI thread, when its event loop no longer runs: handles what waits now,
+    // at most kMaxWaiting messages.
+    void HandleWaiting();
     // The link is ending: waiting messages are dropped, a waiting reader is
     // released, and nothing is queued any more.
     void Close();

@@ -2,9 +2,13 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "launcher/services/RunningClient.h"
 #include "launcher/settings/PreferencesWriter.h"
+#include "libs/pipes/PipeChannel.h"
+#include "libs/platform/CurrentProcess.h"
+#include "libs/platform/PipeSocket.h"
 
 namespace kv {
 
@@ -37,6 +41,60 @@ std::string ClientLink::ConnectionName(uint64_t processId) {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%" PRIX64, "KV2LauncherConnection", processId);
     return name;
+}
+
+namespace {
+
+constexpr std::string_view kConnectionPrefix = "KV2LauncherConnection_";
+
+// The process id in a socket name "KV2LauncherConnection_HEX_i" (or "_o"); 0
+// when the name is not of that form.
+uint64_t ProcessIdOfSocket(std::string_view name) {
+    if (!name.starts_with(kConnectionPrefix) || !(name.ends_with("_i") || name.ends_with("_o")))
+        return 0;
+    const std::string_view hex = name.substr(kConnectionPrefix.size(), name.size() - kConnectionPrefix.size() - 2);
+    if (hex.empty() || hex.size() > 16)
+        return 0;
+    uint64_t id = 0;
+    for (const char c : hex) {
+        const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'F';
+        if (!digit && !letter)
+            return 0;
+        id = id * 16 + static_cast<uint64_t>(digit ? c - '0' : c - 'A' + 10);
+    }
+    return id;
+}
+
+}  // namespace
+
+std::vector<std::string> ClientLink::SocketPaths(uint64_t processId) {
+    const std::string name = ConnectionName(processId);
+    return {PipeChannel::PipePath(name, true), PipeChannel::PipePath(name, false)};
+}
+
+size_t ClientLink::RemoveLeftoverSockets() {
+    const std::string folder = PipeSocket::RuntimeFolder();
+    if (folder.empty())
+        return 0;
+    size_t removed = 0;
+    for (const std::string& name : PipeSocket::SocketNames(folder)) {
+        const uint64_t owner = ProcessIdOfSocket(name);
+        if (owner == 0 || owner == CurrentProcessId())
+            continue;
+        // A process of that id may be another program now: what counts then
+        // is whether anything is bound at the file.
+        const std::string path = folder + "/" + name;
+        if (!ProcessExists(owner) || !PipeSocket::IsBound(path)) {
+            PipeSocket::RemoveFile(path);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void ClientLink::ServeAtEnd() {
+    protocol.BeginEnding();
+    inbox.HandleWaiting();
 }
 
 void ClientLink::Start() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "launcher/client/ClientHandshake.h"
 #include "launcher/client/ClientInbox.h"
@@ -64,6 +65,17 @@ public:
 
     // Creates both sockets (reading channel first) and waits for the client.
     void Start();
+    // UI thread, once the main loop has ended and the launcher waits for its
+    // client: handles the messages that wait, answering only those that need
+    // no window (a late handshake passes on a close asked for before it).
+    void ServeAtEnd();
+    // The socket files a launcher with this process id listens at while no
+    // client has taken them.
+    static std::vector<std::string> SocketPaths(uint64_t processId);
+    // Removes the socket files that launchers which ended without tidying up
+    // (killed) left in the runtime folder: those whose process is gone or
+    // that nothing listens at. How many went.
+    static size_t RemoveLeftoverSockets();
     // Ends the conversation for good (UI thread): the pipes close, and messages
     // still waiting for the UI thread are dropped.
     void Stop();

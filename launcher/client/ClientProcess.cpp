@@ -75,6 +75,10 @@ int32_t ClientProcess::Launch(const std::string& executable, const std::vector<s
 void ClientProcess::WaitForClient() {
     AlternateSignalStack crashStack;
     SetCurrentThreadName("WaitForClient");
+    if (!child.WaitUntilEnded(leaveClient.Descriptor())) {
+        MarkWaitDone();  // the launcher ends without it: nothing to decide
+        return;
+    }
     const int exitCode = child.Wait();
     running = false;
     StopKillTimer();
@@ -82,11 +86,20 @@ void ClientProcess::WaitForClient() {
     WaitForLinkToReadTheEnd();
     // What follows shows windows and reads settings: the UI thread's work.
     uiCalls.Post([this] { DecideAfterClient(); });
+    MarkWaitDone();
+}
+
+void ClientProcess::MarkWaitDone() {
     {
         std::lock_guard lock(waitMutex);
         waitDone = true;
     }
     waitEnded.notify_all();
+}
+
+bool ClientProcess::WaitDone(std::chrono::milliseconds limit) {
+    std::unique_lock lock(waitMutex);
+    return waitEnded.wait_for(lock, limit, [&] { return waitDone; });
 }
 
 void ClientProcess::WaitForLinkToReadTheEnd() const {
@@ -215,13 +228,8 @@ void ClientProcess::FinishForExit(std::chrono::milliseconds limit) {
     std::thread waiting = TakeWaitThread();
     if (!waiting.joinable())
         return;
-    {
-        std::unique_lock lock(waitMutex);
-        if (!waitEnded.wait_for(lock, limit, [&] { return waitDone; })) {
-            lock.unlock();
-            child.Terminate(kKillExitCode);
-        }
-    }
+    if (!WaitDone(limit))
+        child.Terminate(kKillExitCode);
     waiting.join();
 }
 
@@ -229,6 +237,22 @@ void ClientProcess::WaitForExit() {
     std::thread waiting = TakeWaitThread();
     if (waiting.joinable())
         waiting.join();  // the client ends when it will, or by the kill timer of the quit path
+}
+
+void ClientProcess::WaitForExit(const std::function<void()>& serve, std::chrono::milliseconds unreadyLimit) {
+    std::thread waiting = TakeWaitThread();
+    if (!waiting.joinable())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    while (!WaitDone(std::chrono::milliseconds(kServeMs))) {
+        serve();
+        const bool ready = services.link.Facts().state == ClientLinkFacts::State::Ready;
+        if (!ready && std::chrono::steady_clock::now() - start >= unreadyLimit) {
+            leaveClient.Signal();  // never ended for the launcher's sake
+            break;
+        }
+    }
+    waiting.join();
 }
 
 void ClientProcess::CloseHandles() {

@@ -16,6 +16,7 @@
 #include "launcher/services/RunningClient.h"
 #include "launcher/services/UiThread.h"
 #include "libs/platform/ChildProcess.h"
+#include "libs/platform/WakeEvent.h"
 #include "libs/threads/SteadyClock.h"
 
 namespace kv {
@@ -86,6 +87,14 @@ public:
     // runs, never ending it, then joins the client-wait thread. From here on
     // no client is started.
     void WaitForExit();
+    // The same, with serve called every kServeMs meanwhile (the link's
+    // messages are handled there, so a client that connects late still gets
+    // its handshake). A client whose link is not ready is waited for at most
+    // unreadyLimit from the start of this call: then it is left running, on
+    // its own, and the wait ends. A ready client is waited for as long as it
+    // runs (the kill timer ends one that was told to close and does not).
+    void WaitForExit(const std::function<void()>& serve, std::chrono::milliseconds unreadyLimit);
+    static constexpr int kServeMs = 20;
     // Closes the client's pidfd and detaches a client-wait thread still joinable.
     void CloseHandles();
 
@@ -97,6 +106,9 @@ public:
 
 private:
     void WaitForClient();
+    void MarkWaitDone();
+    // True when the client-wait thread has ended within limit.
+    bool WaitDone(std::chrono::milliseconds limit);
     // Bounded: until the link has read everything the ended client sent.
     void WaitForLinkToReadTheEnd() const;
     // Takes the client-wait thread out under its lock (empty when none runs)
@@ -120,6 +132,7 @@ private:
     std::mutex waitMutex;
     std::condition_variable waitEnded;
     bool waitDone = false;
+    WakeEvent leaveClient;  // the end no longer waits: the client-wait thread goes, the client runs on
 
     std::mutex timerMutex;  // the countdown and the timer's existence
     int64_t referenceTime = 0;

@@ -45,7 +45,24 @@ void ClientProtocol::Handshake(const LauncherConnection::Header& header, ByteBuf
         pieces.handshake.SendTitle();
 }
 
+bool ClientProtocol::AnsweredAtEnd(MessageId id) {
+    switch (id) {
+    case MessageId::MoveError:
+    case MessageId::MovesBegin:
+    case MessageId::MoveQueued:
+    case MessageId::MoveResult:
+    case MessageId::MovesEnd:
+    case MessageId::OpenOptions:
+    case MessageId::OpenTerms:
+    case MessageId::OpenPrivacy:
+    case MessageId::Quit: return false;
+    default: return true;
+    }
+}
+
 void ClientProtocol::Dispatch(MessageId id, ByteBuffer& message) {
+    if (ending && !AnsweredAtEnd(id))
+        return;
     if (pieces.moves.Handle(id, message) || pieces.windowMessages.Handle(id, message))
         return;
     ClientLinkRecord& record = pieces.record;

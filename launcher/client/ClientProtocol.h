@@ -38,6 +38,12 @@ public:
 
     // Handles one message as the UI thread does; public for tests and fuzzing.
     void HandleMessage(std::span<const uint8_t> message);
+    // The launcher's main loop has ended and it waits for the client: from
+    // here on only what needs no window and starts nothing is answered (the
+    // handshake, the window record, the kill timer, the client's facts);
+    // requests for dialogs, links, moves and quitting are dropped.
+    void BeginEnding() { ending = true; }
+    static bool AnsweredAtEnd(MessageId id);
 
 private:
     void Handshake(const LauncherConnection::Header& header, ByteBuffer& message);
@@ -48,6 +54,7 @@ private:
 
     const Pieces pieces;
     const Services services;
+    bool ending = false;  // UI thread only
 };
 
 }  // namespace kv

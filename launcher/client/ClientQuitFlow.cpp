@@ -49,11 +49,25 @@ void ClientQuitFlow::RequestQuit() {
         return;
     }
     if (RequestClientClose()) {
-        const int64_t now = services.now();
-        closeTime = now != 0 ? now : 1;
+        closeTime = NonZeroNow();
         return;
     }
     services.window.Close();
+}
+
+void ClientQuitFlow::EndSession() {
+    if (!ui.OnUiThread()) {
+        ui.Post([this] { EndSession(); });
+        return;
+    }
+    if (!record.closeRequested && RequestClientClose())
+        closeTime = NonZeroNow();
+    services.exit.Exit();
+}
+
+int64_t ClientQuitFlow::NonZeroNow() const {
+    const int64_t now = services.now();
+    return now != 0 ? now : 1;
 }
 
 void ClientQuitFlow::RepeatQuit() {

@@ -41,12 +41,21 @@ public:
     // Any thread: posts itself to the UI thread when called elsewhere.
     void RequestQuit();
     bool RequestClientClose() override;
+    // The end of the player's session (a logout, the terminal closing): the
+    // Close path without its questions. The client is told to close, now or
+    // at its handshake when it has not connected yet (so the launch starts
+    // none any more), and the launcher ends; its end waits for the client.
+    // File moves under way do not hold it back: what fails is retried at
+    // the end. Any thread: posts itself to the UI thread when called elsewhere.
+    void EndSession();
     bool SendQuitAnswer(uint8_t answer) override;
 
 private:
     // A quit after the close request: the client gets a second, then the kill timer acts.
     void RepeatQuit();
     bool ConfirmationDue() const;
+    // The clock for closeTime, where 0 means none.
+    int64_t NonZeroNow() const;
 
     LauncherConnection& connection;
     ClientLinkRecord& record;

@@ -1,0 +1,59 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "launcher/services/UiThread.h"
+#include "libs/platform/WakeEvent.h"
+
+namespace kv {
+
+// The end of the player's session (SIGTERM at a logout, SIGHUP, SIGINT): the
+// first such signal takes the launcher's Close path on the UI thread, so what
+// the client sent is stored and nothing is left behind. A second one, or an
+// end that makes no progress for kStallMs, ends the process at once; the
+// client is never ended for it. Signals are read on a thread of this object's
+// own (the handler only writes to a pipe).
+class SessionEnd {
+public:
+    // An end that shows no progress this long is given up: the session's own
+    // manager would not wait much longer. It covers the kill timer's
+    // countdown (under 3 s), the launch thread's stop (2 s) and a slow
+    // machine's margin.
+    static constexpr int64_t kStallMs = 10000;
+
+    struct Services {
+        UiThread& ui;
+        // UI thread, on the first signal: the Close path.
+        std::function<void()> closePath;
+        // The signals' thread, right before the process ends at once: removes
+        // what must not stay behind and is safe to remove from any thread.
+        std::function<void()> beforeEndingAtOnce;
+    };
+
+    explicit SessionEnd(Services services);
+    ~SessionEnd();
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    // Catches the signals (a process-wide handler, kept to the end) and starts
+    // the thread that reads them. Signals that came earlier are read then.
+    void Start();
+    // The end moved on (a step done, the client gone); any thread.
+    void Progress();
+    // Ends the thread; later signals are caught and not acted on.
+    void Stop();
+
+private:
+    void Run();
+    [[noreturn]] void EndAtOnce(int signal);
+
+    const Services services;
+    UiCalls calls{services.ui};
+    WakeEvent stop;
+    std::thread thread;
+    std::atomic<int64_t> lastProgress{0};
+};
+
+}  // namespace kv
