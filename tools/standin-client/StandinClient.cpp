@@ -162,11 +162,15 @@ void StandinClient::SendProgress(float percent) {
 }
 
 bool StandinClient::WaitFor(uint16_t id, int limitMs, Received* found) {
+    return WaitForAny({id}, limitMs, found);
+}
+
+bool StandinClient::WaitForAny(std::initializer_list<uint16_t> ids, int limitMs, Received* found) {
     std::unique_lock lock(mutex);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
         for (auto it = inbox.begin(); it != inbox.end(); ++it) {
-            if (it->id != id)
+            if (std::find(ids.begin(), ids.end(), it->id) == ids.end())
                 continue;
             if (found)
                 *found = *it;
@@ -187,10 +191,20 @@ int StandinClient::Run() {
     for (size_t i = 1; i < arguments.size(); ++i)
         line += " [" + arguments[i] + "]";
     RecordLine(line);
+    const int exitCode = Act();
+    if (connected)
+        RecordLine("exit " + std::to_string(exitCode));
+    return exitCode;
+}
+
+int StandinClient::Act() {
+    SleepMs(Number("connectdelay", 0));
     ReadingChannel().Start();
     WritingChannel().Start();
     if (!WritingChannel().HoldsHandle() || !ReadingChannel().HoldsHandle())
         return 3;
+    connected = true;
+    RecordLine("pid " + std::to_string(getpid()));
     if (scenario == "crash") {
         const rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // a crash on purpose leaves no core file
@@ -209,7 +223,9 @@ int StandinClient::Run() {
     size_t offset = 8;
     cacheFolder = TextAt(reply.body, offset);
     userFolder = TextAt(reply.body, offset);
-    WaitFor(28, 2000);
+    Received title;
+    if (WaitForAny({28, 11}, 2000, &title) && title.id == 11)
+        return OnCloseRequest();
 
     const float progress = static_cast<float>(Number("progress", scenario == "early" ? 10 : 100));
     if (scenario == "malformed")
@@ -292,6 +308,8 @@ int StandinClient::Serve() {
 int StandinClient::OnCloseRequest() {
     const int exitCode = static_cast<int>(Number("exitcode", 0));
     const long long linger = Number("linger", 4000);
+    if (Parameter("positiononclose") == "1")
+        SendPosition();
     if (scenario == "stopkill") {
         Send(12);
         SleepMs(linger);

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,7 +21,12 @@ namespace kv {
 // then every message received), "linger <ms>", "oldframing 1", "pace <ms>"
 // (progress in tenths, that long apart), "askquit 1" (asks to quit with 32
 // once its window is up, whatever the scenario), "askoptions 1" (asks for the
-// options dialog with 27 once its window is up).
+// options dialog with 27 once its window is up), "connectdelay <ms>" (opens
+// the pipes that much later, as a client slow to start would), "positiononclose
+// 1" (reports its window record with 26 when told to close, before it ends).
+// Once connected, the record also holds "pid <n>" after the arguments, and
+// "exit <n>" when the client ends of its own accord. Told to close in place of the title, the
+// client closes at once.
 //
 // Scenarios: normal (progress, window up, then the exit code; closes on 11),
 // early (exit below 25 %), problems (reports a problem), badversion (version 5),
@@ -67,6 +73,9 @@ private:
     void SendProgress(float percent);
     // Waits for a message with the id for at most limitMs; true when it came.
     bool WaitFor(uint16_t id, int limitMs, Received* found = nullptr);
+    // The same for the first of several ids.
+    bool WaitForAny(std::initializer_list<uint16_t> ids, int limitMs, Received* found = nullptr);
+    int Act();
     // Handles messages until the scenario says the client ends; the exit code.
     int Serve();
     int OnCloseRequest();
@@ -86,6 +95,7 @@ private:
     std::deque<Received> inbox;
     std::vector<std::string> recorded;  // the record file's lines
     bool disconnected = false;
+    bool connected = false;  // both pipes were open
     std::string cacheFolder, userFolder;
 };
 
