@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/platform/PipeSocket.h"
 #include "support/TempDir.h"
 #include "support/CaseName.h"
@@ -285,6 +289,55 @@ TEST_F(ClientLinkIntegrationTest, CloseRequestedBeforeTheHandshakeIsSentAfterThe
     EXPECT_TRUE(process.KillTimerRunning());
 }
 
+// The session ends before the client is ready: the launcher ends at once,
+// and its end, waiting for the client with the link open, answers the late
+// handshake with the close in place of the title. Requests that would open a
+// window are no longer answered then; the window record is still stored.
+TEST_F(ClientLinkIntegrationTest, SessionEndBeforeTheHandshakeIsPassedOnAtTheEnd) {
+    RunClient();
+    link.Quit().EndSession();
+    EXPECT_EQ(rig.log.Entries(), std::vector<std::string>{"Exit.Exit"});
+    EXPECT_TRUE(link.View().Facts().closeRequested);
+    // The main loop has ended: only the end serves the link now.
+    const auto serveUntilReadable = [&] {
+        for (int i = 0; i < 500 && !peer.Readable(); ++i) {
+            link.ServeAtEnd();
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+    peer.Send(Message(Handshake, {0, 4}, 4));
+    serveUntilReadable();
+    ASSERT_TRUE(peer.Receive());
+    serveUntilReadable();
+    EXPECT_EQ(peer.Receive(), (Bytes{0, 11, 0, 1}));
+    EXPECT_TRUE(process.KillTimerRunning());
+    process.StopKillTimer();
+
+    rig.log.Clear();
+    peer.Send(Message(OpenOptions));
+    peer.Send(Message(Quit));
+    peer.Send(Message(MovesBegin));
+    peer.Send(Message(Position, {0, 1, 0, 2, 0, 3, 'e', 'n', 'd'}));
+    for (int i = 0; i < 500 && positions.Load() != Bytes{'e', 'n', 'd'}; ++i) {
+        link.ServeAtEnd();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(positions.Load(), (Bytes{'e', 'n', 'd'}));
+    EXPECT_EQ(rig.log.Entries(), std::vector<std::string>{"Dialogs.SetAnchor 1 2"});
+}
+
+// With the client ready, the session's end tells it to close once, and ends
+// the launcher, however often it comes.
+TEST_F(ClientLinkIntegrationTest, SessionEndTellsAReadyClientOnce) {
+    RunClient();
+    Ready();
+    link.Quit().EndSession();
+    EXPECT_EQ(Receive(), (Bytes{0, 11, 0, 1}));
+    link.Quit().EndSession();
+    EXPECT_FALSE(Receive(100ms));
+    EXPECT_EQ(rig.log.Count("Exit.Exit"), 2);
+}
+
 TEST_F(ClientLinkIntegrationTest, QuitWithoutAWritableLinkClosesTheLauncherWindow) {
     RunClient();
     link.Quit().RequestQuit();  // still in the handshake: CloseClient cannot go
@@ -329,6 +382,55 @@ TEST_F(ClientLinkIntegrationTest, MessageFloodWaitsAtTheBoundAndLosesNothing) {
     EXPECT_LE(rig.ui.Pending(), 2u);
     ASSERT_TRUE(rig.ui.RunUntil([&] { return sent && link.View().Facts().ProblemCount() == kProblems; }));
     client.join();
+}
+
+}  // namespace
+
+}  // namespace kv
+
+namespace kv {
+
+namespace {
+
+// Killed launchers leave their socket files; a start removes those of dead
+// launchers and those nothing is bound at, and no other.
+TEST(ClientLinkSocketsTest, LeftoverSocketsOfDeadLaunchersAreRemoved) {
+    TempDir dir;
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    const std::string folder = PipeSocket::RuntimeFolder();
+    ASSERT_FALSE(folder.empty());
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const uint64_t alive = static_cast<uint64_t>(getppid());
+    const auto leaveStale = [](const std::string& path) {
+        const int listener = PipeSocket::Listen(path);
+        ASSERT_GE(listener, 0) << path;
+        PipeSocket::Close(listener);  // killed: the file stays
+    };
+    const std::vector<std::string> deads = ClientLink::SocketPaths(static_cast<uint64_t>(dead));
+    for (const std::string& path : deads)
+        leaveStale(path);
+    const std::string unbound = ClientLink::SocketPaths(alive)[0];
+    leaveStale(unbound);
+    const std::string own = ClientLink::SocketPaths(CurrentProcessId())[0];
+    leaveStale(own);
+    const std::string others = folder + "/SomeoneElse_1_i";
+    leaveStale(others);
+    const std::string listening = ClientLink::SocketPaths(alive)[1];
+    const int listener = PipeSocket::Listen(listening);
+    ASSERT_GE(listener, 0);
+
+    EXPECT_EQ(ClientLink::RemoveLeftoverSockets(), 3u);
+
+    EXPECT_THAT(PipeSocket::SocketNames(folder),
+                ::testing::UnorderedElementsAre(own.substr(folder.size() + 1), others.substr(folder.size() + 1),
+                                                listening.substr(folder.size() + 1)));
+    PipeSocket::Close(listener);
+    for (const std::string& path : {own, others, listening})
+        PipeSocket::RemoveFile(path);
 }
 
 }  // namespace

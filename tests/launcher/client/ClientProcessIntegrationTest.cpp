@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <csignal>
 
 #include "ClientTestRig.h"
 #include "support/TempDir.h"
@@ -90,6 +91,29 @@ TEST_F(ClientProcessTest, EndOfTheLauncherWaitsForTheClientWithoutEndingIt) {
     EXPECT_EQ(ExitCode(), 7) << "ended by the launcher";
     EXPECT_NE(process.Launch(kStandin, {"scenario", "normal"}, {}), 0) << "started after the end";
     EXPECT_FALSE(process.Running());
+}
+
+// A client that never connects cannot be told to close: the end serves the
+// link while it waits, gives up after its limit and leaves the client running.
+TEST_F(ClientProcessTest, EndLeavesAClientThatNeverConnectsRunning) {
+    ASSERT_EQ(Launch({"scenario", "normal", "connectdelay", "60000"}), 0);
+    int served = 0;
+    const auto start = std::chrono::steady_clock::now();
+    process.WaitForExit([&] { ++served; }, 400ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_GT(served, 0) << "the link was not served while waiting";
+    EXPECT_EQ(::kill(process.Pid(), 0), 0) << "the client was ended";
+    EXPECT_EQ(Count("Exit.Exit"), 0);
+    ::kill(process.Pid(), SIGKILL);
+}
+
+// One that is ready is waited for until it ends, however long past the limit.
+TEST_F(ClientProcessTest, EndWaitsForAReadyClientPastTheLimit) {
+    ASSERT_EQ(Launch({"scenario", "normal", "exitcode", "4", "pace", "100"}), 0);
+    ASSERT_TRUE(Ready());
+    process.WaitForExit([&] { rig.ui.RunPending(); }, 0ms);
+    EXPECT_FALSE(process.Running());
+    EXPECT_EQ(ExitCode(), 4);
 }
 
 TEST_F(ClientProcessTest, ExitBelowQuarterLeadsToTheGraphicsPrompt) {

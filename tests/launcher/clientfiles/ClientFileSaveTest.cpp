@@ -1,15 +1,22 @@
 // What a client-file save leaves when it is cut short, and what the next start
 // removes: real files in a temporary install folder.
 #include "launcher/clientfiles/ClientFileSave.h"
+#include "launcher/clientfiles/ClientFileWriter.h"
+#include "libs/platform/FileSizeLimit.h"
 #include "libs/files/FileSystem.h"
 
 #include "support/TempDir.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +106,105 @@ TEST_F(LeftoverSavesTest, NeverFollowsALink) {
     ASSERT_EQ(symlink(elsewhere.c_str(), linkedInstall.c_str()), 0);
     EXPECT_EQ(RemoveLeftoverClientFileSaves(linkedInstall, {"world.pak"}), 0u);
     EXPECT_TRUE(IsFile(victim));
+}
+
+// Names up to the system's limit of 255 bytes are saved; the temporary name is
+// cut to fit (never inside a character), and what a kill leaves of it is known.
+TEST_F(LeftoverSavesTest, NamesUpToTheLimitAreSavedAndTheirLeftoversKnown) {
+    const std::string twoByte = "\xC3\xA9";  // one character, two bytes
+    std::string acrossTheCut(239, 'a');
+    while (acrossTheCut.size() < 253)
+        acrossTheCut += twoByte;
+    const std::vector<std::string> names = {std::string(240, 'n'), std::string(246, 'n') + ".pak",
+                                            std::string(255, 'n'), acrossTheCut};
+    ASSERT_TRUE(CreateDirectories(install));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const std::string pattern = ClientFileTemporaryPattern(install + "/" + name);
+        const std::string temporary = pattern.substr(install.size() + 1);
+        EXPECT_LE(temporary.size(), 255u);
+        // The stem ends in a whole character: never in a lead byte without its rest.
+        EXPECT_NE(static_cast<unsigned char>(temporary[temporary.size() - 16]) & 0xC0, 0xC0u) << "cut inside";
+        const std::string bytes(70000, 'z');
+        const ClientFileSaveResult saved =
+            SaveClientFile(install + "/" + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
+        EXPECT_TRUE(saved.Saved()) << saved.error;
+        std::string read;
+        EXPECT_TRUE(ReadWholeFile(install + "/" + name, read) && read == bytes);
+
+        const std::string leftover = temporary.substr(0, temporary.size() - 6) + "Ab12Cd";
+        EXPECT_TRUE(IsClientFileTemporaryName(leftover, name));
+        Put(leftover);
+        EXPECT_EQ(RemoveLeftoverClientFileSaves(install, {name}), 1u);
+        EXPECT_TRUE(IsFile(install + "/" + name));
+    }
+}
+
+// Two launchers on one folder: a save the other is still writing is locked by
+// it and stays; a leftover nobody holds goes.
+TEST_F(LeftoverSavesTest, ASaveAnotherLauncherIsWritingStays) {
+    ASSERT_TRUE(CreateDirectories(install));
+    const std::string leftover = Put("world.pak.partial-Ab12Cd");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        ClientFileWriter writer;
+        const uint8_t half[] = {'h', 'a', 'l', 'f'};
+        const bool open = writer.Open(install + "/world.pak", false).Saved() && writer.Write(half, 4).Saved();
+        const char answer = open ? '1' : '0';
+        [[maybe_unused]] const ssize_t told = write(ready[1], &answer, 1);
+        pause();  // at work until killed
+        _exit(0);
+    }
+    ASSERT_GT(other, 0);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, '1');
+
+    EXPECT_EQ(RemoveLeftoverClientFileSaves(install, {"world.pak"}), 1u);
+    EXPECT_FALSE(PathExists(leftover));
+    std::vector<std::string> saves;
+    for (const auto& entry : std::filesystem::directory_iterator(install))
+        saves.push_back(entry.path().filename());
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(IsClientFileTemporaryName(saves[0], "world.pak"));
+
+    // Killed, the other launcher holds nothing any more: the next start cleans.
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(RemoveLeftoverClientFileSaves(install, {"world.pak"}), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(install));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Under a file-size limit (ulimit -f), with SIGXFSZ ignored as the launcher
+// does, a save that outgrows it fails as a short write with EFBIG (the
+// full-disk case); without that the process would die on the spot.
+TEST_F(LeftoverSavesTest, FileSizeLimitIsAShortWrite) {
+    ASSERT_TRUE(CreateDirectories(install));
+    const auto saveUnderLimit = [&](bool ignoreSignal) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (ignoreSignal)
+                IgnoreFileSizeLimitSignal();
+            const rlimit limit{16384, 16384};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string bytes(100000, 'z');
+            const ClientFileSaveResult saved = SaveClientFile(
+                install + "/big.pak", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
+            _exit(saved.code == FatalCode::ShortWrite && saved.error == EFBIG ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    };
+    const int ignored = saveUnderLimit(true);
+    EXPECT_TRUE(WIFEXITED(ignored) && WEXITSTATUS(ignored) == 0) << ignored;
+    EXPECT_TRUE(std::filesystem::is_empty(install)) << "the temporary file stayed";
+    const int defaulted = saveUnderLimit(false);
+    EXPECT_TRUE(WIFSIGNALED(defaulted) && WTERMSIG(defaulted) == SIGXFSZ) << defaulted;
 }
 
 TEST_F(LeftoverSavesTest, MissingFoldersRemoveNothing) {

@@ -1,0 +1,247 @@
+// The end of a player's session reaches the real launcher as a signal (SIGTERM
+// at a logout, SIGHUP, SIGINT): it ends as its Close button would, storing
+// what the client sent and leaving nothing behind, and never ends the client.
+#include "E2eGame.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace kv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Polls until done() holds; false when limitMs passed first.
+template <typename Done>
+bool WaitUntil(Done done, int limitMs = E2eGame::kLaunchMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool HasLine(const std::vector<std::string>& record, const std::string& prefix) {
+    for (const std::string& line : record) {
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The stand-in client's process id from its record; 0 before it is there.
+pid_t ClientPid(const std::vector<std::string>& record) {
+    for (const std::string& line : record) {
+        if (line.rfind("pid ", 0) == 0)
+            return static_cast<pid_t>(std::stol(line.substr(4)));
+    }
+    return 0;
+}
+
+bool ProcessRuns(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+class SessionEndE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A runtime folder of this test's own, so its socket files can be counted.
+        fs::create_directories(RuntimeFolder());
+        fs::permissions(RuntimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
+    }
+    void TearDown() override {
+        // A client left running on purpose ends with its test.
+        const pid_t client = ClientPid(game.ClientRecord());
+        if (ProcessRuns(client))
+            ::kill(client, SIGKILL);
+    }
+
+    std::string RuntimeFolder() const { return game.Home() + "/run"; }
+    std::unique_ptr<LauncherProcess> Launch() {
+        return game.Launch({"--configURI", game.ConfigUri()}, {{"XDG_RUNTIME_DIR", RuntimeFolder()}});
+    }
+    std::vector<std::string> SocketFiles() const {
+        std::vector<std::string> sockets;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(RuntimeFolder() + "/kelvane", error)) {
+            if (entry.is_socket())
+                sockets.push_back(entry.path().filename());
+        }
+        return sockets;
+    }
+    std::vector<std::string> Record() const { return game.ClientRecord(); }
+    bool ClientGot(const std::string& prefix) const { return HasLine(Record(), prefix); }
+    // The UI library's settings file that holds the client's window record.
+    std::string StoredWindowRecord() const {
+        std::error_code error;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(LauncherProcess::ConfigHome(game.Home()), error)) {
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("client_position=", 0) == 0)
+                    return line.substr(std::string("client_position=").size());
+            }
+        }
+        return {};
+    }
+    // Ends the launcher with signals; its exit status.
+    int EndsWith(LauncherProcess& launcher) {
+        int status = -1;
+        EXPECT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status)) << "the launcher did not end";
+        return status;
+    }
+
+    E2eGame game;
+};
+
+// A logout while the client files come: the transfers stop, the partial file
+// and the socket files go, and the launcher ends as Close would (status 0).
+TEST_F(SessionEndE2eTest, SigtermDuringTheDownloadLeavesNothingBehind) {
+    ASSERT_TRUE(game.Serve({"--fault-match", "world.pak", "--stall-after", "4096"})) << game.Error();
+    auto launcher = Launch();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& name : game.StrayInstalledNames()) {
+            if (name.rfind("world.pak.partial-", 0) == 0)
+                return true;
+        }
+        return false;
+    })) << "the save of world.pak never began";
+    ASSERT_THAT(SocketFiles(), ::testing::SizeIs(2)) << "the client's sockets wait for it";
+
+    ASSERT_EQ(::kill(launcher->Pid(), SIGTERM), 0);
+
+    EXPECT_EQ(EndsWith(*launcher), 0);
+    EXPECT_EQ(launcher->FatalText(), "");
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
+    EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+    EXPECT_TRUE(Record().empty()) << "a client was started after the end began";
+}
+
+// A logout while the game runs: the client is told to close, sends its window
+// record and ends on its own; the record is in the settings file.
+TEST_F(SessionEndE2eTest, SigtermWhileTheClientRunsStoresItsWindowRecord) {
+    game.SetClientParameter("wait", "1");
+    game.SetClientParameter("positiononclose", "1");
+    game.SetClientParameter("position", "321,123");
+    game.SetClientParameter("exitcode", "5");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = Launch();
+    ASSERT_TRUE(WaitUntil([&] { return ClientGot("recv 31 "); })) << "the client's window never came up";
+    ASSERT_EQ(StoredWindowRecord(), "");
+
+    ASSERT_EQ(::kill(launcher->Pid(), SIGTERM), 0);
+
+    EndsWith(*launcher);
+    EXPECT_EQ(launcher->FatalText(), "");
+    const auto record = Record();
+    EXPECT_TRUE(HasLine(record, "recv 11 ")) << "the client was not told to close";
+    EXPECT_TRUE(HasLine(record, "exit 5")) << "the client did not end on its own";
+    // "standin-window 321,123" in base64.
+    EXPECT_EQ(StoredWindowRecord(), "c3RhbmRpbi13aW5kb3cgMzIxLDEyMw==");
+    EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
+}
+
+// A logout before the client has opened its pipes: the end waits for it, and
+// its handshake is answered with the close in place of the title.
+TEST_F(SessionEndE2eTest, SigtermBeforeTheClientConnectedIsPassedOnAtItsHandshake) {
+    game.SetClientParameter("connectdelay", "1500");
+    game.SetClientParameter("wait", "1");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = Launch();
+    ASSERT_TRUE(WaitUntil([&] { return HasLine(Record(), "args "); })) << "the client never started";
+    ASSERT_EQ(ClientPid(Record()), 0) << "connected already";
+
+    ASSERT_EQ(::kill(launcher->Pid(), SIGTERM), 0);
+
+    EXPECT_EQ(EndsWith(*launcher), 0);
+    const auto record = Record();
+    EXPECT_TRUE(HasLine(record, "recv 1 ")) << "the handshake was not answered";
+    EXPECT_TRUE(HasLine(record, "recv 11 ")) << "the close was not passed on";
+    EXPECT_FALSE(HasLine(record, "recv 28 ")) << "the title went out in place of the close";
+    EXPECT_TRUE(HasLine(record, "exit 0")) << "the client did not end on its own";
+    EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+}
+
+// A client that holds its end back (it stops the kill timer and lingers): a
+// second signal ends the launcher at once, as that signal would, and an end
+// without progress does so by itself a few seconds later. The client runs on.
+TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheClient) {
+    game.SetClientParameter("scenario", "stopkill");
+    game.SetClientParameter("linger", "120000");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    struct Case {
+        const char* name;
+        int second;  // 0: none
+        int status;
+    } cases[] = {{"second signal", SIGINT, 128 + SIGINT}, {"stalled end", 0, 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.ForgetClientRecord();
+        auto launcher = Launch();
+        ASSERT_TRUE(WaitUntil([&] { return ClientGot("recv 31 "); })) << "the client's window never came up";
+        ASSERT_EQ(::kill(launcher->Pid(), SIGTERM), 0);
+        ASSERT_TRUE(WaitUntil([&] { return ClientGot("recv 11 "); })) << "the client was not told to close";
+        if (c.second != 0) {
+            ASSERT_EQ(::kill(launcher->Pid(), c.second), 0);
+        }
+
+        EXPECT_EQ(EndsWith(*launcher), c.status);
+        const pid_t client = ClientPid(Record());
+        EXPECT_TRUE(ProcessRuns(client)) << "the client was ended";
+        EXPECT_FALSE(ClientGot("exit ")) << "the client was ended";
+        EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+        ::kill(client, SIGKILL);
+    }
+}
+
+// A client file whose name takes 250 of the 255 bytes a name may have is
+// saved and started like any other.
+TEST_F(SessionEndE2eTest, ClientFileWithALongNameIsInstalled) {
+    const std::string longName = std::string(246, 'n') + ".pak";
+    game.PutFile(longName, std::string(64 * 1024, 'L'));
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = Launch();
+
+    EXPECT_EQ(EndsWith(*launcher), 0);
+    EXPECT_EQ(launcher->FatalText(), "");
+    EXPECT_TRUE(game.InstalledBytes(longName) == game.ServedBytes(longName));
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
+}
+
+// Under a file-size limit (ulimit -f) a client file that outgrows it is the
+// full-disk case: the fatal box with code 16, not a silent death by SIGXFSZ.
+TEST_F(SessionEndE2eTest, FileSizeLimitShowsTheFullDiskError) {
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = std::make_unique<LauncherProcess>(
+        game.Home(),
+        std::vector<std::string>{"--fsize=262144", "--", std::string(KV_BUILD_DIR) + "/kelvane-launcher",
+                                 "--configURI", game.ConfigUri()},
+        std::map<std::string, std::string>{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}},
+        "/usr/bin/prlimit");
+
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+
+    EXPECT_TRUE(end.boxShown);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 16);
+    EXPECT_THAT(end.text, ::testing::StartsWith(std::string(E2eTexts::kSaveError) + " (16)"));
+    EXPECT_THAT(game.StrayInstalledNames(), ::testing::IsEmpty());
+}
+
+}  // namespace
+
+}  // namespace kv
