@@ -24,39 +24,35 @@ void ClientInbox::HandleTurn() {
         std::lock_guard lock(mutex);
         turnPosted = false;  // this call has begun
     }
-    for (size_t handled = 0; handled < kPerTurn; ++handled) {
-        Message message;
-        {
-            std::lock_guard lock(mutex);
-            if (waiting.empty())
-                return;
-            message = std::move(waiting.front());
-            waiting.pop_front();
-            // A message may open a dialog whose own event loop must go on
-            // handling what follows, in order, while this call waits for it.
-            PostTurnLocked();
-        }
-        room.notify_one();
+    Message message;
+    // A message may open a dialog whose own event loop must go on handling
+    // what follows, in order, while this call waits for it: the next turn is
+    // posted before each message is handled.
+    for (size_t handled = 0; handled < kPerTurn && TakeNext(message, true); ++handled)
         hooks.handle(message);
-    }
     // Let the event loop draw and take input before the rest.
     std::lock_guard lock(mutex);
     PostTurnLocked();
 }
 
 void ClientInbox::HandleWaiting() {
-    for (size_t handled = 0; handled < kMaxWaiting; ++handled) {
-        Message message;
-        {
-            std::lock_guard lock(mutex);
-            if (waiting.empty())
-                return;
-            message = std::move(waiting.front());
-            waiting.pop_front();
-        }
-        room.notify_one();
+    Message message;
+    for (size_t handled = 0; handled < kMaxWaiting && TakeNext(message, false); ++handled)
         hooks.handle(message);
+}
+
+bool ClientInbox::TakeNext(Message& message, bool postNextTurn) {
+    {
+        std::lock_guard lock(mutex);
+        if (waiting.empty())
+            return false;
+        message = std::move(waiting.front());
+        waiting.pop_front();
+        if (postNextTurn)
+            PostTurnLocked();
     }
+    room.notify_one();
+    return true;
 }
 
 void ClientInbox::PostTurnLocked() {

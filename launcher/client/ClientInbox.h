@@ -48,6 +48,8 @@ private:
     // UI thread: handles up to kPerTurn waiting messages, then posts itself
     // again while more wait.
     void HandleTurn();
+    // Takes the first waiting message out; false when none waits.
+    bool TakeNext(Message& message, bool postNextTurn);
     // Posts a HandleTurn call while messages wait and none is on its way
     // (mutex held).
     void PostTurnLocked();

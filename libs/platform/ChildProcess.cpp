@@ -116,26 +116,14 @@ int ChildProcess::Wait() {
 }
 
 bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
-    int fd;
-    {
-        std::lock_guard lock(mutex);
-        if (pidfd < 0 || reaped)
-            return true;
-        fd = pidfd;
-        waiting = true;
-    }
-    // A pidfd becomes readable when its process ends.
-    pollfd entry{fd, POLLIN, 0};
-    int r;
-    do {
-        r = poll(&entry, 1, static_cast<int>(timeout.count()));
-    } while (r < 0 && errno == EINTR);
-    std::lock_guard lock(mutex);
-    waiting = false;
-    return r != 0;
+    return PollForEnd(-1, static_cast<int>(timeout.count()));
 }
 
 bool ChildProcess::WaitUntilEnded(int wakeFd) {
+    return PollForEnd(wakeFd, -1);
+}
+
+bool ChildProcess::PollForEnd(int wakeFd, int timeoutMs) {
     int fd;
     {
         std::lock_guard lock(mutex);
@@ -144,10 +132,11 @@ bool ChildProcess::WaitUntilEnded(int wakeFd) {
         fd = pidfd;
         waiting = true;
     }
+    // A pidfd becomes readable when its process ends; poll skips a wakeFd of -1.
     pollfd entries[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     int r;
     do {
-        r = poll(entries, 2, -1);
+        r = poll(entries, 2, timeoutMs);
     } while (r < 0 && errno == EINTR);
     std::lock_guard lock(mutex);
     waiting = false;

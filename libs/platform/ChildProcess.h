@@ -53,6 +53,10 @@ public:
     static int WindowsErrorOfStart(int error);
 
 private:
+    // True once the child has ended (or on a failure); false when wakeFd
+    // became readable or the time passed first.
+    bool PollForEnd(int wakeFd, int timeoutMs);
+
     std::mutex mutex;  // guards pidfd against Close and Terminate racing Wait
     int pidfd = -1;
     int pid = 0;
