@@ -206,8 +206,15 @@ void LauncherApp::WaitForClientAtEnd() {
     // stays open meanwhile, so a client that connects now learns at its
     // handshake of a close asked for before, and its window record is stored.
     ClientLinkFacts::State seen = clientLink.View().Facts().state;
+    bool sessionEnding = false;
     clientProcess.WaitForExit(
-        [this, &seen] {
+        [this, &seen, &sessionEnding] {
+            // A session that ends while the launcher already waits here (after
+            // a fatal error, say) still tells the client to close.
+            if (!sessionEnding && sessionEnd.Requested()) {
+                sessionEnding = true;
+                clientLink.Quit().EndSession();
+            }
             clientLink.ServeAtEnd();
             const ClientLinkFacts::State now = clientLink.View().Facts().state;
             if (now != seen)

@@ -49,6 +49,7 @@ void SessionEnd::Run() {
         if (signal > 0) {
             first = signal;
             Progress();
+            requested = true;
             calls.Post(services.closePath);
         } else if (SteadyMilliseconds() - lastProgress.load() > kStallMs) {
             EndAtOnce(first);

@@ -42,6 +42,9 @@ public:
     void Start();
     // The end moved on (a step done, the client gone); any thread.
     void Progress();
+    // A first signal has come (its Close path is posted to the UI thread,
+    // where it runs unless the main loop has ended already).
+    bool Requested() const { return requested.load(); }
     // Ends the thread; later signals are caught and not acted on.
     void Stop();
 
@@ -54,6 +57,7 @@ private:
     WakeEvent stop;
     std::thread thread;
     std::atomic<int64_t> lastProgress{0};
+    std::atomic<bool> requested{false};
 };
 
 }  // namespace kv
