@@ -46,6 +46,15 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
 
 int ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
                         const std::string& workingFolder) {
+    return Spawn(program, arguments, keepTerminal, workingFolder, -1);
+}
+
+int ChildProcess::StartWithOutput(const std::string& program, const std::vector<std::string>& arguments, int outputFd) {
+    return Spawn(program, arguments, true, std::string(), outputFd);
+}
+
+int ChildProcess::Spawn(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
+                        const std::string& workingFolder, int outputFd) {
     if (pid > 0)
         return EBUSY;
     SpawnSetup setup;
@@ -53,6 +62,10 @@ int ChildProcess::Start(const std::string& program, const std::vector<std::strin
         posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
+    }
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 1);
     }
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!workingFolder.empty())

@@ -24,6 +24,9 @@ public:
     // The same, the child starting in workingFolder (the caller's own when empty).
     int Start(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
               const std::string& workingFolder);
+    // Starts program with its standard output on outputFd (the writing end of
+    // a pipe, say), its input from /dev/null and its errors the caller's.
+    int StartWithOutput(const std::string& program, const std::vector<std::string>& arguments, int outputFd);
 
     // Blocks until the child has ended and reaps it. Its exit code: the low 8
     // bits of its status, 128 + signal when a signal killed it, or the code
@@ -56,6 +59,9 @@ private:
     // True once the child has ended (or on a failure); false when wakeFd
     // became readable or the time passed first.
     bool PollForEnd(int wakeFd, int timeoutMs);
+    // keepTerminal as for Start; outputFd, when not -1, replaces the output.
+    int Spawn(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
+              const std::string& workingFolder, int outputFd);
 
     std::mutex mutex;  // guards pidfd against Close and Terminate racing Wait
     int pidfd = -1;

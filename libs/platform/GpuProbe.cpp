@@ -2,6 +2,7 @@
 
 #include "libs/platform/DrmAdapters.h"
 #include "libs/platform/EglProbe.h"
+#include "libs/platform/GlProbeChild.h"
 #include "libs/platform/GpuFixture.h"
 
 #include <cstdio>
@@ -59,7 +60,7 @@ GpuDescription ProbeGpu() {
         return {};
     }
     std::vector<DrmAdapter> adapters = ReadDrmAdapters();
-    return DescribeGpu(PickPrimaryAdapter(adapters), ProbeOpenGl());
+    return DescribeGpu(PickPrimaryAdapter(adapters), GlProbeChild().Run());
 }
 
 }  // namespace kv

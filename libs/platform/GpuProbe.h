@@ -29,7 +29,8 @@ struct GpuDescription {
 
 // Describes this machine: from the file named by KV_GPU_FIXTURE when that is
 // set (an unreadable fixture is reported on standard error and describes a
-// machine without graphics), else from /sys/class/drm and an EGL probe.
+// machine without graphics), else from /sys/class/drm and an EGL probe run in
+// a child process (GlProbeChild).
 GpuDescription ProbeGpu();
 
 // Puts a DRM adapter (may be null) and the OpenGL probe together.
