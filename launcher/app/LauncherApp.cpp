@@ -71,8 +71,10 @@ LauncherApp::LauncherApp() {
     CreateConfig();
     startup.RegisterUrlSchemes();
     SetMessagePump(PumpUiMessages);
+    // The main thread's own pools, before any worker's. The worker pool itself
+    // comes with the first HTTP transfer, after the window: its threads are
+    // no part of the start.
     InitThreadHeap(256);
-    TaskPool::CreateSingleton();
 }
 
 LauncherApp::~LauncherApp() {

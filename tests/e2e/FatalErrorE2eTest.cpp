@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace kv {
 
@@ -108,6 +109,35 @@ const FatalCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases),
                          CaseName());
+
+namespace {
+
+// Threads of the process whose name starts with prefix.
+size_t ThreadsNamed(pid_t pid, const std::string& prefix) {
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind(prefix, 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The worker pool comes with the first HTTP transfer: a launcher that ends
+// before any never starts its threads.
+TEST(WorkerPoolE2eTest, NoWorkerThreadsBeforeTheFirstTransfer) {
+    E2eGame game;
+    auto launcher = game.Launch({"--configURI", "ftp://127.0.0.1/k=5/game_config.ws"});
+    ASSERT_FALSE(WaitForVisibleWindow("Error", E2eGame::kWindowMs).empty()) << "no error box appeared";
+    EXPECT_EQ(ThreadsNamed(launcher->Pid(), "TPSingleton"), 0u);
+    const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, 3);
+}
 
 class FolderE2eTest : public ::testing::Test {
 protected:
