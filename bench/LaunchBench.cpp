@@ -7,22 +7,35 @@
 //   2. a second start over the intact install, against
 //      `rhash --crc32 --whirlpool` over the same files, with the launcher's
 //      resident memory once the game client runs;
-//   3. start to loading window shown, against a bare wxWidgets frame;
-//   4. the launcher's CPU time while a download waits on a stalled server
-//      (goal: under 5 % of one core), beside curl waiting on the same stall.
+//   3. the launcher's CPU time while a download waits on a stalled server
+//      (goal: under 5 % of one core), beside curl waiting on the same stall;
+//   4. the launcher's weight against a bare wxWidgets frame (GTK's GL probe
+//      switched off for both), in interleaved rounds (launcher, frame,
+//      launcher, ...): start to window mapped (goal <= 1.2 x), and resident
+//      memory with a 1 MiB game while the client runs and the launcher is
+//      hidden (goal <= 1.3 x). The window is seen from the X server's own
+//      map events, not by polling. The load average is printed beside: the
+//      figures mean little on a busy machine.
 //
-// Usage: bench_LaunchBench [--files N] [--file-mib M] [--runs R]
+// Usage: bench_LaunchBench [--files N] [--file-mib M] [--runs R] [--rounds K]
+//        bench_LaunchBench --weight [--rounds K]
 // Without --files and --file-mib, 1 and 2 run for two shapes of game: many
 // mid-sized files (16 x 64 MiB) and few large ones (2 x 512 MiB); runs
-// default to 3. Not a test: it prints figures and ratios.
+// default to 3, rounds of 4 to 15. --weight runs 4 alone. Not a test: it
+// prints figures and ratios.
 #include "BuildConfig.h"
+#include "libs/platform/ToolkitGl.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -60,6 +73,8 @@ struct Shape {
 struct Settings {
     std::vector<Shape> shapes{{16, 64}, {2, 512}};
     int runs = 3;
+    int rounds = 15;
+    bool weightOnly = false;
 };
 
 // Memory of a launch, sampled while it runs.
@@ -106,6 +121,113 @@ double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// "median (min-max)" of a series, in the unit's own scale.
+std::string Spread(const std::vector<double>& values, const char* format) {
+    if (values.empty())
+        return "-";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[128];
+    const std::string pattern = std::string(format) + " (" + format + "-" + format + ")";
+    std::snprintf(text, sizeof text, pattern.c_str(), Median(values), *low, *high);
+    return text;
+}
+
+// The one-minute load average, so that figures from a busy machine show as such.
+double LoadAverage() {
+    double load[1] = {-1};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Sees top-level windows mapped and unmapped through the X server's structure
+// events: the moment a window is mapped, without polling for it.
+class WindowWatch {
+public:
+    WindowWatch() : display(XOpenDisplay(nullptr)) {
+        if (!display)
+            return;
+        XSetErrorHandler(IgnoreError);  // windows may go before they are asked about
+        pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    ~WindowWatch() {
+        if (display)
+            XCloseDisplay(display);
+    }
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+
+    bool Open() const { return display != nullptr; }
+
+    // Forgets the events so far: call before starting the program to watch.
+    void Drain() {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    // Seconds from start until a window of pid is mapped (that window in
+    // mapped); negative when none came within the limit.
+    double TimeToWindow(pid_t pid, Clock::time_point start, Window& mapped) {
+        return WaitFor(start, [&](const XEvent& event) {
+            if (event.type != MapNotify || WindowPid(event.xmap.window) != pid)
+                return false;
+            mapped = event.xmap.window;
+            return true;
+        });
+    }
+
+    // Waits until window is unmapped or destroyed; false when it stays.
+    bool WaitUntilGone(Window window) {
+        return WaitFor(Clock::now(), [&](const XEvent& event) {
+                   return (event.type == UnmapNotify && event.xunmap.window == window) ||
+                          (event.type == DestroyNotify && event.xdestroywindow.window == window);
+               }) >= 0;
+    }
+
+private:
+    static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+    template <typename Match>
+    double WaitFor(Clock::time_point start, Match match) {
+        while (SecondsSince(start) < 60) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                // Under a window manager a top-level window is reparented
+                // before it is mapped: its own events are asked for at once.
+                if (event.type == CreateNotify)
+                    XSelectInput(display, event.xcreatewindow.window, StructureNotifyMask);
+                if (match(event))
+                    return SecondsSince(start);
+            }
+            pollfd entry{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&entry, 1, 100);
+        }
+        return -1;
+    }
+
+    long WindowPid(Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    Display* display;
+    Atom pidAtom = None;
+};
 
 std::string ClientProgram() {
     return std::string(KV_BINARY_DIR) + "/tools/standin-client/standin-client";
@@ -155,6 +277,8 @@ public:
                 return 1;
             }
         }
+        if (settings.weightOnly)
+            return LauncherWeight() ? 0 : 1;
         bool ok = true;
         for (const Shape& next : settings.shapes) {
             shape = next;
@@ -163,6 +287,7 @@ public:
             ok = RunShape() && ok;
         }
         ok = StalledDownload() && ok;
+        ok = LauncherWeight() && ok;
         return ok ? 0 : 1;
     }
 
@@ -369,39 +494,98 @@ private:
         return true;
     }
 
-    // Seconds from the start of a program until a window of its process is
-    // mapped; negative when none came.
-    static double TimeToWindow(pid_t pid, Clock::time_point start) {
-        const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " >/dev/null 2>&1";
-        while (SecondsSince(start) < 30) {
-            if (std::system(search.c_str()) == 0)
-                return SecondsSince(start);
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
+    // A small game of its own in folder/name: the client and one 1 MiB file,
+    // served by target with the faults given, under the document given.
+    bool ServeSmallGame(StandinServer& target, const std::string& name, const std::string& document,
+                        const std::vector<std::string>& faults) {
+        const std::string small = folder / name;
+        game = std::make_unique<TempDir>();
+        WriteWholeFile(*game / "document.txt", document);
+        std::filesystem::create_directories(small);
+        std::filesystem::copy_file(ClientProgram(), small + "/" + kBinaryName);
+        WriteDataFile(small + "/" + DataName(0), 1 << 20, 0);
+        return StartServer(target, faults, small);
     }
 
-    // With the small stalled game: the window shows and stays while the
-    // download waits.
-    bool WindowShown(const StandinServer& stalled) {
-        std::vector<double> ours, theirs;
-        for (int run = 0; run < settings.runs; ++run) {
-            TempDir home;
-            const auto start = Clock::now();
-            LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(stalled)}, kEnglish);
-            ours.push_back(TimeToWindow(launcher.Pid(), start));
-
-            const auto frameStart = Clock::now();
-            const pid_t frame = StartBareFrame();
-            theirs.push_back(TimeToWindow(frame, frameStart));
-            ::kill(frame, SIGKILL);
-            ::waitpid(frame, nullptr, 0);
-        }
-        if (*std::min_element(ours.begin(), ours.end()) < 0 || *std::min_element(theirs.begin(), theirs.end()) < 0) {
-            std::printf("a window never appeared\n");
+    // One round of the launcher with the small game: start to window, then
+    // its resident memory once the client runs and the window is hidden.
+    bool LauncherRound(WindowWatch& watch, const StandinServer& small, std::vector<double>& seconds,
+                       std::vector<double>& mib) {
+        TempDir home;
+        watch.Drain();
+        const auto start = Clock::now();
+        LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(small)}, kEnglish);
+        Window window = 0;
+        const double shown = watch.TimeToWindow(launcher.Pid(), start, window);
+        if (shown < 0) {
+            std::printf("the launcher's window never appeared\n");
             return false;
         }
-        Report("start to window shown", Median(ours), "bare wxWidgets frame", Median(theirs));
+        const auto deadline = Clock::now() + 120s;
+        while (!ClientRunsUnder(launcher.Pid())) {
+            if (Clock::now() > deadline) {
+                std::printf("the launcher never started the client\n");
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!watch.WaitUntilGone(window))
+            std::printf("warning: the launcher's window stayed while the client ran\n");
+        std::this_thread::sleep_for(kSettle);
+        seconds.push_back(shown);
+        mib.push_back(Mib(StatusBytes(launcher.Pid(), "VmRSS:")));
+        return true;
+    }
+
+    // One round of the bare frame: start to window, then its resident memory.
+    static bool FrameRound(WindowWatch& watch, std::vector<double>& seconds, std::vector<double>& mib) {
+        watch.Drain();
+        const auto start = Clock::now();
+        const pid_t frame = StartBareFrame();
+        Window window = 0;
+        const double shown = watch.TimeToWindow(frame, start, window);
+        if (shown >= 0) {
+            std::this_thread::sleep_for(kSettle);
+            seconds.push_back(shown);
+            mib.push_back(Mib(StatusBytes(frame, "VmRSS:")));
+        }
+        ::kill(frame, SIGKILL);
+        ::waitpid(frame, nullptr, 0);
+        if (shown < 0)
+            std::printf("the bare frame's window never appeared\n");
+        return shown >= 0;
+    }
+
+    static void ReportAgainstFrame(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs,
+                                   const char* format, double goal) {
+        const double ratio = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
+        std::printf("%-34s launcher %s   bare wxWidgets frame %s   ratio %.2f (goal <= %.1f: %s)\n", what,
+                    Spread(ours, format).c_str(), Spread(theirs, format).c_str(), ratio, goal,
+                    ratio <= goal ? "met" : "missed");
+    }
+
+    // The launcher against a bare frame, interleaved: start to window, and
+    // resident memory with a 1 MiB game while the client runs.
+    bool LauncherWeight() {
+        WindowWatch watch;
+        if (!watch.Open()) {
+            std::printf("cannot open the X display\n");
+            return false;
+        }
+        StandinServer small;
+        if (!ServeSmallGame(small, "weight", "title=Benchmark\nparam=scenario=normal\nparam=wait=1\n", {}))
+            return false;
+        std::printf("Launcher weight: %d interleaved rounds, median (min-max); load average %.2f\n", settings.rounds,
+                    LoadAverage());
+        std::vector<double> ourSeconds, theirSeconds, ourMib, theirMib;
+        for (int round = 0; round < settings.rounds; ++round) {
+            if (!LauncherRound(watch, small, ourSeconds, ourMib) || !FrameRound(watch, theirSeconds, theirMib))
+                return false;
+        }
+        ReportAgainstFrame("start to window shown (s)", ourSeconds, theirSeconds, "%.3f", 1.2);
+        ReportAgainstFrame("resident, client running (MiB)", ourMib, theirMib, "%.1f", 1.3);
+        std::printf("%-34s %.2f\n", "load average after the rounds", LoadAverage());
+        game.reset();
         return true;
     }
 
@@ -442,19 +626,13 @@ private:
         return (CpuSeconds(pid) - before) / SecondsSince(start);
     }
 
-    // Start to window shown, then the CPU share while a download waits.
+    // The CPU share while a download waits.
     bool StalledDownload() {
-        // A small game of its own: the client and one file whose body stalls.
-        const std::string small = folder / "small";
-        game = std::make_unique<TempDir>();  // its document
-        WriteWholeFile(*game / "document.txt", "title=Benchmark\nparam=scenario=normal\n");
-        std::filesystem::create_directories(small);
-        std::filesystem::copy_file(ClientProgram(), small + "/" + kBinaryName);
-        WriteDataFile(small + "/" + DataName(0), 1 << 20, 0);
+        // A small game of its own whose one file stalls.
         StandinServer stalled;
-        if (!StartServer(stalled, {"--fault-match", DataName(0), "--stall-after", "4096"}, small))
+        if (!ServeSmallGame(stalled, "small", "title=Benchmark\nparam=scenario=normal\n",
+                            {"--fault-match", DataName(0), "--stall-after", "4096"}))
             return false;
-        const bool windowOk = WindowShown(stalled);
         TempDir home;
         LauncherProcess launcher(home.Path(), {"--configURI", ConfigUri(stalled)}, kEnglish);
         const auto deadline = Clock::now() + 120s;
@@ -481,8 +659,12 @@ private:
         ::waitpid(curl, nullptr, 0);
         std::printf("%-34s launcher %6.2f %% of one core (goal < 5 %%)   curl on the same stall %6.2f %%\n",
                     "CPU while a download is stalled", ours * 100, theirs * 100);
-        return windowOk;
+        return true;
     }
+
+    // How long a window stands before its memory is read: the start's
+    // short-lived allocations are behind it.
+    static constexpr auto kSettle = 1s;
 
     Settings settings;
     Shape shape{};
@@ -502,13 +684,19 @@ public:
 };
 
 int RunBareFrame(int argc, char** argv) {
+    SwitchOffToolkitGl();  // as the launcher does
     wxApp::SetInstance(new BareFrameApp);
     return wxEntry(argc, argv);
 }
 
 bool ParseSettings(int argc, char** argv, Settings& settings) {
     Shape chosen{0, 0};
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int first = 1;
+    if (argc > 1 && std::string(argv[1]) == "--weight") {
+        settings.weightOnly = true;
+        first = 2;
+    }
+    for (int i = first; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
         if (value <= 0)
@@ -519,12 +707,14 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
             chosen.fileMib = value;
         else if (flag == "--runs")
             settings.runs = value;
+        else if (flag == "--rounds")
+            settings.rounds = value;
         else
             return false;
     }
     if (chosen.files != 0 || chosen.fileMib != 0)
         settings.shapes = {{chosen.files ? chosen.files : 16, chosen.fileMib ? chosen.fileMib : 64}};
-    return argc % 2 == 1;
+    return (argc - first) % 2 == 0 && !(settings.weightOnly && (chosen.files || chosen.fileMib));
 }
 
 }  // namespace
@@ -539,7 +729,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
     Settings settings;
     if (!ParseSettings(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: %s [--files N] [--file-mib M] [--runs R]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--files N] [--file-mib M] [--runs R] [--rounds K]\n       %s --weight [--rounds K]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const char* display = std::getenv("DISPLAY");
