@@ -1,6 +1,7 @@
 #include "libs/platform/GlProbeChild.h"
 
 #include "libs/platform/ChildProcess.h"
+#include "libs/platform/FileSizeLimit.h"
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/GlProbeAnswer.h"
 
@@ -95,6 +96,9 @@ bool GlProbeChild::Requested(int argc, char** argv) {
 }
 
 int GlProbeChild::Answer() {
+    // The driver may write its shader cache: under a file-size limit that
+    // write must fail, not end the probe, as it does in the launcher itself.
+    IgnoreFileSizeLimitSignal();
     const std::string answer = FormatGlProbeAnswer(ProbeOpenGl());
     const bool written = WriteAllBytes(STDOUT_FILENO, answer.data(), answer.size());
     // Leaves at once: the drivers' exit handlers have nothing to keep, and
