@@ -1,5 +1,7 @@
 #include "libs/files/Path.h"
 
+#include "libs/platform/LinkFreeEntry.h"
+
 namespace kv {
 
 std::string JoinPath(std::string_view left, std::string_view right) {
@@ -23,6 +25,10 @@ std::string ParentPath(std::string_view path) {
     if (separator == 0)
         return "/";
     return std::string(path.substr(0, separator));
+}
+
+bool WithinPathLimit(std::string_view path) {
+    return path.size() < kSystemPathLimit && path.find('\0') == std::string_view::npos;
 }
 
 bool IsPlainAbsolutePath(std::string_view path) {

@@ -17,6 +17,9 @@ std::string& AppendPath(std::string& path, std::string_view part);
 // "/abc" gives "/", while "/" itself, the empty path and a path without a "/"
 // ("abc") give the empty path, which ends every walk up a path.
 std::string ParentPath(std::string_view path);
+// Shorter than the system's path limit and free of NUL: a path the system
+// can be handed at all.
+bool WithinPathLimit(std::string_view path);
 // Absolute, and without a "." or ".." name that could lead it elsewhere.
 bool IsPlainAbsolutePath(std::string_view path);
 // The path is the folder or lies below it, name by name ("/a/bc" is not
