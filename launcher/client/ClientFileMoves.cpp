@@ -1,12 +1,11 @@
 #include "launcher/client/ClientFileMoves.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "launcher/services/FileMoveProgress.h"
 #include "launcher/services/PlayerDialogs.h"
-#include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
+#include "libs/platform/LinkFreeEntry.h"
 
 namespace kv {
 
@@ -22,7 +21,13 @@ void ClientFileMoves::Begin() {
 void ClientFileMoves::Queued(const std::string& source, const std::string& target) {
     if (!batch)
         return;
-    batch->Queue(source, target);
+    switch (batch->Queue(source, target)) {
+    case MoveKept::Kept: break;
+    case MoveKept::PathTooLong:
+        notKeptLog.Write("a move with a path longer than the system allows is not kept for the retry at exit");
+        break;
+    case MoveKept::ListFull: notKeptLog.Write("too many moves: one is not kept for the retry at exit"); break;
+    }
     UpdateProgress();
 }
 
@@ -31,8 +36,6 @@ void ClientFileMoves::Result(int runtimeError, int windowsError, const std::stri
         return;
     const bool failed = runtimeError != 0 || windowsError != 0;
     batch->Result(failed, source, target);
-    if (failed)
-        errorTexts.push_back(FileMoveBatch::ErrorText(config, runtimeError, windowsError, source));
     UpdateProgress();
     if (batch->Finished()) {
         // Complete through a result: the batch goes, its failed moves stay for the end.
@@ -40,7 +43,8 @@ void ClientFileMoves::Result(int runtimeError, int windowsError, const std::stri
         batch.reset();
         progress.Close();
     }
-    ShowErrors();
+    if (failed)
+        dialogs.ShowError(FileMoveBatch::ErrorText(config, runtimeError, windowsError, source));
 }
 
 void ClientFileMoves::End() {
@@ -68,28 +72,41 @@ void ClientFileMoves::UpdateProgress() {
 }
 
 void ClientFileMoves::KeepForRetry(FileMoveList moves) {
-    std::move(moves.begin(), moves.end(), std::back_inserter(retryList));
+    for (FileMove& move : moves) {
+        if (retryBudget.Take(move.source, move.target))
+            retryList.push_back(std::move(move));
+        else
+            notKeptLog.Write("too many failed moves: one is not kept for the retry at exit");
+    }
 }
 
-void ClientFileMoves::ShowErrors() {
-    if (showingErrors)
-        return;  // the open box's loop shows this one next
-    showingErrors = true;
-    while (!errorTexts.empty()) {
-        const std::string text = std::move(errorTexts.front());
-        errorTexts.pop_front();
-        dialogs.ShowError(text);
-    }
-    showingErrors = false;
+const std::string* ClientFileMoves::FolderOf(std::string_view path) const {
+    if (!IsPlainAbsolutePath(path))
+        return nullptr;
+    const auto found = std::find_if(folders.begin(), folders.end(),
+                                    [&](const std::string& folder) { return IsPathInside(path, folder); });
+    return found == folders.end() ? nullptr : &*found;
 }
 
 bool ClientFileMoves::MayRetry(const FileMove& move) const {
-    const auto inside = [this](std::string_view path) {
-        return IsPlainAbsolutePath(path) && std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
-                   return IsPathInside(path, folder);
-               });
+    return FolderOf(move.source) && FolderOf(move.target);
+}
+
+bool ClientFileMoves::Retry(const FileMove& move) const {
+    const std::string* sourceFolder = FolderOf(move.source);
+    const std::string* targetFolder = FolderOf(move.target);
+    if (!sourceFolder || !targetFolder)
+        return false;
+    // The path below its folder; empty for the folder itself.
+    const auto below = [](std::string_view path, const std::string& folder) {
+        path.remove_prefix(std::min(path.size(), folder.size()));
+        while (!path.empty() && path.front() == '/')
+            path.remove_prefix(1);
+        return path;
     };
-    return inside(move.source) && inside(move.target);
+    const LinkFreeEntry source(*sourceFolder, below(move.source, *sourceFolder));
+    const LinkFreeEntry target(*targetFolder, below(move.target, *targetFolder));
+    return source.MoveTo(target);
 }
 
 size_t ClientFileMoves::RetryAtExit() {
@@ -98,9 +115,10 @@ size_t ClientFileMoves::RetryAtExit() {
     batch.reset();
     size_t moved = 0;
     for (const FileMove& move : retryList)
-        if (MayRetry(move) && MovePath(std::string(move.source), std::string(move.target)))
+        if (Retry(move))
             ++moved;
     retryList.clear();
+    retryBudget.Clear();
     return moved;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "launcher/client/FileMoveBatch.h"
 #include "launcher/services/FileMoveEvents.h"
+#include "libs/errors/RepeatedLogLine.h"
 
 namespace kv {
 
@@ -14,8 +14,10 @@ class FileMoveProgress;
 class PlayerDialogs;
 
 // The client's file moves as the launcher follows them: the one batch and its
-// progress window, a box for each failed move (one at a time), and the failed
-// moves, which are tried again when the launcher ends. UI thread only.
+// progress window, a box for each failed move (the dialogs show them one at a
+// time, and only so many), and the failed moves, which are tried again when
+// the launcher ends. What is kept is bounded: paths to the system's limit,
+// moves to a budget per list. UI thread only.
 class ClientFileMoves : public FileMoveEvents {
 public:
     ClientFileMoves(const ConfigView& config, PlayerDialogs& dialogs, FileMoveProgress& progress);
@@ -29,8 +31,9 @@ public:
 
     // Tries every move still pending once more, at the launcher's end, and
     // forgets the batch. A move never replaces what is at its target, and only
-    // moves between the folders the launcher named to the client are made.
-    // How many were moved.
+    // moves between the folders the launcher named to the client are made,
+    // each path resolved beneath its folder without following a link. How
+    // many were moved.
     size_t RetryAtExit();
 
     // The batch, or null while there is none.
@@ -44,18 +47,18 @@ public:
 private:
     void UpdateProgress();
     void KeepForRetry(FileMoveList moves);
-    // Shows the queued error texts in turn; a text queued while a box is open
-    // waits for it to close.
-    void ShowErrors();
+    // The named folder that holds the path, or null.
+    const std::string* FolderOf(std::string_view path) const;
+    bool Retry(const FileMove& move) const;
 
     const ConfigView& config;
     PlayerDialogs& dialogs;
     FileMoveProgress& progress;
     std::unique_ptr<FileMoveBatch> batch;
     FileMoveList retryList;
+    MoveBudget retryBudget;  // of retryList
     std::vector<std::string> folders;
-    std::deque<std::string> errorTexts;
-    bool showingErrors = false;
+    RepeatedLogLine notKeptLog;
 };
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include "launcher/client/ClientMessages.h"
 #include "launcher/config/ConfigView.h"
+#include "libs/files/Path.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
 
@@ -15,12 +16,28 @@ constexpr size_t kMaxErrorText = 1023;
 
 }  // namespace
 
+bool MoveBudget::Take(std::string_view source, std::string_view target) {
+    const size_t size = source.size() + target.size();
+    if (moves >= kMaxMoves || size > kMaxPathBytes - bytes)
+        return false;
+    ++moves;
+    bytes += size;
+    return true;
+}
+
+void MoveBudget::Give(const FileMove& move) {
+    const size_t size = move.source.size() + move.target.size();
+    moves -= moves > 0 ? 1 : 0;
+    bytes -= size <= bytes ? size : bytes;
+}
+
 FileMoveList FileMoveBatch::Begin() {
     FileMoveList failedBefore;
     for (FileMove& move : pending)
         if (move.failed)
             failedBefore.push_back(std::move(move));
     pending.clear();
+    budget.Clear();
     started = true;
     ended = false;
     finished = false;
@@ -28,9 +45,14 @@ FileMoveList FileMoveBatch::Begin() {
     return failedBefore;
 }
 
-void FileMoveBatch::Queue(const std::string& source, const std::string& target) {
+MoveKept FileMoveBatch::Queue(const std::string& source, const std::string& target) {
     ++total;
+    if (!WithinPathLimit(source) || !WithinPathLimit(target))
+        return MoveKept::PathTooLong;
+    if (!budget.Take(source, target))
+        return MoveKept::ListFull;
     pending.push_back(FileMove{PoolString(source), PoolString(target), false});
+    return MoveKept::Kept;
 }
 
 void FileMoveBatch::Result(bool moveFailed, const std::string& source, const std::string& target) {
@@ -45,8 +67,10 @@ void FileMoveBatch::Result(bool moveFailed, const std::string& source, const std
     ++done;
     const auto move = std::find_if(pending.begin(), pending.end(),
                                    [&](const FileMove& m) { return m.SameMove(source, target); });
-    if (move != pending.end())
+    if (move != pending.end()) {
+        budget.Give(*move);
         pending.erase(move);
+    }
 }
 
 bool FileMoveBatch::Finish() {
@@ -58,6 +82,7 @@ bool FileMoveBatch::Finish() {
 FileMoveList FileMoveBatch::TakePending() {
     FileMoveList taken;
     taken.swap(pending);
+    budget.Clear();
     return taken;
 }
 

@@ -25,6 +25,27 @@ struct FileMove {
 };
 using FileMoveList = std::vector<FileMove>;
 
+// What one list of kept moves may hold, whatever the client announces: moves
+// and bytes of their paths. Past it a move is still counted but not kept, so
+// it cannot be tried again at exit.
+class MoveBudget {
+public:
+    static constexpr size_t kMaxMoves = 16384;
+    static constexpr size_t kMaxPathBytes = size_t{8} << 20;
+
+    // Whether the move fits; when it does, it is counted in.
+    bool Take(std::string_view source, std::string_view target);
+    void Give(const FileMove& move);
+    void Clear() { moves = bytes = 0; }
+
+private:
+    size_t moves = 0;
+    size_t bytes = 0;
+};
+
+// Why an announced move is not kept.
+enum class MoveKept { Kept, PathTooLong, ListFull };
+
 // The launcher's count of one batch of the client's file moves: begun, each
 // move announced and its result, ended. It keeps the moves without a
 // successful result, to be tried again at exit. UI thread only.
@@ -37,7 +58,9 @@ public:
     // of what was there before are handed back (the player was told they will
     // be tried again).
     FileMoveList Begin();
-    void Queue(const std::string& source, const std::string& target);
+    // Counts the announced move and keeps it while its paths are within the
+    // system's limit and the batch's budget allows.
+    MoveKept Queue(const std::string& source, const std::string& target);
     // A result: a failure counts and marks the move; a success counts and
     // removes the first pending move that is the same.
     void Result(bool failed, const std::string& source, const std::string& target);
@@ -74,6 +97,7 @@ private:
     uint32_t failed = 0;
     uint32_t total = 0;
     FileMoveList pending;
+    MoveBudget budget;  // of pending
 };
 
 }  // namespace kv
