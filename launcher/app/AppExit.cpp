@@ -12,6 +12,7 @@ void AppExit::Exit() {
         calls.Post([this] { Exit(); });
         return;
     }
+    ending = true;
     // A deferred exit that arrives while a message box is open waits for it.
     if (gate.ExitRequested())
         ExitNow();

@@ -22,6 +22,8 @@ public:
     void Exit() override;
     void SetExitCode(int32_t code) override { exitCode = code; }
     int32_t ExitCode() const { return exitCode.load(); }
+    // The end has been asked for (it may still wait for an open box).
+    bool Ending() const { return ending.load(); }
 
     // Shows a modal box (UI thread); an exit asked for meanwhile waits until it closes.
     int ShowModal(wxDialog& dialog);
@@ -33,6 +35,7 @@ private:
     std::function<void()> closeWindows;
     ModalExitGate gate;  // UI thread only
     std::atomic<int32_t> exitCode{0};
+    std::atomic<bool> ending{false};
 };
 
 }  // namespace kv

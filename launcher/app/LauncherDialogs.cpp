@@ -11,18 +11,27 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                                 DialogPlacement& placement)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement) {}
+                                 DialogPlacement& placement, DialogSlot<MovingFilesDialog>& movingFiles)
+    : calls(ui),
+      config(config),
+      texts(texts),
+      exit(exit),
+      placement(placement),
+      movingFiles(movingFiles),
+      boxes(ui, [&exit] { return exit.Ending(); }) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
         calls.Post([this, text] { ShowError(text); });
         return;
     }
-    // The text may also be a configuration message key.
-    wxMessageDialog box(placement.Parent(), config.MessageString(text),
-                        wxString::FromUTF8(texts.Text(BuiltinTextId::Error)), wxOK | wxICON_ERROR | wxCENTRE);
-    exit.ShowModal(box);
+    boxes.Show(text, [this, text] {
+        ClearForBox(placement.Parent());
+        // The text may also be a configuration message key.
+        wxMessageDialog box(placement.Parent(), config.MessageString(text),
+                            wxString::FromUTF8(texts.Text(BuiltinTextId::Error)), wxOK | wxICON_ERROR | wxCENTRE);
+        exit.ShowModal(box);
+    });
 }
 
 void LauncherDialogs::ShowInfo(const std::string& key) {
@@ -30,8 +39,17 @@ void LauncherDialogs::ShowInfo(const std::string& key) {
         calls.Post([this, key] { ShowInfo(key); });
         return;
     }
-    wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"), wxOK | wxICON_INFORMATION);
-    exit.ShowModal(box);
+    boxes.Show(key, [this, key] {
+        ClearForBox(nullptr);
+        wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"),
+                            wxOK | wxICON_INFORMATION);
+        exit.ShowModal(box);
+    });
+}
+
+void LauncherDialogs::ClearForBox(const wxWindow* boxParent) {
+    if (MovingFilesDialog* moving = movingFiles.Current())
+        moving->StepAside(MovingFilesDialog::BoxCentre(boxParent));
 }
 
 void LauncherDialogs::ShowOptions() {

@@ -4,6 +4,8 @@
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/ConfirmQuitDialog.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
+#include "launcher/ui/MessageBoxQueue.h"
+#include "launcher/ui/MovingFilesDialog.h"
 #include "launcher/ui/OptionsDialog.h"
 #include "launcher/ui/UpdateDialog.h"
 
@@ -26,7 +28,7 @@ public:
     };
 
     LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                    DialogPlacement& placement);
+                    DialogPlacement& placement, DialogSlot<MovingFilesDialog>& movingFiles);
     // The forms are made of parts that need these dialogs themselves (the
     // client link, the options' refusals): they are bound once made, before
     // any dialog is asked for.
@@ -41,12 +43,17 @@ public:
     void SetAnchor(int x, int y) override;
 
 private:
+    // The moving-files dialog stays on top: it steps out of a box's way.
+    void ClearForBox(const wxWindow* boxParent);
+
     UiCalls calls;
     const ConfigView& config;
     const PreferencesView& texts;
     AppExit& exit;
     DialogPlacement& placement;
+    DialogSlot<MovingFilesDialog>& movingFiles;
     Late<const Forms> forms;
+    MessageBoxQueue boxes;  // error and information boxes, one at a time
 };
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
@@ -62,6 +63,37 @@ void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
     // The bar needs a range of at least 1; a batch without moves shows it empty.
     gauge->SetRange(std::max(GaugeValue(total), 1));
     gauge->SetValue(std::min(GaugeValue(finished), gauge->GetRange()));
+}
+
+void MovingFilesDialog::StepAside(const wxPoint& boxCentre) {
+    const int display = wxDisplay::GetFromPoint(boxCentre);
+    const wxRect workArea = wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect aside = Aside(GetScreenRect(), boxCentre, workArea, kBoxClearance);
+    Move(aside.GetPosition());
+}
+
+wxPoint MovingFilesDialog::BoxCentre(const wxWindow* parent) {
+    if (parent != nullptr && parent->IsShownOnScreen()) {
+        const wxRect rect = parent->GetScreenRect();
+        return {rect.x + rect.width / 2, rect.y + rect.height / 2};
+    }
+    const wxRect screen = wxDisplay(0U).GetGeometry();
+    return {screen.x + screen.width / 2, screen.y + screen.height / 2};
+}
+
+wxRect MovingFilesDialog::Aside(const wxRect& dialog, const wxPoint& centre, const wxRect& workArea, int clearance) {
+    wxRect moved = dialog;
+    const int below = centre.y + clearance;
+    const int above = centre.y - clearance - dialog.height;
+    if (dialog.y >= below || dialog.GetBottom() < centre.y - clearance)
+        return moved;  // clear of the box already
+    if (below + dialog.height <= workArea.GetBottom() + 1)
+        moved.y = below;
+    else if (above >= workArea.y)
+        moved.y = above;
+    else
+        moved.y = centre.y >= workArea.y + workArea.height / 2 ? workArea.y : workArea.GetBottom() + 1 - dialog.height;
+    return moved;
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {
