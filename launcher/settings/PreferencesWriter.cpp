@@ -40,12 +40,12 @@ void PreferencesWriter::SetUseDefaultSettings(bool on) {
     SetFlag(PreferenceKey::UseDefaultSettings, on);
 }
 
-void PreferencesWriter::SetCacheFolder(std::string_view folder) {
-    Set(PreferenceKey::CacheFolder, folder);
+bool PreferencesWriter::SetCacheFolder(std::string_view folder) {
+    return Set(PreferenceKey::CacheFolder, folder);
 }
 
-void PreferencesWriter::SetUserFolder(std::string_view folder) {
-    Set(PreferenceKey::UserFolder, folder);
+bool PreferencesWriter::SetUserFolder(std::string_view folder) {
+    return Set(PreferenceKey::UserFolder, folder);
 }
 
 std::string PreferencesWriter::CacheFolderOr(const std::string& fallback) {

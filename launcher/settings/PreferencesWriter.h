@@ -20,8 +20,9 @@ public:
     void SetConfirmQuit(bool on);
     void SetConsolePersistence(bool on);
     void SetUseDefaultSettings(bool on);
-    void SetCacheFolder(std::string_view folder);
-    void SetUserFolder(std::string_view folder);
+    // False when the store refused the folder (it could not be written back).
+    bool SetCacheFolder(std::string_view folder);
+    bool SetUserFolder(std::string_view folder);
     // The stored folder; when there is none, fallback, which is stored first.
     std::string CacheFolderOr(const std::string& fallback);
     std::string UserFolderOr(const std::string& fallback);

@@ -13,6 +13,7 @@
 #include "launcher/settings/LanguageTable.h"
 #include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
+#include "libs/platform/SystemErrorMap.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
 
@@ -23,6 +24,7 @@
 #include <wx/combobox.h>
 #include <wx/filepicker.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -118,7 +120,7 @@ OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     services.slot.Hold(*this);
     ModalDialogs::Instance();
     auto* box = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    auto* grid = new wxGridBagSizer(0, 0);
     box->Add(grid, 0);
     // The client reports its folder sizes meanwhile, for the free-space check.
     if (ClientReady())
@@ -130,6 +132,7 @@ OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& ti
     AddCheckBoxes(*grid);
     AddButtons(*box);
     SetSizerAndFit(box);
+    errorWidth = GetClientSize().GetWidth() - 2 * kBorder;
     services.placement.Place(*this);
 }
 
@@ -159,14 +162,15 @@ bool OptionsDialog::ClientReady() const {
     return services.link.Facts().state == ClientLinkFacts::State::Ready;
 }
 
-void OptionsDialog::AddChoices(wxSizer& grid) {
+void OptionsDialog::AddChoices(wxGridBagSizer& grid) {
     wxArrayString languages;
     services.config.LanguageNames(languages);
     languageBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, languages,
                                  wxCB_READONLY, wxDefaultValidator, "comboBox");
     SelectIfPresent(*languageBox, services.preferences.GetLanguage().index);
-    grid.Add(Label(this, Message("language")), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
-    grid.Add(languageBox, 1, wxALL, kBorder);
+    grid.Add(Label(this, Message("language")), {0, 0}, {1, 1}, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
+             kBorder);
+    grid.Add(languageBox, {0, 1}, {1, 1}, wxALL, kBorder);
 
     const GraphicsMode recommended = services.graphics.CheckGpu();
     wxString automatic = Builtin(BuiltinTextId::Error);
@@ -182,12 +186,12 @@ void OptionsDialog::AddChoices(wxSizer& grid) {
     graphicsBox = new wxComboBox(this, kComboId, wxEmptyString, wxDefaultPosition, wxDefaultSize, modes, wxCB_READONLY,
                                  wxDefaultValidator, "comboBox");
     graphicsBox->SetSelection(StoredGraphicsSelection(services.preferences.Compatibility()));
-    grid.Add(Label(this, Message("zel_dialog_graphics_mode")), 1,
+    grid.Add(Label(this, Message("zel_dialog_graphics_mode")), {1, 0}, {1, 1},
              wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
-    grid.Add(graphicsBox, 1, wxLEFT | wxRIGHT, kBorder);
+    grid.Add(graphicsBox, {1, 1}, {1, 1}, wxLEFT | wxRIGHT, kBorder);
 }
 
-void OptionsDialog::AddFolders(wxSizer& grid) {
+void OptionsDialog::AddFolders(wxGridBagSizer& grid) {
     auto picker = [this](int id, const std::string& path) {
         auto* made = new wxDirPickerCtrl(this, id, wxString::FromUTF8(path), wxEmptyString, wxDefaultPosition,
                                          wxSize(kPickerWidth, -1), kPickerStyle, wxDefaultValidator, "dirpicker");
@@ -197,26 +201,26 @@ void OptionsDialog::AddFolders(wxSizer& grid) {
         return made;
     };
     cachePicker = picker(kCachePickerId, cacheFolder);
-    grid.Add(Label(this, Builtin(BuiltinTextId::CacheFolder)), 1, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
-             kBorder);
-    grid.Add(cachePicker, 1, wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
+    grid.Add(Label(this, Builtin(BuiltinTextId::CacheFolder)), {2, 0}, {1, 1},
+             wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
+    grid.Add(cachePicker, {2, 1}, {1, 1}, wxALL | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
     userPicker = picker(kUserPickerId, userFolder);
-    grid.Add(Label(this, Builtin(BuiltinTextId::UserSettingsFolder)), 1,
+    grid.Add(Label(this, Builtin(BuiltinTextId::UserSettingsFolder)), {3, 0}, {1, 1},
              wxLEFT | wxRIGHT | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, kBorder);
-    grid.Add(userPicker, 1, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
+    grid.Add(userPicker, {3, 1}, {1, 1}, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL | wxEXPAND, kBorder);
 
     errorText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                  wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL, "staticText");
     errorText->SetForegroundColour(kErrorColour);
-    grid.Add(errorText, 1, wxLEFT | wxRIGHT | wxALIGN_CENTRE, kBorder);
-    grid.Add(0, 0);
+    // Across both columns: a long error never widens the labels' column and
+    // squeezes the controls beside it.
+    grid.Add(errorText, {4, 0}, {1, 2}, wxLEFT | wxRIGHT | wxALIGN_CENTRE, kBorder);
 }
 
-void OptionsDialog::AddCheckBoxes(wxSizer& grid) {
+void OptionsDialog::AddCheckBoxes(wxGridBagSizer& grid) {
     const PreferencesView& preferences = services.preferences;
     auto* column = new wxFlexGridSizer(1, 0, 0);
-    grid.Add(0, 0);
-    grid.Add(column, 1, wxALL, 0);
+    grid.Add(column, {5, 1}, {1, 1}, wxALL, 0);
     moveFilesBox = CheckBox(this, kMoveFilesId, Builtin(BuiltinTextId::MoveDataToNewFolders), true);
     confirmQuitBox = CheckBox(this, kConfirmQuitId, Builtin(BuiltinTextId::AskBeforeQuitting),
                               IsSet(preferences.ConfirmQuit()));
@@ -252,13 +256,12 @@ void OptionsDialog::OnFolderPicked(wxFileDirPickerEvent& event) {
     if (!probe.error.IsError()) {
         const uint64_t reported = cache ? services.client.CacheFolderBytes() : services.client.UserFolderBytes();
         if (!services.space.HasRoom(cache ? cacheFolder : userFolder, probe.probed, reported)) {
-            errorText->SetLabel(Message("zel_not_enough_space"));
-            Layout();
+            SetErrorLine(Message("zel_not_enough_space"));
             return;
         }
     }
     if (!cacheError.IsError() && !userError.IsError()) {
-        errorText->SetLabel(wxEmptyString);
+        SetErrorLine(wxEmptyString);
         okButton->Enable();
         return;
     }
@@ -271,15 +274,24 @@ void OptionsDialog::ShowError(const ErrorPair& error) {
         FormatSystemError(static_cast<uint32_t>(error.systemError), text);
     else
         FormatErrno(error.code, text);
-    errorText->SetLabel(wxString::FromUTF8(text));
-    Layout();
+    SetErrorLine(wxString::FromUTF8(text));
     okButton->Disable();
 }
 
 void OptionsDialog::ShowNotEnoughSpace() {
-    errorText->SetLabel(Message("zel_not_enough_space"));
-    Layout();
+    SetErrorLine(Message("zel_not_enough_space"));
     okButton->Disable();
+}
+
+void OptionsDialog::SetErrorLine(const wxString& text) {
+    if (errorText->GetLabel() == text)
+        return;
+    errorText->SetLabel(text);
+    errorText->Wrap(errorWidth);
+    // Every control keeps its size: the dialog grows by the error's lines and
+    // goes back once the line is empty.
+    GetSizer()->SetSizeHints(this);
+    Fit();
 }
 
 void OptionsDialog::OnResetDefaults(wxCommandEvent&) {
@@ -295,7 +307,7 @@ void OptionsDialog::OnResetDefaults(wxCommandEvent&) {
         consolePersistenceBox->SetValue(false);
     promptGraphicsBox->SetValue(true);
     // The pickers' last errors stay: a later pick shows the other one's again.
-    errorText->SetLabel(wxEmptyString);
+    SetErrorLine(wxEmptyString);
     okButton->Enable();
 }
 
@@ -323,6 +335,8 @@ void OptionsDialog::ApplyCheckBoxes() {
 
 bool OptionsDialog::AcceptFolder(const std::string& chosen, const std::string& opened, uint64_t reportedBytes) {
     ErrorPair error;
+    // PrepareTargetFolder refuses a folder the preferences could not store
+    // before it makes anything.
     if (!PrepareTargetFolder(chosen, error)) {
         ShowError(error);
         return false;
@@ -358,8 +372,8 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
         changed = true;
     }
     if (changed) {
-        services.preferences.SetCacheFolder(newCache);
-        services.preferences.SetUserFolder(newUser);
+        if (!StoreFolders(oldCache, newCache, newUser))
+            return;  // nothing stored, nothing sent: the dialog stays open
         // Only a ready client moves its data; otherwise the new folders count
         // from the next start, and the player is told so.
         if (!move || !ClientReady() || !services.client.SendMoveFolders(newCache, newUser))
@@ -369,6 +383,20 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
         services.dialogs.ShowInfo("changes_on_restart");
     services.quitAnswers.SendQuitAnswer(0);
     Destroy();
+}
+
+bool OptionsDialog::StoreFolders(const std::string& oldCache, const std::string& newCache,
+                                 const std::string& newUser) {
+    if (!services.preferences.SetCacheFolder(newCache)) {
+        ShowError(ErrorPair::System(kErrorInvalidName));
+        return false;
+    }
+    if (!services.preferences.SetUserFolder(newUser)) {
+        services.preferences.SetCacheFolder(oldCache);  // both or neither
+        ShowError(ErrorPair::System(kErrorInvalidName));
+        return false;
+    }
+    return true;
 }
 
 void OptionsDialog::OnCancel(wxCommandEvent&) {

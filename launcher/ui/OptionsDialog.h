@@ -13,6 +13,7 @@ class wxCheckBox;
 class wxComboBox;
 class wxDirPickerCtrl;
 class wxFileDirPickerEvent;
+class wxGridBagSizer;
 class wxStaticText;
 
 namespace kv {
@@ -70,9 +71,9 @@ public:
     void Dismiss();
 
 private:
-    void AddChoices(wxSizer& grid);
-    void AddFolders(wxSizer& grid);
-    void AddCheckBoxes(wxSizer& grid);
+    void AddChoices(wxGridBagSizer& grid);
+    void AddFolders(wxGridBagSizer& grid);
+    void AddCheckBoxes(wxGridBagSizer& grid);
     void AddButtons(wxSizer& box);
     wxString Message(const std::string& key) const;
     wxString Builtin(BuiltinTextId id) const;
@@ -81,6 +82,9 @@ private:
     void OnFolderPicked(wxFileDirPickerEvent& event);
     void ShowError(const ErrorPair& error);
     void ShowNotEnoughSpace();
+    // Shows the text (empty: no error) wrapped to the dialog's width, and lays
+    // the dialog out again around it.
+    void SetErrorLine(const wxString& text);
     void OnResetDefaults(wxCommandEvent& event);
     void OnApply(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
@@ -91,6 +95,8 @@ private:
     // The picker's new folder checked and made, or false with the error shown.
     // opened: the folder when the dialog was made, whose volume needs no room check.
     bool AcceptFolder(const std::string& chosen, const std::string& opened, uint64_t reportedBytes);
+    // Stores both new folders, or neither with the refusal shown.
+    bool StoreFolders(const std::string& oldCache, const std::string& newCache, const std::string& newUser);
 
     const Services services;
     std::string cacheFolder;
@@ -107,6 +113,7 @@ private:
     wxWindow* okButton = nullptr;
     ErrorPair cacheError;
     ErrorPair userError;
+    int errorWidth = 0;  // the error line wraps here: the dialog's width without it
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -7,6 +7,7 @@
 #include "libs/files/Path.h"
 #include "libs/files/TempFile.h"
 #include "libs/platform/PathEntry.h"
+#include "libs/platform/SystemErrorMap.h"
 
 namespace kv {
 
@@ -40,8 +41,22 @@ ErrorPair ProbeWrite(const std::string& folder) {
 
 }  // namespace
 
+ErrorPair RefuseFolder(std::string_view path) {
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return ErrorPair::System(kErrorInvalidName);
+    if (!WithinPathLimit(path))
+        return ErrorPair::System(kErrorFilenameTooLong);
+    if (path.empty() || path.front() != '/')
+        return ErrorPair::FromErrno(EINVAL);
+    return {};
+}
+
 FolderProbe ProbeFolder(const std::string& path) {
     FolderProbe result;
+    result.error = RefuseFolder(path);
+    if (result.error.IsError())
+        return result;
     std::string ancestor;
     std::string top = HighestMissing(path, ancestor);
     if (ancestor.empty()) {
@@ -68,6 +83,9 @@ FolderProbe ProbeFolder(const std::string& path) {
 }
 
 bool PrepareTargetFolder(const std::string& path, ErrorPair& pair) {
+    pair = RefuseFolder(path);
+    if (pair.IsError())
+        return false;
     if (IsDirectory(path))
         return true;
     std::string ancestor;

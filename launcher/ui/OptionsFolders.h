@@ -22,6 +22,13 @@ struct FolderProbe {
 };
 FolderProbe ProbeFolder(const std::string& path);
 
+// Why a folder path cannot be stored as a folder preference, or no error: a
+// relative path (which would name a folder below the launcher's working
+// folder) is {22, 0}, as a path without any existing part; a control
+// character (a line feed would end the preference's line) is the system error
+// of an invalid name; a path past the system's limit the one of a name too long.
+ErrorPair RefuseFolder(std::string_view path);
+
 // Makes the folder chosen at OK, with the missing folders above it, each
 // 0755; true when it exists as a folder afterwards. With no existing part on
 // the way up the pair gets {22, 0}.

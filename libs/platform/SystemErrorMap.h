@@ -8,8 +8,10 @@ namespace kv {
 constexpr uint32_t kErrorFileNotFound = 2;
 constexpr uint32_t kErrorPathNotFound = 3;
 constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorInvalidName = 123;
 constexpr uint32_t kErrorDirNotEmpty = 145;
 constexpr uint32_t kErrorAlreadyExists = 183;
+constexpr uint32_t kErrorFilenameTooLong = 206;
 constexpr uint32_t kErrorFileInvalid = 1006;
 constexpr uint32_t kErrorDllInitFailed = 1114;  // a program's libraries cannot be loaded
 constexpr uint32_t kErrorInvalidDll = 1154;     // a library of the program is damaged
