@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,15 @@ int LastLine(const std::vector<std::string>& record, const std::string& prefix) 
         if (record[i].rfind(prefix, 0) == 0)
             return static_cast<int>(i);
     return -1;
+}
+
+// The process's peak resident memory in KiB; 0 once it has gone.
+uint64_t PeakMemoryKiB(pid_t pid) {
+    std::string status;
+    if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/status", status))
+        return 0;
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 6, nullptr, 10);
 }
 
 std::string Read(const std::string& path) {
@@ -91,7 +101,8 @@ TEST_F(ClientDialogsE2eTest, YesDuringTheConfirmationPeriodClosesTheClient) {
 // their targets, one is refused without being tried. Whichever comes last, the
 // results or the batch's end, each failure shows its own box, one after the
 // other; the retry at exit makes the refused move and leaves both files of a
-// move whose target exists as they were.
+// move whose target exists as they were. The client runs on until the boxes
+// are answered (boxes still waiting when it ends are not shown).
 TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) {
     for (const char* endFirst : {"0", "1"}) {
         SCOPED_TRACE(std::string("endfirst ") + endFirst);
@@ -101,6 +112,9 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
         run.SetClientParameter("moveskip", "1");
         run.SetClientParameter("endfirst", endFirst);
         run.SetClientParameter("exitcode", "5");
+        const std::string endFile = run.Home() + "/client-may-end";
+        run.SetClientParameter("wait", "1");
+        run.SetClientParameter("endwhen", endFile);
         run.AddDocumentLine("msg=zel_cannot_move_file=Cannot move %s.");
         ASSERT_TRUE(run.Serve()) << run.Error();
         auto launcher = run.Launch();
@@ -111,6 +125,7 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
             EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
             ASSERT_TRUE(Answer(window));
         }
+        ASSERT_TRUE(WriteWholeFile(endFile, ""));
         int status = -1;
         ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
         EXPECT_EQ(status, 5);
@@ -126,6 +141,42 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
         EXPECT_EQ(Read(moves + "/moved/d.dat"), "old d.dat") << "the refused move was not made at exit";
         EXPECT_EQ(Read(moves + "/d.dat"), "<none>");
     }
+}
+
+// A client floods the launcher with failed moves whose paths are far past the
+// system's limit and with move errors, then ends. The launcher keeps none of
+// those paths, opens one box at a time, and once the client has ended it ends
+// as soon as the box that is open is answered: the waiting ones are dropped.
+TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithTheClient) {
+    E2eGame game;
+    game.SetClientParameter("scenario", "moveflood");
+    game.SetClientParameter("floodcount", "6000");
+    game.SetClientParameter("pathbytes", "30000");
+    game.SetClientParameter("exitcode", "6");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = game.Launch();
+
+    int boxes = 0;
+    int status = -1;
+    bool ended = false;
+    uint64_t peakKiB = 0;
+    for (int round = 0; round < 60 && !ended; ++round) {
+        peakKiB = std::max(peakKiB, PeakMemoryKiB(launcher->Pid()));
+        const std::string window = WaitForWindow("Error", 2);
+        if (!window.empty()) {
+            EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
+            if (Answer(window))
+                ++boxes;
+        }
+        ended = launcher->WaitForExit(window.empty() ? 500 : 100, status);
+    }
+    ASSERT_TRUE(ended) << "the launcher did not end after its client";
+    EXPECT_EQ(status, 6);
+    EXPECT_EQ(launcher->FatalText(), "");
+    // A box per failure would be 12000; the ones still waiting at the end are not shown.
+    EXPECT_LE(boxes, 17);
+    // Some 110 MiB here; without bounds the 6000 moves alone kept 350 MiB of paths.
+    EXPECT_LT(peakKiB, uint64_t{300} * 1024) << "peak resident memory in KiB";
 }
 
 }  // namespace kv

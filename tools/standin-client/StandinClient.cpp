@@ -262,6 +262,8 @@ int StandinClient::Act() {
     }
     if (scenario == "movefiles")
         SendMoveBatch();
+    if (scenario == "moveflood")
+        SendMoveFlood();
     if (Parameter("askoptions") == "1")
         Send(27);
     if (scenario == "quit" || Parameter("askquit") == "1")
@@ -272,7 +274,7 @@ int StandinClient::Act() {
     }
     const bool endsAlone = scenario == "normal" || scenario == "problems" || scenario == "malformed" ||
                            scenario == "position" || scenario == "options" || scenario == "links" ||
-                           scenario == "movefiles";
+                           scenario == "movefiles" || scenario == "moveflood";
     if (endsAlone && Parameter("wait") != "1")
         return exitCode;
     return Serve();
@@ -282,7 +284,11 @@ int StandinClient::Serve() {
     const int exitCode = static_cast<int>(Number("exitcode", 0));
     std::unique_lock lock(mutex);
     for (;;) {
-        changed.wait(lock, [&] { return !inbox.empty() || disconnected; });
+        if (!changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return !inbox.empty() || disconnected; })) {
+            if (EndFileExists())
+                return exitCode;
+            continue;
+        }
         if (inbox.empty()) {
             if (scenario != "ignoreclose")
                 return exitCode;
@@ -416,6 +422,28 @@ void StandinClient::SendMoveBatch() {
     }
     if (!endFirst)
         Send(19);
+}
+
+bool StandinClient::EndFileExists() const {
+    const std::string file = Parameter("endwhen");
+    return !file.empty() && access(file.c_str(), F_OK) == 0;
+}
+
+void StandinClient::SendMoveFlood() {
+    const long long count = std::clamp(Number("floodcount", 2000), 0LL, 1000000LL);
+    const size_t bytes = static_cast<size_t>(std::clamp(Number("pathbytes", 3000), 8LL, 30000LL));
+    Send(16);
+    for (long long i = 0; i < count; ++i) {
+        const std::string name = "/" + std::to_string(i);
+        const std::string source = cacheFolder + "/" + std::string(bytes - name.size(), 's') + name;
+        const std::string target = cacheFolder + "/" + std::string(bytes - name.size(), 't') + name;
+        SendMoveQueued(source, target);
+        SendMoveResult(EACCES, source, target);
+        Bytes error{0};
+        PutText(error, "flood " + std::to_string(i));
+        Send(15, error);
+    }
+    Send(19);
 }
 
 void StandinClient::SendMalformed() {

@@ -43,8 +43,12 @@ namespace kv {
 // cache folder's "moves" folder and reports them with 16-19: one move
 // succeeds, "movefail <n>" (default 1) fail because their target exists,
 // "moveskip <n>" (default 0) are reported as refused without being tried;
-// "endfirst 1" sends 19 before the results). position, options, links and
-// movefiles end alone afterwards, like normal, unless "wait 1".
+// "endfirst 1" sends 19 before the results), moveflood (a batch of
+// "floodcount <n>" (default 2000) moves whose paths are "pathbytes <n>"
+// (default 3000) bytes long, each announced, reported failed and followed by
+// a move error 15, then 19). position, options, links, movefiles and
+// moveflood end alone afterwards, like normal, unless "wait 1"; with
+// "endwhen <file>" a waiting client ends once that file exists.
 class StandinClient : public PipeConnection {
 public:
     StandinClient(const std::vector<std::string>& arguments);
@@ -84,6 +88,9 @@ private:
     void SendMalformed();
     void SendPosition();
     void SendMoveBatch();
+    void SendMoveFlood();
+    // "endwhen": the file exists.
+    bool EndFileExists() const;
     void SendMoveQueued(const std::string& source, const std::string& target);
     void SendMoveResult(int error, const std::string& source, const std::string& target);
 

@@ -5,14 +5,17 @@
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/config/ConfigDocument.h"
 #include "libs/files/FileSystem.h"
+#include "launcher/ui/MessageBoxQueue.h"
 #include "libs/text/SystemErrorText.h"
 
 #include "support/TempDir.h"
 #include "support/fakes/FakeMoveProgress.h"
+#include "support/fakes/QueuedUiThread.h"
 #include "support/fakes/RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,6 +141,17 @@ const SequenceCase kSequences[] = {
     {"an empty batch ends finished", {{'B'}, {'E'}}, true, 0, 0, 0, {}, false, false, {}, 0},
 };
 
+// The error boxes as the launcher shows them: through its real box queue,
+// one at a time, each recorded as it opens.
+class QueuedDialogs : public RecordingDialogs {
+public:
+    explicit QueuedDialogs(UiThread& ui) : queue(ui, [] { return false; }) {}
+    void ShowError(const std::string& text) override {
+        queue.Show(text, [this, text] { RecordingDialogs::ShowError(text); });
+    }
+    MessageBoxQueue queue;
+};
+
 // The moves with the real configuration and fakes for the window and the boxes.
 struct MovesRig {
     MovesRig() { config.Parse(kTexts); }
@@ -150,8 +164,9 @@ struct MovesRig {
         }
     }
 
+    QueuedUiThread ui;
     ConfigDocument config;
-    RecordingDialogs dialogs;
+    QueuedDialogs dialogs{ui};
     FakeMoveProgress progress;
     ClientFileMoves moves{config.View(), dialogs, progress};
 };
@@ -257,12 +272,78 @@ TEST(ClientFileMovesTest, FailureBoxesOpenOneAtATime) {
     rig.moves.End();
     rig.dialogs.whileErrorOpen = [&] { rig.moves.Result(13, 0, Source("b"), Target("b")); };
     rig.moves.Result(2, 0, Source("a"), Target("a"));
+    rig.ui.RunPending();  // the second box opens from the event loop
     EXPECT_EQ(rig.dialogs.DeepestErrorNesting(), 1);
     ASSERT_EQ(rig.dialogs.Errors().size(), 2u);
     EXPECT_EQ(rig.dialogs.Errors()[0].find(ErrnoText(2)) != std::string::npos, true);
     EXPECT_EQ(rig.dialogs.Errors()[1].find(ErrnoText(13)) != std::string::npos, true);
     EXPECT_EQ(rig.moves.Batch(), nullptr) << "the last result after the end finishes the batch";
     EXPECT_EQ(rig.moves.RetryList().size(), 2u);
+}
+
+// What the client announces is kept within bounds: a path past the system's
+// limit is counted but not kept, and so are moves past the batch's budget.
+TEST(ClientFileMovesTest, AnnouncedMovesAreKeptWithinBounds) {
+    MovesRig rig;
+    rig.moves.Begin();
+    const std::string tooLong = "/old/" + std::string(5000, 'x');
+    rig.moves.Queued(tooLong, "/new/x");
+    rig.moves.Queued("/old/y", "/new/" + std::string(4091, 'y'));
+    rig.moves.Queued("/old/with\0nul", std::string("/new/a\0b", 8));
+    ASSERT_NE(rig.moves.Batch(), nullptr);
+    EXPECT_EQ(rig.moves.Batch()->Total(), 3u);
+    EXPECT_EQ(rig.moves.Batch()->Pending().size(), 0u) << "4096 bytes with the NUL is one too many";
+
+    const std::string longName(4000, 'p');
+    size_t keptBytes = 0;
+    for (size_t i = 0; i < 3000; ++i)
+        rig.moves.Queued("/old/" + longName + std::to_string(i), "/new/" + longName);
+    for (const FileMove& move : rig.moves.Batch()->Pending())
+        keptBytes += move.source.size() + move.target.size();
+    EXPECT_EQ(rig.moves.Batch()->Total(), 3003u);
+    EXPECT_LE(keptBytes, MoveBudget::kMaxPathBytes);
+    EXPECT_GT(rig.moves.Batch()->Pending().size(), 1000u) << "the budget holds many long moves";
+    EXPECT_LT(rig.moves.Batch()->Pending().size(), 3000u);
+
+    // The moves kept for the end share such a budget too, across batches.
+    for (int batch = 0; batch < 3; ++batch) {
+        rig.moves.Begin();
+        for (size_t i = 0; i < 1500; ++i) {
+            const std::string source = "/old/" + longName + std::to_string(batch) + "-" + std::to_string(i);
+            rig.moves.Queued(source, "/new/" + longName);
+            rig.moves.Result(13, 0, source, "/new/" + longName);
+        }
+    }
+    rig.moves.Begin();
+    keptBytes = 0;
+    for (const FileMove& move : rig.moves.RetryList())
+        keptBytes += move.source.size() + move.target.size();
+    EXPECT_LE(keptBytes, MoveBudget::kMaxPathBytes);
+    EXPECT_GT(rig.moves.RetryList().size(), 1000u);
+}
+
+// A flood of failures opens one box and lets at most a fixed number wait;
+// the rest are not shown, and their moves still wait for the end.
+TEST(ClientFileMovesTest, AFloodOfFailuresWaitsInABoundedQueue) {
+    MovesRig rig;
+    rig.moves.Begin();
+    const int flood = 500;
+    rig.dialogs.whileErrorOpen = [&] {
+        for (int i = 0; i < flood; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            rig.moves.Queued(Source(name), Target(name));
+            rig.moves.Result(13, 0, Source(name), Target(name));
+        }
+    };
+    rig.moves.Queued(Source("a"), Target("a"));
+    rig.moves.Result(2, 0, Source("a"), Target("a"));
+    EXPECT_EQ(rig.dialogs.queue.Waiting(), MessageBoxQueue::kMaxWaiting);
+    EXPECT_EQ(rig.dialogs.queue.Dropped(), flood - MessageBoxQueue::kMaxWaiting);
+    rig.ui.RunPending();
+    EXPECT_EQ(rig.dialogs.DeepestErrorNesting(), 1);
+    EXPECT_EQ(rig.dialogs.Errors().size(), 1 + MessageBoxQueue::kMaxWaiting);
+    ASSERT_NE(rig.moves.Batch(), nullptr);
+    EXPECT_EQ(rig.moves.Batch()->Pending().size(), size_t{flood} + 1) << "every failed move is tried at exit";
 }
 
 // The retry at exit on real files: only between the folders the launcher named,
@@ -328,6 +409,48 @@ TEST_F(ClientFileMovesRetryTest, PathsOutsideTheNamedFoldersAreNotTouched) {
     EXPECT_EQ(Read(dir / "oldcache/y"), "y");
     EXPECT_FALSE(PathExists(dir / "newcache/x"));
     EXPECT_FALSE(PathExists(dir / "elsewhere/y"));
+}
+
+// Nothing moves through a symbolic link: neither one inside a named folder
+// that leads out of it, nor a named folder that is a link itself. What the
+// links point at (the launcher's preferences among it) stays where it is.
+TEST_F(ClientFileMovesRetryTest, NothingMovesThroughASymbolicLink) {
+    ASSERT_TRUE(WriteWholeFile(dir / "elsewhere/preferences.cfg", "prefs"));
+    ASSERT_TRUE(WriteWholeFile(dir / "elsewhere/outside.dat", "outside"));
+    ASSERT_TRUE(CreateDirectories(dir / "oldcache/sub"));
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "oldcache/out");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "newuser/out");
+    // A named folder that is itself a link to the folder outside.
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "linked");
+    rig.moves.FoldersGiven(dir / "linked", dir / "olduser");
+    ASSERT_TRUE(WriteWholeFile(dir / "oldcache/sub/inside.dat", "inside"));
+    const std::vector<std::pair<std::string, std::string>> moves = {
+        {dir / "oldcache/out/outside.dat", dir / "newcache/outside.dat"},     // a file outside moved in
+        {dir / "oldcache/sub/inside.dat", dir / "newuser/out/planted.dat"},   // a file planted outside
+        {dir / "linked/preferences.cfg", dir / "newcache/preferences.cfg"},  // the folder is a link
+        {dir / "oldcache/out", dir / "newcache/out-moved"},                   // the link itself may move
+    };
+    for (const auto& [source, target] : moves)
+        FailedMove(source, target);
+    EXPECT_EQ(rig.moves.RetryAtExit(), 1u);
+    EXPECT_EQ(Read(dir / "elsewhere/preferences.cfg"), "prefs");
+    EXPECT_EQ(Read(dir / "elsewhere/outside.dat"), "outside");
+    EXPECT_EQ(Read(dir / "oldcache/sub/inside.dat"), "inside");
+    EXPECT_FALSE(PathExists(dir / "newcache/outside.dat"));
+    EXPECT_FALSE(PathExists(dir / "newcache/preferences.cfg"));
+    EXPECT_FALSE(PathExists(dir / "elsewhere/planted.dat"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "newcache/out-moved")) << "the link moved as a link";
+}
+
+// A whole named folder moves as one entry, still never over what is there.
+TEST_F(ClientFileMovesRetryTest, ANamedFolderItselfMovesWhole) {
+    ASSERT_TRUE(WriteWholeFile(dir / "olduser/s.cfg", "s"));
+    ASSERT_TRUE(std::filesystem::remove(dir / "newuser"));
+    FailedMove(dir / "olduser", dir / "newuser");
+    FailedMove(dir / "oldcache", dir / "newcache");  // the target is there: not replaced
+    EXPECT_EQ(rig.moves.RetryAtExit(), 1u);
+    EXPECT_EQ(Read(dir / "newuser/s.cfg"), "s");
+    EXPECT_TRUE(IsDirectory(dir / "oldcache"));
 }
 
 // A batch the client never ended still has its moves tried at exit.
