@@ -117,7 +117,7 @@ private:
     LateClientLink link;
     DialogPlacement placement{link};
     FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, openDialogs.movingFiles};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement};
     ClientProcess clientProcess{
         ClientProcessServices{ui, config, preferences, window, appExit, dialogs, link, StartedBySteam()}};
     MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, link, openDialogs.movingFiles}};

@@ -11,13 +11,12 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                                 DialogPlacement& placement, DialogSlot<MovingFilesDialog>& movingFiles)
+                                 DialogPlacement& placement)
     : calls(ui),
       config(config),
       texts(texts),
       exit(exit),
       placement(placement),
-      movingFiles(movingFiles),
       boxes(ui, [&exit] { return exit.Ending(); }) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
@@ -26,7 +25,6 @@ void LauncherDialogs::ShowError(const std::string& text) {
         return;
     }
     boxes.Show(text, [this, text] {
-        ClearForBox(placement.Parent());
         // The text may also be a configuration message key.
         wxMessageDialog box(placement.Parent(), config.MessageString(text),
                             wxString::FromUTF8(texts.Text(BuiltinTextId::Error)), wxOK | wxICON_ERROR | wxCENTRE);
@@ -40,16 +38,10 @@ void LauncherDialogs::ShowInfo(const std::string& key) {
         return;
     }
     boxes.Show(key, [this, key] {
-        ClearForBox(nullptr);
         wxMessageDialog box(nullptr, config.MessageString(key), config.MessageString("message"),
                             wxOK | wxICON_INFORMATION);
         exit.ShowModal(box);
     });
-}
-
-void LauncherDialogs::ClearForBox(const wxWindow* boxParent) {
-    if (MovingFilesDialog* moving = movingFiles.Current())
-        moving->StepAside(MovingFilesDialog::BoxCentre(boxParent));
 }
 
 void LauncherDialogs::ShowOptions() {

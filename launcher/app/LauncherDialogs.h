@@ -5,7 +5,6 @@
 #include "launcher/ui/ConfirmQuitDialog.h"
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/MessageBoxQueue.h"
-#include "launcher/ui/MovingFilesDialog.h"
 #include "launcher/ui/OptionsDialog.h"
 #include "launcher/ui/UpdateDialog.h"
 
@@ -28,7 +27,7 @@ public:
     };
 
     LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                    DialogPlacement& placement, DialogSlot<MovingFilesDialog>& movingFiles);
+                    DialogPlacement& placement);
     // The forms are made of parts that need these dialogs themselves (the
     // client link, the options' refusals): they are bound once made, before
     // any dialog is asked for.
@@ -43,15 +42,11 @@ public:
     void SetAnchor(int x, int y) override;
 
 private:
-    // The moving-files dialog stays on top: it steps out of a box's way.
-    void ClearForBox(const wxWindow* boxParent);
-
     UiCalls calls;
     const ConfigView& config;
     const PreferencesView& texts;
     AppExit& exit;
     DialogPlacement& placement;
-    DialogSlot<MovingFilesDialog>& movingFiles;
     Late<const Forms> forms;
     MessageBoxQueue boxes;  // error and information boxes, one at a time
 };

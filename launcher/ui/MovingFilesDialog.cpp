@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <climits>
 
-#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -22,6 +22,49 @@ constexpr int kGaugeWidth = 341;
 int GaugeValue(uint32_t value) {
     return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
 }
+
+// The modal boxes the UI library runs, counted, and the moving-files dialog
+// that is open: it goes out of sight while any box is open.
+class ModalBoxes : public wxModalDialogHook {
+public:
+    static ModalBoxes& Instance() {
+        static ModalBoxes* hook = [] {
+            auto* made = new ModalBoxes;  // lives as long as the process: the UI library keeps it
+            made->Register();
+            return made;
+        }();
+        return *hook;
+    }
+
+    int open = 0;
+    MovingFilesDialog* dialog = nullptr;
+
+    // Hidden now, and once more from the box's own loop: the toolkit maps the
+    // dialog again as it shows the box.
+    void HideWhileBoxesAreOpen(MovingFilesDialog& shown) {
+        shown.Hide();
+        shown.CallAfter([this, &shown] {
+            if (open > 0 && dialog == &shown)
+                shown.Hide();
+        });
+    }
+
+protected:
+    int Enter(wxDialog* box) override {
+        // A box made while the dialog was in front takes it for its parent:
+        // the UI library would bring the dialog back with the box, and the
+        // box could outlive it (the dialog goes when the moves are complete).
+        if (dialog && box->GetParent() == dialog)
+            box->SetParent(dialog->GetParent());
+        if (open++ == 0 && dialog)
+            HideWhileBoxesAreOpen(*dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        if (open > 0 && --open == 0 && dialog)
+            dialog->Show();
+    }
+};
 
 }  // namespace
 
@@ -37,6 +80,7 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
       client(services.client),
       slot(services.slot) {
     slot.Hold(*this);
+    ModalBoxes::Instance().dialog = this;
     auto* column = new wxFlexGridSizer(1, 5, 5);
     auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
@@ -50,11 +94,15 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
 }
 
 MovingFilesDialog::~MovingFilesDialog() {
+    if (ModalBoxes::Instance().dialog == this)
+        ModalBoxes::Instance().dialog = nullptr;
     slot.Release(*this);
     client.SendQuitAnswer(0);
 }
 
 void MovingFilesDialog::Dismiss() {
+    if (ModalBoxes::Instance().dialog == this)
+        ModalBoxes::Instance().dialog = nullptr;  // no box shows it again
     slot.Release(*this);  // a new batch opens a new one
     Destroy();
 }
@@ -65,35 +113,9 @@ void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
     gauge->SetValue(std::min(GaugeValue(finished), gauge->GetRange()));
 }
 
-void MovingFilesDialog::StepAside(const wxPoint& boxCentre) {
-    const int display = wxDisplay::GetFromPoint(boxCentre);
-    const wxRect workArea = wxDisplay(display == wxNOT_FOUND ? 0U : static_cast<unsigned>(display)).GetClientArea();
-    const wxRect aside = Aside(GetScreenRect(), boxCentre, workArea, kBoxClearance);
-    Move(aside.GetPosition());
-}
-
-wxPoint MovingFilesDialog::BoxCentre(const wxWindow* parent) {
-    if (parent != nullptr && parent->IsShownOnScreen()) {
-        const wxRect rect = parent->GetScreenRect();
-        return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-    }
-    const wxRect screen = wxDisplay(0U).GetGeometry();
-    return {screen.x + screen.width / 2, screen.y + screen.height / 2};
-}
-
-wxRect MovingFilesDialog::Aside(const wxRect& dialog, const wxPoint& centre, const wxRect& workArea, int clearance) {
-    wxRect moved = dialog;
-    const int below = centre.y + clearance;
-    const int above = centre.y - clearance - dialog.height;
-    if (dialog.y >= below || dialog.GetBottom() < centre.y - clearance)
-        return moved;  // clear of the box already
-    if (below + dialog.height <= workArea.GetBottom() + 1)
-        moved.y = below;
-    else if (above >= workArea.y)
-        moved.y = above;
-    else
-        moved.y = centre.y >= workArea.y + workArea.height / 2 ? workArea.y : workArea.GetBottom() + 1 - dialog.height;
-    return moved;
+void MovingFilesDialog::Reveal() {
+    if (ModalBoxes::Instance().open == 0)
+        Show();
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {

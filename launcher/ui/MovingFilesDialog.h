@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include <wx/dialog.h>
-#include <wx/gdicmn.h>
 
 #include "launcher/ui/DialogSlot.h"
 
@@ -35,21 +34,10 @@ public:
     void Dismiss();
     // The bar shows finished of total moves.
     void SetProgress(uint32_t finished, uint32_t total);
-    // A message box is about to open centred on boxCentre: the dialog, which
-    // stays on top, moves out of its way so the box's text can be read.
-    void StepAside(const wxPoint& boxCentre);
-
-    // Where the UI library opens a centred box with this parent: on the
-    // parent while it is shown, else on the screen of the pointer's display.
-    static wxPoint BoxCentre(const wxWindow* parent);
-    // How far from a box's centre the dialog keeps: half of the tallest box
-    // the launcher shows (its text is at most 1023 bytes), and a gap.
-    static constexpr int kBoxClearance = 320;
-    // Where a dialog of this rectangle goes so that nothing of it lies within
-    // clearance above or below centre: below that band when the work area has
-    // room there, else above it, else at the work area's nearer edge; its x
-    // stays. Pure, for tests.
-    static wxRect Aside(const wxRect& dialog, const wxPoint& centre, const wxRect& workArea, int clearance);
+    // Shows the dialog, unless a modal box is open: the dialog stays on top
+    // of every window and would hide the box's text. It hides itself while
+    // any box is open and comes back once the last has closed.
+    void Reveal();
 
 private:
     void OnClose(wxCloseEvent& event);

@@ -10,7 +10,7 @@ void MovingFilesProgress::Show(uint32_t finished, uint32_t total) {
         return;
     }
     auto* dialog = new MovingFilesDialog(services.placement.Parent(), services, finished, total);
-    dialog->Show();
+    dialog->Reveal();
 }
 
 void MovingFilesProgress::Close() {

@@ -16,11 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/gauge.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 namespace kv {
@@ -122,6 +127,79 @@ TEST_F(MovingFilesDialogGuiTest, ClosesWhenCompleteAndTellsTheClient) {
     moves.Begin();
     moves.Queued("/old/c", "/new/c");
     EXPECT_NE(openDialog.Current(), nullptr);
+}
+
+namespace {
+
+// The visible window of that exact name, as the X server has it; empty when none.
+wxRect VisibleWindowRect(const std::string& name) {
+    const std::string command =
+        "xdotool search --onlyvisible --name '^" + name + "$' getwindowgeometry --shell 2>/dev/null | head -5";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::map<std::string, int> values;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text(line);
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            values[text.substr(0, equals)] = std::atoi(text.c_str() + equals + 1);
+    }
+    pclose(pipe);
+    if (!values.count("WIDTH"))
+        return {};
+    return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+}  // namespace
+
+// The dialog stays on top of every window: while an error box is open it is
+// out of sight, so the box's text (why a move failed) can be read, and it comes
+// back when the box closes. Checked on the X server's geometry of the open box,
+// with a screenshot left in the build folder; a batch that opens its dialog
+// while a box is open does not show it either.
+TEST_F(MovingFilesDialogGuiTest, AnErrorBoxAndTheDialogDoNotCoverEachOther) {
+    moves.Begin();
+    moves.Queued("/old/a", "/new/a");
+    MovingFilesDialog* dialog = openDialog.Current();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
+
+    wxRect box;
+    bool dialogShownWithBox = true;
+    bool newDialogShownWithBox = true;
+    int turns = 0;  // of the box's loop, for the box to appear and settle
+    std::function<void()> measure = [&] {
+        box = VisibleWindowRect("Error");
+        if ((box.IsEmpty() || dialog->IsShownOnScreen()) && ++turns < 100) {
+            wxMilliSleep(20);
+            wxTheApp->CallAfter(measure);
+            return;
+        }
+        dialogShownWithBox = dialog->IsShownOnScreen();
+        // The batch completes and a new one begins while the box is open.
+        moves.Result(0, 0, "/old/a", "/new/a");
+        moves.End();
+        moves.Begin();
+        moves.Queued("/old/b", "/new/b");
+        dialog = openDialog.Current();
+        newDialogShownWithBox = dialog && dialog->IsShown();
+        const wxImage screen = CaptureScreen();
+        if (screen.IsOk())
+            screen.SaveFile(wxString::FromUTF8(std::string(KV_BUILD_DIR) + "/moving-files-and-box.png"),
+                            wxBITMAP_TYPE_PNG);
+        EXPECT_EQ(std::system("xdotool search --onlyvisible --name '^Error$' windowfocus --sync key Return"), 0);
+    };
+    wxTheApp->CallAfter(measure);
+    wxMessageDialog error(nullptr, "Cannot move a.dat.\n\nAccess is denied.\n\nIt is moved again when the launcher ends.",
+                          "Error", wxOK | wxICON_ERROR | wxCENTRE);
+    error.ShowModal();
+    ASSERT_FALSE(box.IsEmpty()) << "the box was not seen";
+    EXPECT_FALSE(dialogShownWithBox) << "the dialog covered the box at " << box.x << "," << box.y;
+    EXPECT_FALSE(newDialogShownWithBox) << "a dialog opened during the box covered it";
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); })) << "back once the box has closed";
 }
 
 }  // namespace kv
