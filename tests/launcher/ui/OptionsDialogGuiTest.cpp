@@ -102,11 +102,15 @@ protected:
     wxComboBox* GraphicsBox() { return Nth<wxComboBox>("comboBox", 1); }
     wxDirPickerCtrl* CachePicker() { return Control<wxDirPickerCtrl>(OptionsDialog::kCachePickerId); }
     wxDirPickerCtrl* UserPicker() { return Control<wxDirPickerCtrl>(OptionsDialog::kUserPickerId); }
-    // The error line: the static text in red.
+    // The error line: the static text in red, without the line breaks its
+    // wrapping put in.
     wxString ErrorLine() {
         for (wxWindow* child : openDialog.Current()->GetChildren())
-            if (child->GetName() == "staticText" && child->GetForegroundColour() == wxColour(146, 0, 0))
-                return child->GetLabel();
+            if (child->GetName() == "staticText" && child->GetForegroundColour() == wxColour(146, 0, 0)) {
+                wxString text = child->GetLabel();
+                text.Replace("\n", " ");
+                return text;
+            }
         return "(none)";
     }
     bool OkEnabled() { return openDialog.Current()->FindWindow(wxID_OK)->IsEnabled(); }
@@ -420,6 +424,87 @@ TEST_F(OptionsDialogGuiTest, DismissEndsAnOpenFolderChooser) {
     EXPECT_TRUE(insideTheChooser) << "the chooser was not open yet";
     EXPECT_EQ(Stored("cache_folder"), before);
     EXPECT_EQ(Count("Client.QuitAnswer 0"), 1u);
+}
+
+// A folder the preferences could not store (a line feed would end its line,
+// a relative path names a folder below the launcher's working folder) is
+// refused at the pick and, typed in without a pick, at OK: nothing is stored,
+// no move is sent, no restart is announced, and the dialog stays open.
+TEST_F(OptionsDialogGuiTest, AFolderThatCannotBeStoredIsRefusedAtThePickAndAtOk) {
+    const std::string cache = home / "cache";
+    preferences.Set("cache_folder", cache);
+    preferences.Set("user_folder", home / "user");
+    const std::string badName = "Error (123) The filename, directory name, or volume label syntax is incorrect.";
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {{home / "new\ncache", badName}, {"relative-cache", std::strerror(EINVAL)}};
+    for (const auto& c : cases) {
+        for (const bool move : {true, false}) {
+            SCOPED_TRACE(c.path + (move ? " moved" : " kept"));
+            client.sent.clear();
+            dialogs.infos.clear();
+            ASSERT_NE(OpenAndShow(), nullptr);
+            Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->SetValue(move);
+            Pick(CachePicker(), c.path);
+            EXPECT_EQ(ErrorLine(), c.text);
+            EXPECT_FALSE(OkEnabled());
+            // Set without a pick event: only OK can refuse it now.
+            ClickCentre(openDialog.Current()->FindWindow(OptionsDialog::kDefaultsId));
+            ASSERT_TRUE(WaitFor([this] { return OkEnabled(); }));
+            CachePicker()->SetPath(wxString::FromUTF8(c.path));
+            ClickCentre(openDialog.Current()->FindWindow(wxID_OK));
+            ASSERT_TRUE(WaitFor([this] { return !OkEnabled(); }));
+            EXPECT_EQ(ErrorLine(), c.text);
+            EXPECT_NE(openDialog.Current(), nullptr) << "the dialog stays open";
+            EXPECT_EQ(Stored("cache_folder"), cache);
+            EXPECT_EQ(std::count_if(client.sent.begin(), client.sent.end(),
+                                    [](const std::string& m) { return m.rfind("14 ", 0) == 0; }),
+                      0);
+            EXPECT_TRUE(dialogs.infos.empty()) << "nothing was stored";
+            EXPECT_FALSE(PathExists("relative-cache"));
+            openDialog.Current()->Destroy();
+            ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
+        }
+    }
+}
+
+// The error line wraps to the dialog's width and the dialog grows around it:
+// no control is squeezed by a long error, and clearing it, by a good pick or
+// by Defaults, gives every control its size back.
+TEST_F(OptionsDialogGuiTest, ALongErrorKeepsEveryControlsSize) {
+    config.Parse(std::string(kConfiguration) +
+                 "msg=zel_not_enough_space=There is not enough free space on the disk you selected to hold "
+                 "the files that would be moved there. Please free some space or choose another folder.\n");
+    services.space = VolumeSpace{
+        [](const std::string& path) { return path.find("other-volume") == std::string::npos ? 1u : 2u; },
+        [](const std::string&) { return uint64_t{10}; }};
+    client.cacheBytes = 11;
+    ASSERT_NE(OpenAndShow(), nullptr);
+    auto sizes = [this] {
+        std::vector<wxRect> rects;
+        for (wxWindow* child : openDialog.Current()->GetChildren())
+            if (child->GetForegroundColour() != wxColour(146, 0, 0))
+                rects.push_back(wxRect(child->GetSize()));
+        return rects;
+    };
+    const std::vector<wxRect> before = sizes();
+    const wxSize dialogBefore = openDialog.Current()->GetSize();
+    for (const bool byDefaults : {false, true}) {
+        SCOPED_TRACE(byDefaults ? "cleared by Defaults" : "cleared by a good pick");
+        Pick(CachePicker(), home / "other-volume");
+        ASSERT_EQ(ErrorLine().substr(0, 20), "There is not enough ");
+        EXPECT_EQ(sizes(), before) << "no control squeezed";
+        EXPECT_EQ(openDialog.Current()->GetSize().GetWidth(), dialogBefore.GetWidth());
+        EXPECT_GT(openDialog.Current()->GetSize().GetHeight(), dialogBefore.GetHeight());
+        if (byDefaults)
+            ClickCentre(openDialog.Current()->FindWindow(OptionsDialog::kDefaultsId));
+        else
+            Pick(CachePicker(), home / "same-volume");
+        ASSERT_TRUE(WaitFor([this] { return ErrorLine().empty(); }));
+        EXPECT_EQ(sizes(), before);
+        EXPECT_EQ(openDialog.Current()->GetSize(), dialogBefore);
+    }
 }
 
 }  // namespace kv

@@ -221,4 +221,43 @@ TEST(VolumeSpaceTest, RoomCountsOnlyOnAnotherVolume) {
 
 }  // namespace
 
+// A folder the preferences could not store is refused before anything is
+// made: by the pick's probe and by the folder made at OK alike. A relative
+// path would be made below the launcher's working folder, however it exists.
+TEST(RefuseFolderTest, RefusesWhatCannotBeStoredAndMakesNothing) {
+    TempDir dir;
+    ASSERT_TRUE(CreateDirectories(dir / "work/relative"));
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "work");
+    const struct {
+        std::string path;
+        ErrorPair error;
+    } cases[] = {
+        {dir / "line\nfeed", ErrorPair::System(123)},
+        {dir / "carriage\rreturn", ErrorPair::System(123)},
+        {dir / "tab\there", ErrorPair::System(123)},
+        {dir / "delete\x7f", ErrorPair::System(123)},
+        {"relative", ErrorPair::FromErrno(EINVAL)},
+        {"relative/new", ErrorPair::FromErrno(EINVAL)},
+        {"", ErrorPair::FromErrno(EINVAL)},
+        {dir / std::string(4100, 'x'), ErrorPair::System(206)},
+        {dir / "fine", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 80));
+        const ErrorPair refused = RefuseFolder(c.path);
+        EXPECT_EQ(refused.code, c.error.code);
+        EXPECT_EQ(refused.systemError, c.error.systemError);
+        if (!c.error.IsError())
+            continue;
+        EXPECT_EQ(ProbeFolder(c.path).error.systemError, c.error.systemError);
+        ErrorPair pair;
+        EXPECT_FALSE(PrepareTargetFolder(c.path, pair));
+        EXPECT_EQ(pair.code, c.error.code);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(Tree(dir / "work"), (std::set<std::string>{"relative"})) << "nothing made below the working folder";
+    EXPECT_EQ(Tree(dir.Path()), (std::set<std::string>{"work", "work/relative"}));
+}
+
 }  // namespace kv
