@@ -442,8 +442,8 @@ TEST_F(OptionsDialogGuiTest, AFolderThatCannotBeStoredIsRefusedAtThePickAndAtOk)
     for (const auto& c : cases) {
         for (const bool move : {true, false}) {
             SCOPED_TRACE(c.path + (move ? " moved" : " kept"));
-            client.sent.clear();
-            dialogs.infos.clear();
+            sentToClient.Clear();
+            dialogs.ClearBoxes();
             ASSERT_NE(OpenAndShow(), nullptr);
             Control<wxCheckBox>(OptionsDialog::kMoveFilesId)->SetValue(move);
             Pick(CachePicker(), c.path);
@@ -458,10 +458,9 @@ TEST_F(OptionsDialogGuiTest, AFolderThatCannotBeStoredIsRefusedAtThePickAndAtOk)
             EXPECT_EQ(ErrorLine(), c.text);
             EXPECT_NE(openDialog.Current(), nullptr) << "the dialog stays open";
             EXPECT_EQ(Stored("cache_folder"), cache);
-            EXPECT_EQ(std::count_if(client.sent.begin(), client.sent.end(),
-                                    [](const std::string& m) { return m.rfind("14 ", 0) == 0; }),
-                      0);
-            EXPECT_TRUE(dialogs.infos.empty()) << "nothing was stored";
+            for (const std::string& entry : sentToClient.Entries())
+                EXPECT_NE(entry.rfind("Client.MoveFolders", 0), 0u) << "no move sent";
+            EXPECT_TRUE(dialogs.Infos().empty()) << "nothing was stored";
             EXPECT_FALSE(PathExists("relative-cache"));
             openDialog.Current()->Destroy();
             ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
@@ -479,7 +478,7 @@ TEST_F(OptionsDialogGuiTest, ALongErrorKeepsEveryControlsSize) {
     services.space = VolumeSpace{
         [](const std::string& path) { return path.find("other-volume") == std::string::npos ? 1u : 2u; },
         [](const std::string&) { return uint64_t{10}; }};
-    client.cacheBytes = 11;
+    requests.cacheBytes = 11;
     ASSERT_NE(OpenAndShow(), nullptr);
     auto sizes = [this] {
         std::vector<wxRect> rects;
