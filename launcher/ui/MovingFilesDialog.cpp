@@ -3,13 +3,13 @@
 #include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/ui/DialogPlacement.h"
+#include "launcher/ui/ModalDialogs.h"
 
 #include <algorithm>
 #include <climits>
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
-#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -22,49 +22,6 @@ constexpr int kGaugeWidth = 341;
 int GaugeValue(uint32_t value) {
     return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
 }
-
-// The modal boxes the UI library runs, counted, and the moving-files dialog
-// that is open: it goes out of sight while any box is open.
-class ModalBoxes : public wxModalDialogHook {
-public:
-    static ModalBoxes& Instance() {
-        static ModalBoxes* hook = [] {
-            auto* made = new ModalBoxes;  // lives as long as the process: the UI library keeps it
-            made->Register();
-            return made;
-        }();
-        return *hook;
-    }
-
-    int open = 0;
-    MovingFilesDialog* dialog = nullptr;
-
-    // Hidden now, and once more from the box's own loop: the toolkit maps the
-    // dialog again as it shows the box.
-    void HideWhileBoxesAreOpen(MovingFilesDialog& shown) {
-        shown.Hide();
-        shown.CallAfter([this, &shown] {
-            if (open > 0 && dialog == &shown)
-                shown.Hide();
-        });
-    }
-
-protected:
-    int Enter(wxDialog* box) override {
-        // A box made while the dialog was in front takes it for its parent:
-        // the UI library would bring the dialog back with the box, and the
-        // box could outlive it (the dialog goes when the moves are complete).
-        if (dialog && box->GetParent() == dialog)
-            box->SetParent(dialog->GetParent());
-        if (open++ == 0 && dialog)
-            HideWhileBoxesAreOpen(*dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {
-        if (open > 0 && --open == 0 && dialog)
-            dialog->Show();
-    }
-};
 
 }  // namespace
 
@@ -80,7 +37,7 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
       client(services.client),
       slot(services.slot) {
     slot.Hold(*this);
-    ModalBoxes::Instance().dialog = this;
+    ModalDialogs::Instance().Watch(this);
     auto* column = new wxFlexGridSizer(1, 5, 5);
     auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
@@ -94,15 +51,13 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
 }
 
 MovingFilesDialog::~MovingFilesDialog() {
-    if (ModalBoxes::Instance().dialog == this)
-        ModalBoxes::Instance().dialog = nullptr;
+    StopWatching();
     slot.Release(*this);
     client.SendQuitAnswer(0);
 }
 
 void MovingFilesDialog::Dismiss() {
-    if (ModalBoxes::Instance().dialog == this)
-        ModalBoxes::Instance().dialog = nullptr;  // no box shows it again
+    StopWatching();  // no box shows it again
     slot.Release(*this);  // a new batch opens a new one
     Destroy();
 }
@@ -114,8 +69,32 @@ void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
 }
 
 void MovingFilesDialog::Reveal() {
-    if (ModalBoxes::Instance().open == 0)
+    if (!ModalDialogs::Instance().AnyOpen())
         Show();
+}
+
+void MovingFilesDialog::FirstModalOpens(wxDialog& box) {
+    // A box made while this dialog was in front takes it for its parent: the
+    // UI library would bring the dialog back with the box, and the box could
+    // outlive it (the dialog goes when the moves are complete).
+    if (box.GetParent() == this)
+        box.SetParent(GetParent());
+    Hide();
+    // Once more from the box's own loop: the toolkit maps the dialog again as
+    // it shows the box.
+    CallAfter([this] {
+        if (ModalDialogs::Instance().AnyOpen())
+            Hide();
+    });
+}
+
+void MovingFilesDialog::LastModalClosed() {
+    Show();
+}
+
+void MovingFilesDialog::StopWatching() {
+    if (ModalDialogs::Instance().Watcher() == this)
+        ModalDialogs::Instance().Watch(nullptr);
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {

@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/ui/DialogSlot.h"
+#include "launcher/ui/ModalDialogs.h"
 
 class wxGauge;
 
@@ -16,7 +17,7 @@ class DialogPlacement;
 // Shows how far the client's file moves are: a line of text and a bar. The
 // player cannot close it; it closes when the moves are complete. At most one
 // is open.
-class MovingFilesDialog : public wxDialog {
+class MovingFilesDialog : public wxDialog, private ModalDialogWatcher {
 public:
     // What the dialog needs; everything referred to outlives it.
     struct Services {
@@ -41,6 +42,9 @@ public:
 
 private:
     void OnClose(wxCloseEvent& event);
+    void FirstModalOpens(wxDialog& box) override;
+    void LastModalClosed() override;
+    void StopWatching();
 
     ClientQuitAnswers& client;
     DialogSlot<MovingFilesDialog>& slot;

@@ -13,6 +13,7 @@
 #include "launcher/settings/LanguageTable.h"
 #include "launcher/settings/PreferencesWriter.h"
 #include "launcher/ui/DialogPlacement.h"
+#include "launcher/ui/ModalDialogs.h"
 #include "libs/platform/SystemErrorMap.h"
 #include "libs/text/ConfigTextFormat.h"
 #include "libs/text/SystemErrorText.h"
@@ -25,45 +26,12 @@
 #include <wx/filepicker.h>
 #include <wx/frame.h>
 #include <wx/gbsizer.h>
-#include <wx/modalhook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace kv {
 
 namespace {
-
-// The modal dialogs the UI library runs, innermost last: a picker's folder
-// chooser runs in a loop of its own inside the button's handler, so the
-// options dialog must end it before it goes, or the loop would outlive it.
-class ModalDialogs : public wxModalDialogHook {
-public:
-    static ModalDialogs& Instance() {
-        static ModalDialogs* hook = [] {
-            auto* made = new ModalDialogs;  // lives as long as the process: the UI library keeps it
-            made->Register();
-            return made;
-        }();
-        return *hook;
-    }
-    // The open modal dialog whose parent is owner, or null.
-    wxDialog* ChildOf(const wxWindow* owner) const {
-        for (wxDialog* dialog : open)
-            if (dialog->GetParent() == owner)
-                return dialog;
-        return nullptr;
-    }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        open.push_back(dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override { std::erase(open, dialog); }
-
-private:
-    std::vector<wxDialog*> open;
-};
 
 // Caption, system menu and close box, kept above other windows and floating
 // over its parent.
