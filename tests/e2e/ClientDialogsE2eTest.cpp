@@ -145,8 +145,9 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
 
 // A client floods the launcher with failed moves whose paths are far past the
 // system's limit and with move errors, then ends. The launcher keeps none of
-// those paths, opens one box at a time, and once the client has ended it ends
-// as soon as the box that is open is answered: the waiting ones are dropped.
+// those paths and opens one box at a time; once the client has ended, the box
+// that is open is all the player answers before the launcher ends: the boxes
+// still waiting are dropped, not answered one by one.
 TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithTheClient) {
     E2eGame game;
     game.SetClientParameter("scenario", "moveflood");
@@ -156,25 +157,37 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = game.Launch();
 
+    // The client's command line names its install folder, which is this game's
+    // alone; the bracket keeps the pattern from matching the shell that runs it.
+    const std::string binary = E2eGame::kBinaryName;
+    const std::string client =
+        "pgrep -f '" + game.InstallFolder() + "/[" + binary.substr(0, 1) + "]" + binary.substr(1) + "' >/dev/null";
+    ASSERT_FALSE(WaitForWindow("Error", 30).empty()) << "no box opened";
+    uint64_t peakKiB = 0;
+    bool clientRuns = true;
+    for (int round = 0; round < 600 && clientRuns; ++round) {
+        peakKiB = std::max(peakKiB, PeakMemoryKiB(launcher->Pid()));
+        clientRuns = RunCommand(client) == 0;
+        if (clientRuns)
+            RunCommand("sleep 0.1");
+    }
+    ASSERT_FALSE(clientRuns) << "the client did not end";
+    EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
+    RunCommand("sleep 1");  // the launcher learns that its client has ended
+
     int boxes = 0;
     int status = -1;
     bool ended = false;
-    uint64_t peakKiB = 0;
-    for (int round = 0; round < 60 && !ended; ++round) {
-        peakKiB = std::max(peakKiB, PeakMemoryKiB(launcher->Pid()));
+    for (int round = 0; round < 20 && !ended; ++round) {
         const std::string window = WaitForWindow("Error", 2);
-        if (!window.empty()) {
-            EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
-            if (Answer(window))
-                ++boxes;
-        }
-        ended = launcher->WaitForExit(window.empty() ? 500 : 100, status);
+        if (!window.empty() && Answer(window))
+            ++boxes;
+        ended = launcher->WaitForExit(1000, status);
     }
     ASSERT_TRUE(ended) << "the launcher did not end after its client";
     EXPECT_EQ(status, 6);
     EXPECT_EQ(launcher->FatalText(), "");
-    // A box per failure would be 12000; the ones still waiting at the end are not shown.
-    EXPECT_LE(boxes, 17);
+    EXPECT_LE(boxes, 1) << "12000 failures, and only the open box is answered";
     // Some 110 MiB here; without bounds the 6000 moves alone kept 350 MiB of paths.
     EXPECT_LT(peakKiB, uint64_t{300} * 1024) << "peak resident memory in KiB";
 }
