@@ -162,7 +162,7 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     const std::string binary = E2eGame::kBinaryName;
     const std::string client =
         "pgrep -f '" + game.InstallFolder() + "/[" + binary.substr(0, 1) + "]" + binary.substr(1) + "' >/dev/null";
-    ASSERT_FALSE(WaitForWindow("Error", 30).empty()) << "no box opened";
+    ASSERT_FALSE(WaitForVisibleWindow("Error", E2eGame::kWindowMs).empty()) << "no box opened";
     uint64_t peakKiB = 0;
     bool clientRuns = true;
     for (int round = 0; round < 600 && clientRuns; ++round) {
@@ -179,7 +179,7 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     int status = -1;
     bool ended = false;
     for (int round = 0; round < 20 && !ended; ++round) {
-        const std::string window = WaitForWindow("Error", 2);
+        const std::string window = WaitForVisibleWindow("Error", 2000);
         if (!window.empty() && Answer(window))
             ++boxes;
         ended = launcher->WaitForExit(1000, status);
