@@ -155,6 +155,25 @@ bool DescriptorSize(int descriptor, int64_t& size) {
     return true;
 }
 
+bool ResizeDescriptor(int descriptor, uint64_t size) {
+    for (;;) {
+        if (ftruncate(descriptor, static_cast<off_t>(size)) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool ReserveDescriptorSpace(int descriptor, uint64_t offset, uint64_t length) {
+    // posix_fallocate gives its error instead of setting errno; it falls back to
+    // writing where the file system cannot reserve.
+    int error = EINTR;
+    while (error == EINTR)
+        error = posix_fallocate(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length));
+    errno = error;
+    return error == 0;
+}
+
 bool DescriptorPermissions(int descriptor, uint32_t& permissions) {
     struct stat info {};
     if (fstat(descriptor, &info) != 0)

@@ -47,6 +47,13 @@ int64_t DescriptorPosition(int descriptor);
 bool FlushDescriptor(int descriptor);
 // The size of the open file.
 bool DescriptorSize(int descriptor, int64_t& size);
+// Sets the file's size: what lies beyond goes, what is added reads as zeros.
+bool ResizeDescriptor(int descriptor, uint64_t size);
+// Gives the bytes [offset, offset + length) disk blocks now, growing the file
+// where it is shorter, so later writes there (through a mapping too) cannot
+// meet a full disk; false with errno (ENOSPC, EFBIG...). Where the file system
+// has no such call, the blocks are written with zeros.
+bool ReserveDescriptorSpace(int descriptor, uint64_t offset, uint64_t length);
 // The permission bits (0777) of the open file, and their change.
 bool DescriptorPermissions(int descriptor, uint32_t& permissions);
 bool SetDescriptorPermissions(int descriptor, uint32_t permissions);
