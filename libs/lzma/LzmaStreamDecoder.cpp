@@ -56,12 +56,17 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
     return true;
 }
 
-LzmaStreamDecoder::LzmaStreamDecoder(Output output) : output(std::move(output)) {}
+LzmaStreamDecoder::LzmaStreamDecoder(Output output, LzmaOutputSpace* space)
+    : output(std::move(output)), space(space) {}
 
 LzmaStreamDecoder::~LzmaStreamDecoder() = default;
 
 size_t LzmaStreamDecoder::MemoryHeld() const {
     return sdk ? sdk->windowSize + sdk->tableBytes : 0;
+}
+
+uint64_t LzmaStreamDecoder::Reach() const {
+    return std::max(header.dictionarySize, kSmallestWindow);
 }
 
 bool LzmaStreamDecoder::Fail(int code) {
@@ -122,6 +127,20 @@ bool LzmaStreamDecoder::Start() {
         ended = true;
         return true;
     }
+    // In place the output never wraps: every distance the decoder accepts
+    // lies inside what it has written.
+    if (uint8_t* place = space ? space->Open(header.unpackedSize) : nullptr) {
+        inPlace = true;
+        sdk->state.dic = place;
+        sdk->state.dicBufSize = static_cast<size_t>(header.unpackedSize);
+    } else if (!UseWindow()) {
+        return false;
+    }
+    LzmaDec_Init(&sdk->state);
+    return true;
+}
+
+bool LzmaStreamDecoder::UseWindow() {
     // A window that never wraps needs no more than the whole output: every
     // distance the decoder accepts then lies inside it.
     const uint64_t wanted = std::max(header.dictionarySize, kSmallestWindow);
@@ -131,18 +150,34 @@ bool LzmaStreamDecoder::Start() {
         return Fail(kLzmaMemoryError);
     sdk->state.dic = sdk->window.get();
     sdk->state.dicBufSize = sdk->windowSize;
-    LzmaDec_Init(&sdk->state);
     return true;
+}
+
+// Where the next round of decoding stops: the end of the window (which then
+// wraps to its start) or of the output; in place, the end of what the space
+// lets the decoder write, which is the position itself once it refuses.
+size_t LzmaStreamDecoder::DecodeLimit() {
+    CLzmaDec& state = sdk->state;
+    if (inPlace) {
+        if (state.dicPos == writable)
+            writable = std::min(space->Extend(state.dicPos), header.unpackedSize);
+        return static_cast<size_t>(std::max<uint64_t>(writable, state.dicPos));
+    }
+    if (state.dicPos == sdk->windowSize)
+        state.dicPos = 0;
+    const uint64_t left = header.unpackedSize - produced;
+    return left < sdk->windowSize - state.dicPos ? state.dicPos + static_cast<size_t>(left) : sdk->windowSize;
 }
 
 bool LzmaStreamDecoder::Decode(const uint8_t* input, size_t size) {
     while (!ended && size > 0) {
         CLzmaDec& state = sdk->state;
-        if (state.dicPos == sdk->windowSize)
-            state.dicPos = 0;
+        const size_t limit = DecodeLimit();
         const size_t before = state.dicPos;
-        const uint64_t left = header.unpackedSize - produced;
-        const size_t limit = left < sdk->windowSize - before ? before + static_cast<size_t>(left) : sdk->windowSize;
+        if (limit == before) {
+            outputRefused = true;
+            return Fail(kLzmaOk);
+        }
         SizeT consumed = size;
         ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
         const SRes result = LzmaDec_DecodeToDic(&state, limit, input, &consumed, LZMA_FINISH_ANY, &status);
@@ -150,7 +185,7 @@ bool LzmaStreamDecoder::Decode(const uint8_t* input, size_t size) {
         size -= consumed;
         const size_t run = state.dicPos - before;
         produced += run;
-        if (run > 0 && !output(sdk->window.get() + before, run)) {
+        if (run > 0 && !output(state.dic + before, run)) {
             outputRefused = true;
             return Fail(kLzmaOk);
         }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "libs/lzma/LzmaOutputSpace.h"
+
 namespace kv {
 
 // The LZMA SDK decoder behind a header of ours: the SDK's Types.h clashes with
@@ -43,7 +45,9 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 // Expands an LZMA-alone stream handed over in pieces of any size, as they
 // arrive, and passes each newly expanded run to an output callback. Memory is
 // the decoder's tables plus a window of the header's dictionary size (never
-// more than the stated size), whatever the file's size.
+// more than the stated size), whatever the file's size; with an output space
+// that takes the output in place, the window is the output itself and the
+// decoder holds its tables alone.
 //
 // The header comes from outside, so it is checked before anything is
 // allocated: bad properties (kLzmaUnsupported), a dictionary above
@@ -55,11 +59,13 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 // it refuses them.
 class LzmaStreamDecoder {
 public:
-    // Receives each expanded run; false stops the decoding (Feed returns false
-    // with error 0 and OutputRefused set).
+    // Receives each expanded run (inside the output space when it took the
+    // output in place); false stops the decoding (Feed returns false with
+    // error 0 and OutputRefused set).
     using Output = std::function<bool(const uint8_t* data, size_t size)>;
 
-    explicit LzmaStreamDecoder(Output output);
+    // space, when given, must outlive the decoder.
+    explicit LzmaStreamDecoder(Output output, LzmaOutputSpace* space = nullptr);
     ~LzmaStreamDecoder();
     LzmaStreamDecoder(const LzmaStreamDecoder&) = delete;
     LzmaStreamDecoder& operator=(const LzmaStreamDecoder&) = delete;
@@ -75,6 +81,11 @@ public:
     bool HeaderRead() const { return headerRead; }
     uint64_t StatedSize() const { return header.unpackedSize; }
     uint64_t Produced() const { return produced; }
+    // How far back from the next byte the decoder may still read: the bytes
+    // before that are never read again.
+    uint64_t Reach() const;
+    // True when the output is expanded in place in the output space.
+    bool InPlace() const { return inPlace; }
     // Bytes of window and tables held now (0 before the header and after Finish).
     size_t MemoryHeld() const;
 
@@ -82,11 +93,14 @@ private:
     struct Sdk;
     bool TakeHeaderBytes(const uint8_t*& input, size_t& size);
     bool Start();
+    bool UseWindow();
     bool Decode(const uint8_t* input, size_t size);
+    size_t DecodeLimit();
     bool Fail(int code);
     void Release();
 
     Output output;
+    LzmaOutputSpace* space;
     std::unique_ptr<Sdk> sdk;
     uint8_t headerBytes[kLzmaAloneHeaderSize] = {};
     size_t headerFill = 0;
@@ -94,6 +108,8 @@ private:
     bool failed = false;
     bool outputRefused = false;
     bool ended = false;  // the stated size is reached or the stream has its end mark
+    bool inPlace = false;
+    uint64_t writable = 0;  // in place: the end of what the space lets the decoder write
     int error = kLzmaOk;
     LzmaAloneHeader header{};
     uint64_t produced = 0;
