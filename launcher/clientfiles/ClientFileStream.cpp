@@ -1,5 +1,6 @@
 #include "launcher/clientfiles/ClientFileStream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "libs/files/ErrorPair.h"
@@ -13,14 +14,13 @@ ClientFileStream::ClientFileStream(std::string path, bool executable,
     : path(std::move(path)),
       executable(executable),
       acceptContentType(std::move(acceptContentType)),
-      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }) {
-    WhirlpoolInit(&whirlpool);
-}
+      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }, this) {}
 
 bool ClientFileStream::Fail(PendingError error) {
     if (!failed)
         failure = std::move(error);
     failed = true;
+    digest.Stop();
     writer.Discard();
     return false;
 }
@@ -36,6 +36,10 @@ bool ClientFileStream::FailExpansion() {
     return Fail({.messageKey = kSaveFileMessage, .fatalCode = FatalCode::Expansion, .subCode = decoder.Error()});
 }
 
+bool ClientFileStream::SavedOrFail(const ClientFileSaveResult& result) {
+    return result.Saved() || FailOnFile(*result.code, result.error);
+}
+
 bool ClientFileStream::BeginBody(int32_t responseCode, const std::string& contentType) {
     if (responseCode < 200 || responseCode > 299 || !acceptContentType(contentType))
         return false;
@@ -43,9 +47,7 @@ bool ClientFileStream::BeginBody(int32_t responseCode, const std::string& conten
     ErrorPair pair;
     if (!CreateDirectories(ParentPath(path), &pair))
         return !FailOnFile(FatalCode::CreateFile, pair.code);
-    const ClientFileSaveResult opened = writer.Open(path, executable);
-    if (!opened.Saved())
-        FailOnFile(*opened.code, opened.error);
+    SavedOrFail(writer.Open(path, executable));
     return true;  // a failure ends the transfer at its first bytes
 }
 
@@ -59,28 +61,41 @@ bool ClientFileStream::TakeBody(const uint8_t* data, size_t size) {
     return false;
 }
 
-bool ClientFileStream::Expanded(const uint8_t* data, size_t size) {
-    WhirlpoolAddBytes(data, size, &whirlpool);
-    const ClientFileSaveResult written = writer.Write(data, size);
-    if (written.Saved())
-        return true;
-    return FailOnFile(*written.code, written.error);
+uint8_t* ClientFileStream::Open(uint64_t size) {
+    uint8_t* place = writer.Map(size);
+    if (place)
+        digest.Start(place);
+    return place;
 }
 
-bool ClientFileStream::FinishExpansion(uint8_t* digest) {
+uint64_t ClientFileStream::Extend(uint64_t position) {
+    // Pages behind both the decoder's reach and the digest are done with.
+    const uint64_t reach = decoder.Reach();
+    writer.Release(std::min(digest.Hashed(), position > reach ? position - reach : 0));
+    const uint64_t end = std::min(position + kReserveStep, decoder.StatedSize());
+    return SavedOrFail(writer.Reserve(end)) ? end : position;
+}
+
+bool ClientFileStream::Expanded(const uint8_t* data, size_t size) {
+    if (decoder.InPlace()) {
+        digest.Written(decoder.Produced());
+        return true;
+    }
+    digest.Add(data, size);
+    return SavedOrFail(writer.Write(data, size));
+}
+
+bool ClientFileStream::FinishExpansion(uint8_t* digestBytes) {
     if (failed)
         return false;
     if (!decoder.Finish())
         return FailExpansion();
-    WhirlpoolFinalize(&whirlpool, digest);
-    return true;
+    digest.Finish(digestBytes);
+    return !decoder.InPlace() || SavedOrFail(writer.EndInPlace(decoder.Produced()));
 }
 
 bool ClientFileStream::Commit() {
-    const ClientFileSaveResult committed = writer.Commit();
-    if (committed.Saved())
-        return true;
-    return FailOnFile(*committed.code, committed.error);
+    return SavedOrFail(writer.Commit());
 }
 
 }  // namespace kv

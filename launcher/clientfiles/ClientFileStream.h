@@ -5,20 +5,28 @@
 #include <string>
 
 #include "launcher/clientfiles/ClientFileWriter.h"
+#include "launcher/clientfiles/DigestThread.h"
 #include "launcher/services/PendingError.h"
-#include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpBodySink.h"
+#include "libs/lzma/LzmaOutputSpace.h"
 #include "libs/lzma/LzmaStreamDecoder.h"
 
 namespace kv {
 
 // One downloaded client file on its way to disk: the LZMA-alone body expanded
-// as it arrives, each expanded run added to a Whirlpool state and written to a
-// temporary file beside the file's path, which takes the path's name only once
-// the digest matches. Memory is the decoder's window and tables, whatever the
-// file's size. The transfer feeds it on its worker thread; the job finishes it
-// after the transfer has ended.
-class ClientFileStream : public HttpBodySink {
+// as it arrives into a temporary file beside the file's path, which takes the
+// path's name only once the Whirlpool digest of what was expanded matches.
+//
+// The expansion goes in place into a mapping of the temporary file, so the
+// decoder's window is the file's last bytes, in the kernel's page cache, and
+// the launcher's own memory holds only the decoder's tables, however large
+// the dictionary the file was packed with; a thread beside it hashes the
+// bytes as they are written. Where the file cannot be mapped, the decoder
+// keeps a window of its own and each run is hashed and written in turn.
+//
+// The transfer feeds it on its worker thread; the job finishes it after the
+// transfer has ended.
+class ClientFileStream : public HttpBodySink, private LzmaOutputSpace {
 public:
     // The most body bytes a client file may have: the largest size the format
     // can state, with room for what LZMA adds to data it cannot shrink.
@@ -42,22 +50,32 @@ public:
     bool FinishExpansion(uint8_t* digest);
     // Puts the verified file in place.
     bool Commit();
-    // Decoder and hashing memory held now.
+    // Decoder memory held now (its window only when it cannot expand in place).
     size_t MemoryHeld() const { return decoder.MemoryHeld(); }
+    // True when the expansion goes in place into the mapped file.
+    bool ExpandsInPlace() const { return decoder.InPlace(); }
+
+    // Disk space is reserved this far ahead of the expansion in place.
+    static constexpr uint64_t kReserveStep = 8u << 20;
 
 private:
     // Each keeps the first failure only and gives false.
     bool Fail(PendingError error);
     bool FailOnFile(FatalCode code, int error);
     bool FailExpansion();
+    // True when the step saved, else its failure is kept.
+    bool SavedOrFail(const ClientFileSaveResult& result);
     bool Expanded(const uint8_t* data, size_t size);
+    uint8_t* Open(uint64_t size) override;
+    uint64_t Extend(uint64_t position) override;
 
     const std::string path;
     const bool executable;
     const std::function<bool(const std::string&)> acceptContentType;
-    LzmaStreamDecoder decoder;
-    WhirlpoolState whirlpool;
+    // In this order, so the digest's thread has ended before the mapping goes.
     ClientFileWriter writer;
+    DigestThread digest;
+    LzmaStreamDecoder decoder;
     bool failed = false;
     PendingError failure;
 };

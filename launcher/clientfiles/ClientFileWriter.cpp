@@ -7,6 +7,7 @@
 #include "libs/files/TempFile.h"
 #include "libs/platform/ByteLock.h"
 #include "libs/platform/FileDescriptor.h"
+#include "libs/platform/FileMapping.h"
 
 namespace kv {
 
@@ -53,6 +54,46 @@ ClientFileSaveResult ClientFileWriter::Write(const uint8_t* data, size_t size) {
     return {};
 }
 
+uint8_t* ClientFileWriter::Map(uint64_t size) {
+    auto made = std::make_unique<FileMapping>();
+    if (!file || !made->Map(file->Descriptor(), size))
+        return nullptr;
+    mapping = std::move(made);
+    reserved = 0;
+    released = 0;
+    return mapping->Data();
+}
+
+ClientFileSaveResult ClientFileWriter::Reserve(uint64_t end) {
+    if (!mapping)
+        return Failure(FatalCode::ShortWrite, EBADF);
+    if (end <= reserved)
+        return {};
+    if (!ReserveDescriptorSpace(file->Descriptor(), reserved, end - reserved))
+        return Failure(FatalCode::ShortWrite, errno);
+    // The new pages come in at once rather than one fault at a time.
+    mapping->Prepare(reserved, end - reserved);
+    reserved = end;
+    return {};
+}
+
+void ClientFileWriter::Release(uint64_t end) {
+    if (!mapping || end <= released)
+        return;
+    released = mapping->Release(released, end - released);
+}
+
+ClientFileSaveResult ClientFileWriter::EndInPlace(uint64_t length) {
+    if (!mapping)
+        return Failure(FatalCode::ShortWrite, EBADF);
+    mapping.reset();
+    // Space was reserved ahead of the writing; a stream that ended early
+    // leaves some of it unwritten.
+    if (length != reserved && !ResizeDescriptor(file->Descriptor(), length))
+        return Failure(FatalCode::ShortWrite, errno);
+    return {};
+}
+
 ClientFileSaveResult ClientFileWriter::Commit() {
     ErrorPair pair;
     if (!file)
@@ -69,6 +110,7 @@ ClientFileSaveResult ClientFileWriter::Commit() {
 }
 
 void ClientFileWriter::Discard() {
+    mapping.reset();
     file.reset();  // removed while still locked
     ReleaseLock();
 }

@@ -8,6 +8,7 @@
 
 namespace kv {
 
+class FileMapping;
 class TempFile;
 
 // Writes a client file piece by piece into a temporary file in its folder and
@@ -16,6 +17,11 @@ class TempFile;
 // committed removes its temporary file when it goes. The temporary file is
 // held locked from its creation until it is renamed or removed, so the
 // leftover cleaning of another launcher on the same folder leaves it alone.
+//
+// Or in place: the file of a known largest size mapped whole, so its bytes are
+// written straight into the file's pages. Disk space is reserved ahead of the
+// writing (Reserve), so a full disk fails a call as a write would, never a
+// touch of the mapping.
 class ClientFileWriter {
 public:
     ClientFileWriter();
@@ -26,6 +32,19 @@ public:
     // Creates the temporary file next to path, 0755 when executable, else 0644.
     ClientFileSaveResult Open(const std::string& path, bool executable);
     ClientFileSaveResult Write(const uint8_t* data, size_t size);
+
+    // Maps the open file for size bytes written in place; null when the file
+    // system cannot map files (Write is then the way).
+    uint8_t* Map(uint64_t size);
+    // Gives the mapped bytes before end their disk space; writing in place may
+    // go up to end once this succeeds.
+    ClientFileSaveResult Reserve(uint64_t end);
+    // The mapped pages before end are written for good: they leave this
+    // process (they stay in the file).
+    void Release(uint64_t end);
+    // Ends the writing in place with length bytes written: the mapping goes
+    // and the file is cut to that length.
+    ClientFileSaveResult EndInPlace(uint64_t length);
     // On disk first, then under the real name (replacing what is there).
     ClientFileSaveResult Commit();
     // Removes the temporary file now.
@@ -36,6 +55,9 @@ private:
 
     std::unique_ptr<TempFile> file;
     int lockHold = -1;  // keeps the temporary file's lock until the rename
+    std::unique_ptr<FileMapping> mapping;
+    uint64_t reserved = 0;  // in place: bytes with their disk space
+    uint64_t released = 0;  // in place: bytes whose pages have left the process
 };
 
 }  // namespace kv
