@@ -232,6 +232,144 @@ TEST(LzmaStreamDecoderTest, StatedSizeBoundsTheOutput) {
     EXPECT_EQ(runs, 2u);
 }
 
+// The whole output in memory, handed to the decoder a step at a time; the
+// expansion in place is pure logic over it.
+class VectorSpace : public LzmaOutputSpace {
+public:
+    VectorSpace(bool declines, uint64_t step, uint64_t refuseFrom = UINT64_MAX)
+        : declines(declines), step(step), refuseFrom(refuseFrom) {}
+
+    uint8_t* Open(uint64_t size) override {
+        ++opened;
+        if (declines)
+            return nullptr;
+        bytes.assign(size, 0);
+        return bytes.data();
+    }
+    uint64_t Extend(uint64_t position) override {
+        extendedAt.push_back(position);
+        if (position >= refuseFrom)
+            return position;
+        return std::min<uint64_t>(position + step, bytes.size());
+    }
+
+    const bool declines;
+    const uint64_t step;
+    const uint64_t refuseFrom;
+    std::vector<uint8_t> bytes;
+    int opened = 0;
+    std::vector<uint64_t> extendedAt;
+};
+
+struct InPlaceOutcome {
+    bool ok = false;
+    bool inPlace = false;
+    bool refused = false;
+    int error = -1;
+    uint64_t produced = 0;
+    size_t mostMemoryHeld = 0;
+    bool runsInsideTheSpace = true;
+};
+
+InPlaceOutcome StreamInPlace(const std::vector<uint8_t>& input, size_t piece, VectorSpace& space) {
+    InPlaceOutcome outcome;
+    const LzmaStreamDecoder* watched = nullptr;
+    uint64_t next = 0;
+    LzmaStreamDecoder decoder(
+        [&](const uint8_t* data, size_t size) {
+            // In place each run is where the output's bytes are.
+            if (!space.declines && data != space.bytes.data() + next)
+                outcome.runsInsideTheSpace = false;
+            next += size;
+            outcome.mostMemoryHeld = std::max(outcome.mostMemoryHeld, watched->MemoryHeld());
+            return true;
+        },
+        &space);
+    watched = &decoder;
+    bool ok = true;
+    for (size_t at = 0; ok && at < input.size(); at += piece)
+        ok = decoder.Feed(input.data() + at, std::min(piece, input.size() - at));
+    outcome.ok = decoder.Finish() && ok;
+    outcome.inPlace = decoder.InPlace();
+    outcome.refused = decoder.OutputRefused();
+    outcome.error = decoder.Error();
+    outcome.produced = decoder.Produced();
+    return outcome;
+}
+
+// In place the output is the window: the decoder holds its tables alone, the
+// space is asked for room a step at a time, and any split gives the same bytes.
+TEST(LzmaStreamDecoderTest, InPlaceTheOutputIsTheWindow) {
+    const auto data = SampleData(3 << 20);
+    const auto packed = Pack(data);
+    for (size_t piece : {size_t{1}, size_t{14}, size_t{65536}}) {
+        SCOPED_TRACE(piece);
+        VectorSpace space(false, 100000);
+        const InPlaceOutcome outcome = StreamInPlace(packed, piece, space);
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_TRUE(outcome.inPlace);
+        EXPECT_TRUE(outcome.runsInsideTheSpace);
+        EXPECT_TRUE(space.bytes == data);
+        EXPECT_LE(outcome.mostMemoryHeld, 64u << 10);
+        EXPECT_EQ(space.opened, 1);
+        // Asked again only where the room ran out.
+        ASSERT_EQ(space.extendedAt.size(), (data.size() + 99999) / 100000);
+        for (size_t i = 0; i < space.extendedAt.size(); ++i)
+            EXPECT_EQ(space.extendedAt[i], i * 100000);
+    }
+}
+
+// A space that declines leaves the decoder its own window; one that refuses
+// room stops it as a refusing output does; a file of no bytes never opens
+// the space; a header the decoder refuses never reaches it.
+TEST(LzmaStreamDecoderTest, OutputSpaceCases) {
+    const auto data = SampleData(300000);
+    const auto packed = Pack(data);
+    auto unstated = packed;
+    SetLittleEndian(unstated, 5, 8, kLzmaSizeNotStated);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input;
+        bool declines;
+        uint64_t refuseFrom;
+        bool ok;
+        bool inPlace;
+        int error;
+        uint64_t produced;
+        int opened;
+    };
+    const Case cases[] = {
+        {"declined", packed, true, UINT64_MAX, true, false, kLzmaOk, data.size(), 1},
+        {"refused at once", packed, false, 0, false, true, kLzmaOk, 0, 1},
+        {"refused later", packed, false, 150000, false, true, kLzmaOk, 150000, 1},
+        {"no bytes", Pack({}), false, UINT64_MAX, true, false, kLzmaOk, 0, 0},
+        {"size not stated", unstated, false, UINT64_MAX, false, false, kLzmaOk, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VectorSpace space(c.declines, 50000, c.refuseFrom);
+        const InPlaceOutcome outcome = StreamInPlace(c.input, 4096, space);
+        EXPECT_EQ(outcome.ok, c.ok);
+        EXPECT_EQ(outcome.inPlace, c.inPlace);
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(outcome.produced, c.produced);
+        EXPECT_EQ(outcome.refused, !c.ok && c.inPlace);
+        EXPECT_EQ(space.opened, c.opened);
+    }
+}
+
+// A stream that states more than it holds ends in place with what it holds.
+TEST(LzmaStreamDecoderTest, InPlaceShortStreamYieldsWhatItHolds) {
+    const auto data = SampleData(200000);
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 5, 8, 1u << 20);
+    VectorSpace space(false, 65536);
+    const InPlaceOutcome outcome = StreamInPlace(packed, 4096, space);
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.produced, data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), space.bytes.begin()));
+}
+
 size_t ResidentBytes() {
     long pages = 0, resident = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
