@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,23 @@ void SetStatedSize(std::string& packed, uint64_t size) {
         packed[5 + i] = static_cast<char>(size >> (8 * i));
 }
 
+// xz writes the size as not stated and ends the stream with an end mark; the
+// caller states the size.
+bool PackWithXz(const std::filesystem::path& path, int preset, std::string& packed) {
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const std::string command = "xz --format=lzma -T1 -" + std::to_string(preset) + " -c -- " + quoted + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    packed.clear();
+    char buffer[65536];
+    for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        packed.append(buffer, count);
+    return pclose(pipe) == 0;
+}
+
 }  // namespace
 
 bool ClientFileSite::IsLzmaFault(const std::string& fault) {
@@ -34,7 +52,7 @@ bool ClientFileSite::IsLzmaFault(const std::string& fault) {
 }
 
 bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName,
-                          std::string& error) {
+                          int xzPreset, std::string& error) {
     const DevSigner signer(keyPath);
     if (!signer.IsOk()) {
         error = "cannot read the signing key " + keyPath;
@@ -58,7 +76,7 @@ bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath,
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < found.size(); i = next++)
-            errors[i] = Pack(found[i].second, entries[i], digests[i].data());
+            errors[i] = Pack(found[i].second, xzPreset, entries[i], digests[i].data());
     };
     std::vector<std::thread> workers;
     const size_t count = std::min<size_t>(found.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -79,16 +97,22 @@ bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath,
     return true;
 }
 
-std::string ClientFileSite::Pack(const std::filesystem::path& path, Entry& entry, uint8_t* digest) {
+std::string ClientFileSite::Pack(const std::filesystem::path& path, int xzPreset, Entry& entry, uint8_t* digest) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in.good() && !in.eof())
         return "cannot read " + path.string();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    std::vector<uint8_t> packed;
-    if (!CompressLzmaAlone(data, bytes.size(), packed))
-        return "cannot compress " + path.string();
-    entry.packed.assign(packed.begin(), packed.end());
+    if (xzPreset >= 0) {
+        if (!PackWithXz(path, xzPreset, entry.packed) || entry.packed.size() < kHeaderSize)
+            return "xz cannot compress " + path.string();
+        SetStatedSize(entry.packed, bytes.size());
+    } else {
+        std::vector<uint8_t> packed;
+        if (!CompressLzmaAlone(data, bytes.size(), packed))
+            return "cannot compress " + path.string();
+        entry.packed.assign(packed.begin(), packed.end());
+    }
     entry.crc = static_cast<uint32_t>(crc32_z(0, data, bytes.size()));
     WhirlpoolDigest(data, bytes.size(), digest);
     return "";

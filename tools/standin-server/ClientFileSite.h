@@ -14,7 +14,9 @@ class ClientFileSite {
 public:
     // Reads the files and signs their digests. wrongDigestName: a file whose
     // signed digest is made from other bytes (a fault mode); may be empty.
-    bool Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName,
+    // xzPreset 0-9 packs with the xz program at that preset (its dictionary
+    // size with it), -1 with our own encoder.
+    bool Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName, int xzPreset,
               std::string& error);
 
     // "binary_count" and the "download_name_%u", "download_crc_%u" and
@@ -36,7 +38,7 @@ private:
         std::string signedHash;
     };
     // Packs one file and takes its CRC and Whirlpool digest; an error text, or empty.
-    static std::string Pack(const std::filesystem::path& path, Entry& entry, uint8_t* digest);
+    static std::string Pack(const std::filesystem::path& path, int xzPreset, Entry& entry, uint8_t* digest);
     std::map<std::string, Entry> files;
 };
 

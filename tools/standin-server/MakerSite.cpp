@@ -75,7 +75,7 @@ bool MakerSite::Load(std::string& error) {
     if (!options.changeLogFile.empty() && !ReadFile(options.changeLogFile, changeLog, error))
         return false;
     if (!options.clientFilesDir.empty() &&
-        !clientFiles.Load(options.clientFilesDir, options.signingKey, options.wrongDigest, error))
+        !clientFiles.Load(options.clientFilesDir, options.signingKey, options.wrongDigest, options.xzPreset, error))
         return false;
     return true;
 }

@@ -82,6 +82,8 @@ const char* ServerUsage() {
            "  --signing-key FILE    private key (PEM) for the digests (default: the\n"
            "                        development key of this build)\n"
            "  --binary-name NAME    add binary_name=NAME to the document\n"
+           "  --xz-preset N         pack the client files with `xz --format=lzma -N` (0-9),\n"
+           "                        dictionary and all, as a game's files are packed\n"
            "  --codebase URL        the document's codebase (default \"{http}/\", with\n"
            "                        127.0.0.1 written as localhost, the development domain)\n"
            "Listening:\n"
@@ -174,6 +176,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--codebase", text(options.codebase)},
         {"--lzma-fault", text(options.lzmaFault)},
         {"--wrong-digest", text(options.wrongDigest)},
+        {"--xz-preset", number(options.xzPreset, 0, 9)},
     };
     const std::map<std::string, bool*> switches = {
         {"--help", &options.help},
@@ -213,8 +216,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         error = "unknown --lzma-fault \"" + options.lzmaFault + "\"";
         return false;
     }
-    if (options.clientFilesDir.empty() && (!options.lzmaFault.empty() || !options.wrongDigest.empty())) {
-        error = "--lzma-fault and --wrong-digest need --client-files";
+    if (options.clientFilesDir.empty() &&
+        (!options.lzmaFault.empty() || !options.wrongDigest.empty() || options.xzPreset >= 0)) {
+        error = "--lzma-fault, --wrong-digest and --xz-preset need --client-files";
         return false;
     }
     if (options.signingKey.empty())

@@ -29,6 +29,7 @@ struct ServerOptions {
     std::string codebase = "{http}/";  // "codebase" of the document; {http}, {https} as below
     std::string lzmaFault;             // spoils the LZMA-alone body of the faulty requests
     std::string wrongDigest;           // a file whose signed digest is made from other bytes
+    int xzPreset = -1;                 // 0-9: pack with `xz --format=lzma -N`, as a game's files are; -1: our encoder
 
     // Listening and TLS.
     int httpPort = 0;  // 0: an ephemeral port

@@ -143,6 +143,26 @@ TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves) {
     }
 }
 
+// Files packed by xz, with its presets' dictionaries (up to 64 MiB) and its
+// end marks, arrive whole and nothing else stays in the folder.
+class ClientDownloadsXzTest : public ClientDownloadsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ClientDownloadsXzTest, FilesPackedByXzArrive) {
+    StartServer({"--xz-preset", std::to_string(GetParam())});
+    RunDownloads(record);
+    EXPECT_TRUE(record.fatalErrors.Errors().empty());
+    EXPECT_EQ(record.ReadyCalls(), 1);
+    for (const std::string name : {"game", "data.pak", "client.pdb"}) {
+        std::string served, saved;
+        ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
+        ASSERT_TRUE(ReadWholeFile(Installed(name), saved)) << name;
+        EXPECT_EQ(saved, served) << name;
+    }
+    EXPECT_EQ(Entries(launcherFolder), (std::vector<std::string>{"client.pdb", "data.pak", "game"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, ClientDownloadsXzTest, ::testing::Values(0, 6, 9));
+
 // A matching copy is neither requested nor touched; a corrupted one is fetched
 // again; the program regains a lost execute bit.
 TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes) {
@@ -243,6 +263,11 @@ const FaultCase kFaults[] = {
     {"HugeStatedSize", {"--fault-match", "data.pak", "--lzma-fault", "huge-size"}, "err_save_file", 8, 2},
     {"BadProperties", {"--fault-match", "data.pak", "--lzma-fault", "bad-properties"}, "err_save_file", 8, 4},
     {"ShortStream", {"--fault-match", "data.pak", "--lzma-fault", "short-stream"}, "err_save_file", 14, 0},
+    {"ShortStreamPackedByXz",
+     {"--xz-preset", "9", "--fault-match", "data.pak", "--lzma-fault", "short-stream"},
+     "err_save_file",
+     14,
+     0},
     {"DictionaryBeyondTheLargest",
      {"--fault-match", "data.pak", "--lzma-fault", "huge-dictionary"},
      "err_save_file",

@@ -1,0 +1,242 @@
+// A client file's body through the real decoder into real files: memory,
+// the edge cases of the stream, and a full disk.
+#include "launcher/clientfiles/ClientFileStream.h"
+#include "libs/hash/Whirlpool.h"
+#include "libs/lzma/LzmaCompressor.h"
+
+#include "support/TempDir.h"
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes SampleData(size_t size) {
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<uint8_t>(((i + 7) * 2654435761u) >> ((i / 4096) % 2 ? 13 : 29));
+    return data;
+}
+
+Bytes Pack(const Bytes& data) {
+    Bytes packed;
+    EXPECT_TRUE(CompressLzmaAlone(data.data(), data.size(), packed));
+    return packed;
+}
+
+void SetStatedSize(Bytes& packed, uint64_t size) {
+    if (packed.size() < kLzmaAloneHeaderSize)
+        return;
+    for (int i = 0; i < 8; ++i)
+        packed[5 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
+// The output of a shell command (xz here).
+Bytes CommandOutput(const std::string& command) {
+    Bytes output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[65536];
+    for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.insert(output.end(), buffer, buffer + count);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+Bytes Digest(const Bytes& data) {
+    Bytes digest(kWhirlpoolDigestSize);
+    WhirlpoolDigest(data.data(), data.size(), digest.data());
+    return digest;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Anonymous resident memory of this process, from /proc/self/status.
+uint64_t AnonymousResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::strtoull(line.c_str() + 8, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
+struct Outcome {
+    bool expanded = false;  // FinishExpansion succeeded
+    bool committed = false;
+    bool inPlace = false;
+    PendingError failure;
+    Bytes digest;
+};
+
+// One body fed in pieces as a transfer would, then finished and, when the
+// digest is the wanted one, committed as the job does.
+Outcome Stream(const std::string& path, const Bytes& body, const Bytes& wanted, size_t piece = 16384) {
+    Outcome outcome;
+    ClientFileStream stream(path, false, [](const std::string&) { return true; });
+    EXPECT_TRUE(stream.BeginBody(200, "application/octet-stream"));
+    bool fed = true;
+    for (size_t at = 0; fed && at < body.size(); at += piece)
+        fed = stream.TakeBody(body.data() + at, std::min(piece, body.size() - at));
+    outcome.inPlace = stream.ExpandsInPlace();
+    outcome.digest.resize(kWhirlpoolDigestSize);
+    outcome.expanded = fed && stream.FinishExpansion(outcome.digest.data());
+    if (outcome.expanded && outcome.digest == wanted)
+        outcome.committed = stream.Commit();
+    outcome.failure = stream.Failed();
+    return outcome;
+}
+
+// A file packed with a 64 MiB dictionary, as the strongest presets do, costs
+// the process no window of its own: the window is the file's pages.
+TEST(ClientFileStreamTest, LargestDictionaryAddsNoAnonymousMemory) {
+    TempDir dir;
+    const size_t size = 80u << 20;
+    Bytes packed = CommandOutput("head -c " + std::to_string(size) + " /dev/zero | xz --format=lzma -9");
+    ASSERT_GT(packed.size(), 13u);
+    LzmaAloneHeader header{};
+    ASSERT_TRUE(ReadLzmaAloneHeader(packed.data(), packed.size(), header));
+    ASSERT_EQ(header.dictionarySize, kLzmaLargestDictionary);
+    SetStatedSize(packed, size);
+    const Bytes zeros(size, 0);
+    const Bytes wanted = Digest(zeros);
+
+    const uint64_t before = AnonymousResidentBytes();
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> most{before};
+    std::thread sampler([&] {
+        while (!done) {
+            most = std::max(most.load(), AnonymousResidentBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const Outcome outcome = Stream(dir / "data.pak", packed, wanted, 4096);
+    done = true;
+    sampler.join();
+    EXPECT_TRUE(outcome.inPlace);
+    ASSERT_TRUE(outcome.committed);
+    EXPECT_LT(most - before, 8u << 20);
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(dir / "data.pak", written));
+    EXPECT_EQ(written.size(), size);
+    EXPECT_EQ(written.find_first_not_of('\0'), std::string::npos);
+}
+
+TEST(ClientFileStreamTest, EdgeCasesOfTheStream) {
+    const Bytes data = SampleData(300000);
+    const Bytes packed = Pack(data);
+    Bytes unstated = packed;
+    SetStatedSize(unstated, kLzmaSizeNotStated);
+    Bytes statesMore = packed;
+    SetStatedSize(statesMore, kLzmaLargestUnpackedSize);
+    Bytes corrupt = packed;
+    corrupt[13] = 0x80;
+    const Bytes cut(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+    struct Case {
+        const char* name;
+        Bytes body;
+        Bytes saved;  // the file's bytes, when it is saved
+        bool expanded;
+        FatalCode code;
+        int32_t subCode;
+    };
+    const Case cases[] = {
+        {"no bytes", Pack({}), {}, true, FatalCode{}, 0},
+        {"whole", packed, data, true, FatalCode{}, 0},
+        {"states more than it holds", statesMore, data, true, FatalCode{}, 0},
+        {"cut short: the digest differs", cut, {}, true, FatalCode{}, 0},
+        {"size not stated", unstated, {}, false, FatalCode::Expansion, kLzmaOk},
+        {"corrupt", corrupt, {}, false, FatalCode::Expansion, kLzmaDataError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const bool saves = c.expanded && c.code == FatalCode{} && c.body != cut;
+        const Outcome outcome = Stream(dir / "file", c.body, Digest(saves ? c.saved : data));
+        EXPECT_EQ(outcome.expanded, c.expanded);
+        EXPECT_EQ(outcome.failure.fatalCode, c.code);
+        EXPECT_EQ(outcome.failure.subCode, c.subCode);
+        EXPECT_EQ(outcome.committed, saves);
+        if (saves) {
+            std::string written;
+            ASSERT_TRUE(ReadWholeFile(dir / "file", written));
+            EXPECT_TRUE(written == std::string(c.saved.begin(), c.saved.end()));
+            EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"file"});
+        } else {
+            EXPECT_TRUE(FolderEntries(dir.Path()).empty());  // the temporary file went with the stream
+        }
+    }
+}
+
+// A small file system, so a full disk can be had; mounting needs root (as CI
+// runs), elsewhere the test is skipped.
+class FullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string command = "mount -t tmpfs -o size=1m kv-full-disk '" + dir.Path() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (not root?)";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted) {
+            EXPECT_EQ(std::system(("umount '" + dir.Path() + "'").c_str()), 0);
+        }
+    }
+
+    TempDir dir;
+    bool mounted = false;
+};
+
+// A file larger than the disk fails as a write does (ENOSPC, before any digest
+// check), never with a fault on the mapping, and leaves nothing; one that fits
+// is saved although disk space is reserved in larger steps.
+TEST_F(FullDiskTest, FullDiskIsAWriteError) {
+    const Bytes large = SampleData(4u << 20);
+    const Outcome full = Stream(dir / "large", Pack(large), Digest(large));
+    EXPECT_TRUE(full.inPlace);
+    EXPECT_FALSE(full.expanded);
+    EXPECT_EQ(full.failure.fatalCode, FatalCode::ShortWrite);
+    EXPECT_EQ(full.failure.errorPair.code, ENOSPC);
+    EXPECT_EQ(full.failure.detailPath, dir / "large");
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+
+    const Bytes small = SampleData(256u << 10);
+    const Outcome fits = Stream(dir / "small", Pack(small), Digest(small));
+    EXPECT_TRUE(fits.inPlace);
+    ASSERT_TRUE(fits.committed);
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(dir / "small", written));
+    EXPECT_TRUE(written == std::string(small.begin(), small.end()));
+}
+
+}  // namespace
+
+}  // namespace kv
