@@ -1,9 +1,14 @@
 // Whole launches of the real program, each measured against a peer in the same
 // run, on loopback under an X server (its own Xvfb when there is no display):
-//   1. fresh install of N files of M MiB from the stand-in server, against
-//      `curl --parallel` fetching the same bodies plus parallel LZMA decoding,
-//      with the launcher's peak resident memory beside the game's size and its
-//      resident memory once the game client runs;
+//   0. the launcher's baseline: a fresh install of a 1 MiB game, for its
+//      peak resident and anonymous memory;
+//   1. fresh install of N files of M MiB from the stand-in server, packed by
+//      `xz --format=lzma -P` (so with that preset's dictionary), against
+//      `curl --parallel` fetching the same bodies plus parallel `xz -d`,
+//      launcher and peer runs interleaved, with the launcher's peak resident
+//      memory and its anonymous part against the baseline + 64 MiB, the
+//      peer's summed peak, and the launcher's resident memory once the game
+//      client runs;
 //   2. a second start over the intact install, against
 //      `rhash --crc32 --whirlpool` over the same files, with the launcher's
 //      resident memory once the game client runs;
@@ -17,13 +22,17 @@
 //      map events, not by polling. The load average is printed beside: the
 //      figures mean little on a busy machine.
 //
-// Usage: bench_LaunchBench [--files N] [--file-mib M] [--runs R] [--rounds K]
+// Usage: bench_LaunchBench [--files N] [--file-mib M] [--preset P] [--runs R] [--rounds K]
 //        bench_LaunchBench --weight [--rounds K]
 // Without --files and --file-mib, 1 and 2 run for two shapes of game: many
-// mid-sized files (16 x 64 MiB) and few large ones (2 x 512 MiB); runs
-// default to 3, rounds of 4 to 15. --weight runs 4 alone. Not a test: it
-// prints figures and ratios.
+// mid-sized files (16 x 64 MiB, packed at -0, -6 and -9) and few large ones
+// (2 x 512 MiB, at -0: the fastest to expand, where the digest weighs most);
+// --preset packs every shape at P alone. Runs default to 3, rounds of 4 to
+// 15; figures are medians with their spread (lowest-highest). --weight runs
+// 4 alone. Not a test: it prints figures and ratios.
 #include "BuildConfig.h"
+#include "bench/LoadAverage.h"
+#include "bench/Samples.h"
 #include "libs/platform/ToolkitGl.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
@@ -31,6 +40,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,22 +78,30 @@ const char kBinaryName[] = "kelvane_client";
 struct Shape {
     int files;
     int fileMib;
+    int preset;        // of `xz --format=lzma`
+    bool secondStart;  // whether the second start runs too (it does not depend on the packing)
 };
 
 struct Settings {
-    std::vector<Shape> shapes{{16, 64}, {2, 512}};
+    std::vector<Shape> shapes{{16, 64, 0, true}, {16, 64, 6, false}, {16, 64, 9, false}, {2, 512, 0, true}};
     int runs = 3;
     int rounds = 15;
     bool weightOnly = false;
 };
 
+// The goal for the launcher's own memory during an install: its anonymous
+// part at most this much above the baseline's.
+constexpr uint64_t kAnonymousAboveBaseline = 64u << 20;
+
 // Memory of a launch, sampled while it runs.
 struct LaunchMemory {
-    uint64_t peakBytes = 0;         // the most resident memory it ever had
-    uint64_t whileClientBytes = 0;  // resident memory once the game client runs
+    uint64_t peakBytes = 0;           // the most resident memory it ever had
+    uint64_t peakAnonymousBytes = 0;  // the most anonymous resident memory seen
+    uint64_t whileClientBytes = 0;    // resident memory once the game client runs
 };
 
-// A "Vm...:" line of /proc/PID/status in bytes; 0 when the process is gone.
+// A "Vm...:" or "Rss...:" line of /proc/PID/status in bytes; 0 when the
+// process is gone.
 uint64_t StatusBytes(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);) {
@@ -117,26 +135,26 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+Samples SamplesOf(const std::vector<double>& values) {
+    Samples samples;
+    for (const double value : values)
+        samples.Add(value);
+    return samples;
 }
 
-// "median (min-max)" of a series, in the unit's own scale.
-std::string Spread(const std::vector<double>& values, const char* format) {
+double Median(const std::vector<double>& values) {
+    return SamplesOf(values).Median();
+}
+
+// "median (lowest-highest)" of figures in the given unit.
+std::string Spread(const std::vector<double>& values, double unit = 1, int decimals = 1) {
     if (values.empty())
         return "-";
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    char text[128];
-    const std::string pattern = std::string(format) + " (" + format + "-" + format + ")";
-    std::snprintf(text, sizeof text, pattern.c_str(), Median(values), *low, *high);
+    const Samples samples = SamplesOf(values);
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f (%.*f-%.*f)", decimals, samples.Median() / unit, decimals,
+                  samples.Lowest() / unit, decimals, samples.Highest() / unit);
     return text;
-}
-
-// The one-minute load average, so that figures from a busy machine show as such.
-double LoadAverage() {
-    double load[1] = {-1};
-    return ::getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // Sees top-level windows mapped and unmapped through the X server's structure
@@ -244,10 +262,12 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
-// Seconds a shell command takes; negative when it fails.
+// Seconds a shell command takes; negative when it fails. It runs in a session
+// of its own, as the launcher does: the kernel shares the CPU between
+// sessions first, so on a busy machine a peer left in ours would get less.
 double TimeCommand(const std::string& command) {
     const auto start = Clock::now();
-    const int status = std::system(command.c_str());
+    const int status = std::system(("setsid --wait sh -c " + Quote(command)).c_str());
     const double seconds = SecondsSince(start);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
@@ -277,21 +297,49 @@ public:
                 return 1;
             }
         }
+        std::printf("load average at the start: %s\n", LoadAverage().c_str());
         if (settings.weightOnly)
             return LauncherWeight() ? 0 : 1;
-        bool ok = true;
+        bool ok = Baseline();
         for (const Shape& next : settings.shapes) {
             shape = next;
-            std::printf("Launch benchmark: %d files of %d MiB on loopback, %d runs each, median times\n", shape.files,
-                        shape.fileMib, settings.runs);
+            std::printf("Launch benchmark: %d files of %d MiB packed by xz -%d, on loopback, %d runs each, "
+                        "median (lowest-highest)\n",
+                        shape.files, shape.fileMib, shape.preset, settings.runs);
             ok = RunShape() && ok;
         }
         ok = StalledDownload() && ok;
         ok = LauncherWeight() && ok;
+        std::printf("load average at the end: %s\n", LoadAverage().c_str());
         return ok ? 0 : 1;
     }
 
 private:
+    // The launcher's own weight during an install: a fresh install of a game
+    // of 1 MiB.
+    bool Baseline() {
+        shape = {1, 1, 6, false};
+        game = std::make_unique<TempDir>();
+        server = std::make_unique<StandinServer>();
+        if (!MakeGame() || !StartServer(*server, {}))
+            return false;
+        std::vector<double> peaks, anonymous;
+        for (int run = 0; run < settings.runs; ++run) {
+            TempDir home;
+            LaunchMemory memory;
+            if (TimeLaunch(home.Path(), &memory) < 0)
+                return false;
+            peaks.push_back(static_cast<double>(memory.peakBytes));
+            anonymous.push_back(static_cast<double>(memory.peakAnonymousBytes));
+        }
+        baselineAnonymous = static_cast<uint64_t>(Median(anonymous));
+        std::printf("%-34s launcher peak resident %s MiB   anonymous %s MiB\n", "baseline (fresh 1 MiB game)",
+                    Spread(peaks, 1 << 20).c_str(), Spread(anonymous, 1 << 20).c_str());
+        server.reset();
+        game.reset();
+        return true;
+    }
+
     // Each shape of game in a folder of its own, served by a server of its own.
     bool RunShape() {
         game = std::make_unique<TempDir>();
@@ -300,7 +348,8 @@ private:
         if (!MakeGame() || !StartServer(*server, {}))
             return false;
         bool ok = FreshInstall();
-        ok = SecondStart() && ok;
+        if (shape.secondStart)
+            ok = SecondStart() && ok;
         server.reset();
         game.reset();
         return ok;
@@ -334,7 +383,8 @@ private:
     bool StartServer(StandinServer& target, const std::vector<std::string>& faults, const std::string& served = "") {
         std::vector<std::string> flags = {"--client-files", served.empty() ? files() : served,
                                           "--binary-name",  kBinaryName,
-                                          "--config",       *game / "document.txt"};
+                                          "--config",       *game / "document.txt",
+                                          "--xz-preset",    std::to_string(shape.preset)};
         flags.insert(flags.end(), faults.begin(), faults.end());
         const auto start = Clock::now();
         target.SetStartPatience(std::chrono::minutes(20));
@@ -367,6 +417,7 @@ private:
             const pid_t pid = launcher.Pid();
             while (!ended) {
                 sampled.peakBytes = std::max(sampled.peakBytes, StatusBytes(pid, "VmHWM:"));
+                sampled.peakAnonymousBytes = std::max(sampled.peakAnonymousBytes, StatusBytes(pid, "RssAnon:"));
                 if (sampled.whileClientBytes == 0 && ClientRunsUnder(pid))
                     sampled.whileClientBytes = StatusBytes(pid, "VmRSS:");
                 std::this_thread::sleep_for(2ms);
@@ -396,9 +447,11 @@ private:
                     theirs > 0 ? ours / theirs : 0.0);
     }
 
+    // Launcher and peer runs interleaved, so a change of the machine's load
+    // falls on both.
     bool FreshInstall() {
-        std::vector<double> ours, theirs;
-        std::vector<uint64_t> peaks, whileClient;
+        std::vector<double> ours, theirs, peaks, anonymous, peerPeaks;
+        std::vector<uint64_t> whileClient;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
             LaunchMemory memory;
@@ -406,30 +459,43 @@ private:
             if (seconds < 0)
                 return false;
             ours.push_back(seconds);
-            peaks.push_back(memory.peakBytes);
+            peaks.push_back(static_cast<double>(memory.peakBytes));
+            anonymous.push_back(static_cast<double>(memory.peakAnonymousBytes));
             whileClient.push_back(memory.whileClientBytes);
-            lastHome = std::make_unique<TempDir>();
-            std::filesystem::copy(home.Path(), lastHome->Path(), std::filesystem::copy_options::recursive);
-        }
-        for (int run = 0; run < settings.runs; ++run) {
-            const double seconds = CurlAndDecode();
-            if (seconds < 0) {
+            if (run + 1 == settings.runs && shape.secondStart) {
+                lastHome = std::make_unique<TempDir>();
+                std::filesystem::copy(home.Path(), lastHome->Path(), std::filesystem::copy_options::recursive);
+            }
+            uint64_t peerPeak = 0;
+            const double peerSeconds = CurlAndDecode(peerPeak);
+            if (peerSeconds < 0) {
                 std::printf("the curl and xz peer failed\n");
                 return false;
             }
-            theirs.push_back(seconds);
+            theirs.push_back(peerSeconds);
+            peerPeaks.push_back(static_cast<double>(peerPeak));
         }
         Report("fresh install", Median(ours), "curl --parallel + parallel xz -d", Median(theirs));
-        const double gameMib = static_cast<double>(shape.files) * shape.fileMib;
-        std::printf("%-34s launcher peak resident %7.1f MiB   game %7.0f MiB   ratio %.3f (goal <= 100 MiB)\n",
-                    "fresh install memory", Mib(MedianBytes(peaks)), gameMib, Mib(MedianBytes(peaks)) / gameMib);
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size(); ++i)
+            ratios.push_back(ours[i] / theirs[i]);
+        std::printf("%-34s launcher %s s   peer %s s   ratio of each pair %s (goal <= 1.00)\n", "", 
+                    Spread(ours, 1, 3).c_str(), Spread(theirs, 1, 3).c_str(), Spread(ratios, 1, 2).c_str());
+        const double anonymousMedian = Median(anonymous);
+        const uint64_t goal = baselineAnonymous + kAnonymousAboveBaseline;
+        std::printf("%-34s launcher peak resident %s MiB, anonymous %s MiB   peer (xz summed) %s MiB\n",
+                    "fresh install memory", Spread(peaks, 1 << 20).c_str(), Spread(anonymous, 1 << 20).c_str(),
+                    Spread(peerPeaks, 1 << 20).c_str());
+        std::printf("%-34s anonymous %.1f MiB against baseline %.1f + 64 = %.1f MiB: %s\n", "", Mib(anonymousMedian),
+                    Mib(baselineAnonymous), Mib(goal), anonymousMedian <= static_cast<double>(goal) ? "met" : "missed");
         freshWhileClient = MedianBytes(whileClient);
         return true;
     }
 
     // The same bodies as the launcher fetches, all at once, then every body
-    // expanded on its own core.
-    double CurlAndDecode() {
+    // expanded on its own core; peak gets the decoders' peak resident memory,
+    // summed (they run side by side).
+    double CurlAndDecode(uint64_t& peak) {
         TempDir out;
         std::string document;
         const std::string documentPath = out / "document";
@@ -458,8 +524,17 @@ private:
             names += Quote(out / (name + ".lzma")) + " ";
         }
         const std::string decode = "printf '%s\\n' " + names + " | xargs -P " + std::to_string(count) +
-                                   " -I{} sh -c 'xz --format=lzma -dc \"$1\" > \"$1.out\"' _ {}";
-        return TimeCommand(fetch + " && " + decode);
+                                   " -I{} sh -c '/usr/bin/time -f %M -o \"$1.kib\" xz --format=lzma -dc \"$1\" > "
+                                   "\"$1.out\"' _ {}";
+        const double seconds = TimeCommand(fetch + " && " + decode);
+        peak = 0;
+        for (int i = 0; i < count; ++i) {
+            std::ifstream kib(out / (values["download_name_" + std::to_string(i)] + ".lzma.kib"));
+            uint64_t value = 0;
+            if (kib >> value)
+                peak += value * 1024;
+        }
+        return seconds;
     }
 
     bool SecondStart() {
@@ -557,10 +632,10 @@ private:
     }
 
     static void ReportAgainstFrame(const char* what, const std::vector<double>& ours, const std::vector<double>& theirs,
-                                   const char* format, double goal) {
+                                   int decimals, double goal) {
         const double ratio = Median(theirs) > 0 ? Median(ours) / Median(theirs) : 0;
         std::printf("%-34s launcher %s   bare wxWidgets frame %s   ratio %.2f (goal <= %.1f: %s)\n", what,
-                    Spread(ours, format).c_str(), Spread(theirs, format).c_str(), ratio, goal,
+                    Spread(ours, 1, decimals).c_str(), Spread(theirs, 1, decimals).c_str(), ratio, goal,
                     ratio <= goal ? "met" : "missed");
     }
 
@@ -575,16 +650,16 @@ private:
         StandinServer small;
         if (!ServeSmallGame(small, "weight", "title=Benchmark\nparam=scenario=normal\nparam=wait=1\n", {}))
             return false;
-        std::printf("Launcher weight: %d interleaved rounds, median (min-max); load average %.2f\n", settings.rounds,
-                    LoadAverage());
+        std::printf("Launcher weight: %d interleaved rounds, median (lowest-highest); load average %s\n",
+                    settings.rounds, LoadAverage().c_str());
         std::vector<double> ourSeconds, theirSeconds, ourMib, theirMib;
         for (int round = 0; round < settings.rounds; ++round) {
             if (!LauncherRound(watch, small, ourSeconds, ourMib) || !FrameRound(watch, theirSeconds, theirMib))
                 return false;
         }
-        ReportAgainstFrame("start to window shown (s)", ourSeconds, theirSeconds, "%.3f", 1.2);
-        ReportAgainstFrame("resident, client running (MiB)", ourMib, theirMib, "%.1f", 1.3);
-        std::printf("%-34s %.2f\n", "load average after the rounds", LoadAverage());
+        ReportAgainstFrame("start to window shown (s)", ourSeconds, theirSeconds, 3, 1.2);
+        ReportAgainstFrame("resident, client running (MiB)", ourMib, theirMib, 1, 1.3);
+        std::printf("%-34s %s\n", "load average after the rounds", LoadAverage().c_str());
         game.reset();
         return true;
     }
@@ -673,6 +748,7 @@ private:
     std::unique_ptr<StandinServer> server;
     std::unique_ptr<TempDir> lastHome;
     uint64_t freshWhileClient = 0;
+    uint64_t baselineAnonymous = 0;
 };
 
 class BareFrameApp : public wxApp {
@@ -690,7 +766,7 @@ int RunBareFrame(int argc, char** argv) {
 }
 
 bool ParseSettings(int argc, char** argv, Settings& settings) {
-    Shape chosen{0, 0};
+    Shape chosen{0, 0, -1, true};
     int first = 1;
     if (argc > 1 && std::string(argv[1]) == "--weight") {
         settings.weightOnly = true;
@@ -699,12 +775,15 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
     for (int i = first; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
-        if (value <= 0)
+        const bool isPreset = flag == "--preset";
+        if (value < 0 || (value == 0 && !isPreset) || (isPreset && value > 9))
             return false;
         if (flag == "--files")
             chosen.files = value;
         else if (flag == "--file-mib")
             chosen.fileMib = value;
+        else if (isPreset)
+            chosen.preset = value;
         else if (flag == "--runs")
             settings.runs = value;
         else if (flag == "--rounds")
@@ -713,8 +792,20 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
             return false;
     }
     if (chosen.files != 0 || chosen.fileMib != 0)
-        settings.shapes = {{chosen.files ? chosen.files : 16, chosen.fileMib ? chosen.fileMib : 64}};
-    return (argc - first) % 2 == 0 && !(settings.weightOnly && (chosen.files || chosen.fileMib));
+        settings.shapes = {{chosen.files ? chosen.files : 16, chosen.fileMib ? chosen.fileMib : 64, 6, true}};
+    if (chosen.preset >= 0) {
+        // One shape of each size, at the preset asked for.
+        std::vector<Shape> shapes;
+        for (Shape next : settings.shapes) {
+            if (next.secondStart) {
+                next.preset = chosen.preset;
+                shapes.push_back(next);
+            }
+        }
+        settings.shapes = shapes;
+    }
+    const bool shapeChosen = chosen.files || chosen.fileMib || chosen.preset >= 0;
+    return (argc - first) % 2 == 0 && !(settings.weightOnly && shapeChosen);
 }
 
 }  // namespace
@@ -730,7 +821,8 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!ParseSettings(argc, argv, settings)) {
         std::fprintf(stderr,
-                     "usage: %s [--files N] [--file-mib M] [--runs R] [--rounds K]\n       %s --weight [--rounds K]\n",
+                     "usage: %s [--files N] [--file-mib M] [--preset P] [--runs R] [--rounds K]\n"
+                     "       %s --weight [--rounds K]\n",
                      argv[0], argv[0]);
         return 2;
     }
