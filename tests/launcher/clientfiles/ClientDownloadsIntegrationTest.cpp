@@ -109,6 +109,15 @@ protected:
 
     std::string Installed(const std::string& name) const { return JoinName(launcherFolder, name); }
 
+    void ExpectInstalledAsServed() const {
+        for (const std::string name : {"game", "data.pak", "client.pdb"}) {
+            std::string served, saved;
+            ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
+            ASSERT_TRUE(ReadWholeFile(Installed(name), saved)) << name;
+            EXPECT_EQ(saved, served) << name;
+        }
+    }
+
     TempDir dir;
     const std::string filesFolder = dir / "served";
     const std::string launcherFolder = dir / "launcher";
@@ -123,12 +132,7 @@ TEST_F(ClientDownloadsTest, DownloadsExpandsVerifiesAndSaves) {
     RunDownloads(record);
     EXPECT_TRUE(record.fatalErrors.Errors().empty());
     EXPECT_EQ(record.ReadyCalls(), 1);
-    for (const std::string name : {"game", "data.pak", "client.pdb"}) {
-        std::string served, saved;
-        ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
-        ASSERT_TRUE(ReadWholeFile(Installed(name), saved)) << name;
-        EXPECT_EQ(saved, served) << name;
-    }
+    ExpectInstalledAsServed();
     struct stat status;
     ASSERT_EQ(stat(Installed("game").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0111, 0111u);
@@ -152,12 +156,7 @@ TEST_P(ClientDownloadsXzTest, FilesPackedByXzArrive) {
     RunDownloads(record);
     EXPECT_TRUE(record.fatalErrors.Errors().empty());
     EXPECT_EQ(record.ReadyCalls(), 1);
-    for (const std::string name : {"game", "data.pak", "client.pdb"}) {
-        std::string served, saved;
-        ASSERT_TRUE(ReadWholeFile(JoinName(filesFolder, name), served));
-        ASSERT_TRUE(ReadWholeFile(Installed(name), saved)) << name;
-        EXPECT_EQ(saved, served) << name;
-    }
+    ExpectInstalledAsServed();
     EXPECT_EQ(Entries(launcherFolder), (std::vector<std::string>{"client.pdb", "data.pak", "game"}));
 }
 
