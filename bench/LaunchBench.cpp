@@ -262,6 +262,15 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
+// CPU seconds (user and system) of the children waited for so far, theirs
+// included: a launch's or a peer's work, whatever share of the machine it got.
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Seconds a shell command takes; negative when it fails. It runs in a session
 // of its own, as the launcher does: the kernel shares the CPU between
 // sessions first, so on a busy machine a peer left in ours would get less.
@@ -450,15 +459,18 @@ private:
     // Launcher and peer runs interleaved, so a change of the machine's load
     // falls on both.
     bool FreshInstall() {
-        std::vector<double> ours, theirs, peaks, anonymous, peerPeaks;
+        std::vector<double> ours, theirs, peaks, anonymous, peerPeaks, ourCpu, theirCpu;
+        peerFetchSeconds.clear();
         std::vector<uint64_t> whileClient;
         for (int run = 0; run < settings.runs; ++run) {
             TempDir home;
             LaunchMemory memory;
+            const double cpuBefore = ChildrenCpuSeconds();
             const double seconds = TimeLaunch(home.Path(), &memory);
             if (seconds < 0)
                 return false;
             ours.push_back(seconds);
+            ourCpu.push_back(ChildrenCpuSeconds() - cpuBefore);
             peaks.push_back(static_cast<double>(memory.peakBytes));
             anonymous.push_back(static_cast<double>(memory.peakAnonymousBytes));
             whileClient.push_back(memory.whileClientBytes);
@@ -467,7 +479,9 @@ private:
                 std::filesystem::copy(home.Path(), lastHome->Path(), std::filesystem::copy_options::recursive);
             }
             uint64_t peerPeak = 0;
+            const double peerCpuBefore = ChildrenCpuSeconds();
             const double peerSeconds = CurlAndDecode(peerPeak);
+            theirCpu.push_back(ChildrenCpuSeconds() - peerCpuBefore);
             if (peerSeconds < 0) {
                 std::printf("the curl and xz peer failed\n");
                 return false;
@@ -481,6 +495,8 @@ private:
             ratios.push_back(ours[i] / theirs[i]);
         std::printf("%-34s launcher %s s   peer %s s   ratio of each pair %s (goal <= 1.00)\n", "", 
                     Spread(ours, 1, 3).c_str(), Spread(theirs, 1, 3).c_str(), Spread(ratios, 1, 2).c_str());
+        std::printf("%-34s launcher CPU %s s   peer CPU %s s (its fetch alone %s s)\n", "", Spread(ourCpu, 1).c_str(),
+                    Spread(theirCpu, 1).c_str(), Spread(peerFetchSeconds, 1, 2).c_str());
         const double anonymousMedian = Median(anonymous);
         const uint64_t goal = baselineAnonymous + kAnonymousAboveBaseline;
         std::printf("%-34s launcher peak resident %s MiB, anonymous %s MiB   peer (xz summed) %s MiB\n",
@@ -526,7 +542,12 @@ private:
         const std::string decode = "printf '%s\\n' " + names + " | xargs -P " + std::to_string(count) +
                                    " -I{} sh -c '/usr/bin/time -f %M -o \"$1.kib\" xz --format=lzma -dc \"$1\" > "
                                    "\"$1.out\"' _ {}";
-        const double seconds = TimeCommand(fetch + " && " + decode);
+        const double fetchSeconds = TimeCommand(fetch);
+        const double decodeSeconds = fetchSeconds < 0 ? -1 : TimeCommand(decode);
+        if (decodeSeconds < 0)
+            return -1;
+        peerFetchSeconds.push_back(fetchSeconds);
+        const double seconds = fetchSeconds + decodeSeconds;
         peak = 0;
         for (int i = 0; i < count; ++i) {
             std::ifstream kib(out / (values["download_name_" + std::to_string(i)] + ".lzma.kib"));
@@ -749,6 +770,7 @@ private:
     std::unique_ptr<TempDir> lastHome;
     uint64_t freshWhileClient = 0;
     uint64_t baselineAnonymous = 0;
+    std::vector<double> peerFetchSeconds;
 };
 
 class BareFrameApp : public wxApp {
