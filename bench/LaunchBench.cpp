@@ -281,6 +281,14 @@ double TimeCommand(const std::string& command) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// Sets an LZMA-alone file's size field to "not stated" (all ones).
+void MarkSizeNotStated(const std::string& path) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(5);
+    const char unknown[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    file.write(unknown, sizeof unknown);
+}
+
 // Game data that compresses a little, as packed game files do.
 void WriteDataFile(const std::string& path, size_t size, uint32_t seed) {
     std::vector<char> bytes(size);
@@ -543,7 +551,13 @@ private:
                                    " -I{} sh -c '/usr/bin/time -f %M -o \"$1.kib\" xz --format=lzma -dc \"$1\" > "
                                    "\"$1.out\"' _ {}";
         const double fetchSeconds = TimeCommand(fetch);
-        const double decodeSeconds = fetchSeconds < 0 ? -1 : TimeCommand(decode);
+        if (fetchSeconds < 0)
+            return -1;
+        // The bodies state their size and still end with xz's end mark, which
+        // xz itself (5.4.1) refuses now and then: it gets them as it made them.
+        for (int i = 0; i < count; ++i)
+            MarkSizeNotStated(out / (values["download_name_" + std::to_string(i)] + ".lzma"));
+        const double decodeSeconds = TimeCommand(decode);
         if (decodeSeconds < 0)
             return -1;
         peerFetchSeconds.push_back(fetchSeconds);
