@@ -25,6 +25,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 Bytes SampleData(size_t size) {
     Bytes data(size);
     for (size_t i = 0; i < size; ++i)
@@ -135,7 +141,10 @@ TEST(ClientFileStreamTest, LargestDictionaryAddsNoAnonymousMemory) {
     sampler.join();
     EXPECT_TRUE(outcome.inPlace);
     ASSERT_TRUE(outcome.committed);
-    EXPECT_LT(most - before, 8u << 20);
+    // A window of the decoder's own would add 64 MiB. AddressSanitizer adds
+    // its shadow of the bytes written through the mapping (one in eight).
+    const uint64_t shadow = kUnderAddressSanitizer ? size / 8 : 0;
+    EXPECT_LT(most - before, (8u << 20) + shadow);
     std::string written;
     ASSERT_TRUE(ReadWholeFile(dir / "data.pak", written));
     EXPECT_EQ(written.size(), size);
