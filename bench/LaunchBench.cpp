@@ -404,7 +404,7 @@ private:
                                           "--xz-preset",    std::to_string(shape.preset)};
         flags.insert(flags.end(), faults.begin(), faults.end());
         const auto start = Clock::now();
-        target.SetStartPatience(std::chrono::minutes(20));
+        target.SetStartPatience(std::chrono::minutes(60));  // packing at -9 is slow
         if (!target.Start(flags)) {
             std::printf("cannot start the stand-in server: %s\n", target.Error().c_str());
             return false;
