@@ -30,6 +30,11 @@ constexpr bool kUnderAddressSanitizer = true;
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
 
 Bytes SampleData(size_t size) {
     Bytes data(size);
@@ -116,6 +121,10 @@ Outcome Stream(const std::string& path, const Bytes& body, const Bytes& wanted, 
 // A file packed with a 64 MiB dictionary, as the strongest presets do, costs
 // the process no window of its own: the window is the file's pages.
 TEST(ClientFileStreamTest, LargestDictionaryAddsNoAnonymousMemory) {
+    // ThreadSanitizer shadows every page the decoder touches, the mapped
+    // file's too, several times over in anonymous memory: nothing to weigh.
+    if (kUnderThreadSanitizer)
+        GTEST_SKIP() << "ThreadSanitizer's shadow of the mapping is anonymous memory";
     TempDir dir;
     const size_t size = 80u << 20;
     Bytes packed = CommandOutput("head -c " + std::to_string(size) + " /dev/zero | xz --format=lzma -9");
