@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "libs/platform/FileDescriptor.h"
+#include "libs/platform/LinkFreeFolder.h"
 
 namespace kv {
 
@@ -27,29 +28,6 @@ int OpenBeneathWithoutLinks(int folder, const std::string& path) {
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     return static_cast<int>(syscall(SYS_openat2, folder, path.c_str(), &how, sizeof how));
-}
-
-// The same one name at a time, for kernels without openat2.
-int OpenNameByName(int folder, std::string_view path) {
-    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    while (current >= 0 && !path.empty()) {
-        const size_t slash = path.find('/');
-        const std::string part(path.substr(0, slash));
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part.empty())
-            continue;
-        if (part == "." || part == "..") {
-            close(current);
-            errno = EXDEV;  // as openat2 refuses to leave the folder
-            return -1;
-        }
-        const int next = openat(current, part.c_str(), kFolderFlags);
-        const int saved = errno;
-        close(current);
-        errno = saved;
-        current = next;
-    }
-    return current;
 }
 
 // Renames without replacing, also where the file system cannot refuse in the
@@ -120,7 +98,7 @@ LinkFreeEntry::~LinkFreeEntry() {
 bool LinkFreeEntry::OpenBeneath(int folder, std::string_view path) {
     parent = path.empty() ? fcntl(folder, F_DUPFD_CLOEXEC, 0) : OpenBeneathWithoutLinks(folder, std::string(path));
     if (parent < 0 && errno == ENOSYS)
-        parent = OpenNameByName(folder, path);
+        parent = OpenFolderNameByName(folder, path);  // kernels without openat2
     error = parent < 0 ? errno : 0;
     return parent >= 0;
 }

@@ -2,10 +2,13 @@
 
 #include "libs/platform/ByteLock.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace kv {
 
@@ -15,18 +18,34 @@ constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC
 
 }  // namespace
 
-LinkFreeFolder::LinkFreeFolder(const std::string& folder, std::string_view subfolder) {
-    descriptor = open(folder.c_str(), kFolderOpenFlags);
-    while (descriptor >= 0 && !subfolder.empty()) {
-        size_t slash = subfolder.find('/');
-        std::string name(subfolder.substr(0, slash));
-        subfolder = slash == std::string_view::npos ? std::string_view() : subfolder.substr(slash + 1);
-        if (name.empty())
+int OpenFolderNameByName(int folder, std::string_view path) {
+    int current = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    while (current >= 0 && !path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string part(path.substr(0, slash));
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        if (part.empty())
             continue;
-        int next = openat(descriptor, name.c_str(), kFolderOpenFlags);
-        close(descriptor);
-        descriptor = next;
+        if (part == "." || part == "..") {
+            close(current);
+            errno = EXDEV;
+            return -1;
+        }
+        const int next = openat(current, part.c_str(), kFolderOpenFlags);
+        const int saved = errno;
+        close(current);
+        errno = saved;
+        current = next;
     }
+    return current;
+}
+
+LinkFreeFolder::LinkFreeFolder(const std::string& folder, std::string_view subfolder) {
+    const int top = open(folder.c_str(), kFolderOpenFlags);
+    if (top < 0)
+        return;
+    descriptor = OpenFolderNameByName(top, subfolder);
+    close(top);
 }
 
 LinkFreeFolder::~LinkFreeFolder() {

@@ -7,6 +7,12 @@
 
 namespace kv {
 
+// Enters each name of path ("a/b") below folder in turn, never through a
+// symbolic link and never by "." or ".." (EXDEV, as the kernel's own
+// beneath-only walk refuses); a new descriptor of the last folder, or -1 with
+// errno. folder itself stays open.
+int OpenFolderNameByName(int folder, std::string_view path);
+
 // A folder reached without following any symbolic link, for reading its
 // names and removing its regular files. Closed when the object goes.
 class LinkFreeFolder {
