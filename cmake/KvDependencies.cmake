@@ -7,6 +7,8 @@ find_package(GTest REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base html xml net adv)
 pkg_check_modules(TOMMATH REQUIRED IMPORTED_TARGET libtommath)
+# The font system under the UI library: the skin font joins its configuration.
+pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET fontconfig pangocairo pangofc)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBDW IMPORTED_TARGET libdw)
 find_package(OpenSSL REQUIRED)

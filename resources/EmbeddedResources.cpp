@@ -30,4 +30,8 @@ const EmbeddedResource* FindEmbeddedResource(std::string_view name) {
     return nullptr;
 }
 
+std::span<const EmbeddedResource> EmbeddedResources() {
+    return kEmbeddedResources;
+}
+
 }  // namespace kv

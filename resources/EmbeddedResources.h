@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace kv {
@@ -14,5 +15,7 @@ struct EmbeddedResource {
 // The resource of that name, letter case ignored ("client_loading_app_background" finds
 // "CLIENT_LOADING_APP_BACKGROUND"); nullptr when there is none.
 const EmbeddedResource* FindEmbeddedResource(std::string_view name);
+// Every resource compiled in.
+std::span<const EmbeddedResource> EmbeddedResources();
 
 }  // namespace kv

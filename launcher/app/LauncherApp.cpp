@@ -3,6 +3,7 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
+#include "launcher/ui/WindowPreparation.h"
 #include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/platform/FileSizeLimit.h"
@@ -69,7 +70,6 @@ LauncherApp::LauncherApp() {
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);
     CreateConfig();
-    startup.RegisterUrlSchemes();
     SetMessagePump(PumpUiMessages);
     // The main thread's own pools, before any worker's. The worker pool itself
     // comes with the first HTTP transfer, after the window: its threads are
@@ -108,6 +108,8 @@ bool LauncherApp::OnInit() {
     const InstanceLock& lock = ProcessInstanceLock();
     if (instanceSlot == -1 && !lock.OpenFailed())
         return false;
+    // The last change to the environment is behind (the preparation reads it).
+    const WindowPreparation preparation;
     ParseArguments();
     launchSettings.configUri = StartupPolicy::ConfigUri(options);
     launchSettings.useAngle = options.Get("--useAngle");
@@ -135,6 +137,8 @@ bool LauncherApp::OnInit() {
         task.Raise({.messageKey = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(),
                     .fatalCode = FatalCode::LauncherFolder,
                     .errorPair = lock.OpenError()});
+    // Files to write, and nothing the window waits for: after it is on the screen.
+    CallAfter([this] { startup.RegisterUrlSchemes(); });
     CheckPipeFolder();
     // Killed launchers leave their sockets; whatever other launchers run, a
     // socket nothing listens at any more goes.

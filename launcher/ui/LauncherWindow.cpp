@@ -12,6 +12,7 @@
 
 #include "launcher/config/ConfigView.h"
 #include "launcher/services/LaunchView.h"
+#include "launcher/ui/DecodedPictures.h"
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
 #include "launcher/ui/SplashPositionPersistence.h"
@@ -164,6 +165,14 @@ void LauncherWindow::LoadSkinFont() {
 bool LauncherWindow::CreateOverlay() {
     const wxBitmap background = skin.background.Bitmap();
     const wxSize windowSize = background.IsOk() ? background.GetSize() : wxSize(0, 0);
+    SetClientSize(windowSize);
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        composedBackground = background;
+    }
+    // Without a compositing window manager there is no overlay to make a picture for.
+    if (!OverlayFrame::Possible(this))
+        return false;
     std::vector<wxRect> rects;
     std::vector<OverlayFrame::Layer> layers;
     for (SkinImage& image : skin.overlayImages) {
@@ -176,11 +185,6 @@ bool LauncherWindow::CreateOverlay() {
     overlayOffset = wxPoint(-bounds.x, -bounds.y);
     for (OverlayFrame::Layer& layer : layers)
         layer.position += overlayOffset;
-    SetClientSize(windowSize);
-    {
-        std::lock_guard<std::mutex> lock(backgroundMutex);
-        composedBackground = background;
-    }
     const wxImage picture = OverlayFrame::ComposePicture(bounds.GetSize(), layers);
     overlay = OverlayFrame::Create(this, bounds.GetSize(), picture, [this](wxMouseEvent& press) { OnLeftDown(press); });
     return overlay != nullptr;
@@ -568,6 +572,7 @@ LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services) {
         return nullptr;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
+    const DecodedPictures decodeEachOnce;
     SkinLayout layout;
     if (!ReadBuiltinSkin(layout))
         return nullptr;

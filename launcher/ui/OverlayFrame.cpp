@@ -12,10 +12,14 @@ namespace kv {
 
 OverlayFrame::OverlayFrame(wxWindow* owner, PressHandler onPress) : owner(owner), onPress(std::move(onPress)) {}
 
-OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture, PressHandler onPress) {
+bool OverlayFrame::Possible(wxWindow* owner) {
     // Per-pixel alpha needs a compositing window manager (a property of the screen,
     // asked through the existing window); without one the window goes without overlay.
-    if (!owner || !owner->IsTransparentBackgroundSupported())
+    return owner != nullptr && owner->IsTransparentBackgroundSupported();
+}
+
+OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wxImage& picture, PressHandler onPress) {
+    if (!Possible(owner))
         return nullptr;
     auto* frame = new OverlayFrame(owner, std::move(onPress));
     // The transparent background style must be set before the frame exists.

@@ -26,6 +26,8 @@ public:
     // client coordinates and sent from the owner.
     using PressHandler = std::function<void(wxMouseEvent& press)>;
 
+    // Whether an overlay can be made over owner: its screen must composite.
+    static bool Possible(wxWindow* owner);
     // Makes the frame hidden over owner with the given size and picture; nullptr when
     // the window manager does not composite or the frame cannot be made. The owner
     // destroys the frame before it goes.

@@ -4,8 +4,10 @@
 #include <mutex>
 #include <string>
 
-#include <wx/font.h>
-#include <wx/log.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+#include <wx/fontenum.h>
 
 #include "libs/platform/FileDescriptor.h"
 #include "resources/EmbeddedResources.h"
@@ -36,15 +38,26 @@ std::string WritePrivateCopy(const EmbeddedResource& resource) {
     return DescriptorPath(descriptor);
 }
 
+// The font goes into the configuration the font map already draws with (the
+// UI library's own private fonts would read a second configuration, as long
+// again), and whatever the map and the face list read before it is read again.
+bool AddToDrawingConfiguration(const std::string& path) {
+    FcConfig* const config = FcConfigGetCurrent();
+    if (config == nullptr || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
+        return false;
+    PangoFontMap* const map = pango_cairo_font_map_get_default();
+    if (map != nullptr && PANGO_IS_FC_FONT_MAP(map))
+        pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
+    wxFontEnumerator::InvalidateCache();
+    return true;
+}
+
 bool RegisterOnce(const wxString& resourceName) {
     const EmbeddedResource* resource = FindEmbeddedResource(resourceName.utf8_string());
     if (!resource || resource->size == 0)
         return false;
     const std::string path = WritePrivateCopy(*resource);
-    if (path.empty())
-        return false;
-    wxLogNull quiet;  // a refused font would otherwise pop up a log window
-    return wxFont::AddPrivateFont(wxString::FromUTF8(path));
+    return !path.empty() && AddToDrawingConfiguration(path);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 
 namespace kv {
 
-// The skin font, registered once per process as a private font of the UI library from
-// its embedded resource. The font file lives in memory, open until the process ends
-// (the font system reads it lazily); nothing of it is written to disk.
+// The skin font, registered once per process from its embedded resource as an
+// application font of the configuration the UI library draws with. The font file
+// lives in memory, open until the process ends (the font system reads it lazily);
+// nothing of it is written to disk.
 class SkinFontFile {
 public:
     // Registers the resource once; later calls return the first call's outcome. False

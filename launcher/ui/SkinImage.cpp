@@ -1,24 +1,54 @@
 #include "launcher/ui/SkinImage.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "launcher/ui/DecodedPictures.h"
 #include "resources/EmbeddedResources.h"
 
 namespace kv {
+
+wxImage DecodePngResource(const EmbeddedResource& resource) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxLogNull quiet;
+    wxMemoryInputStream stream(resource.data, resource.size);
+    wxImage image;
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
+        return wxImage();
+    return image;
+}
 
 wxImage LoadPngResourceImage(const wxString& name) {
     const EmbeddedResource* resource = FindEmbeddedResource(name.utf8_string());
     if (!resource)
         return wxImage();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxLogNull quiet;
-    wxMemoryInputStream stream(resource->data, resource->size);
-    wxImage image;
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG))
-        return wxImage();
-    return image;
+    return DecodedPictures::Find(resource->data, [resource] { return DecodePngResource(*resource); });
+}
+
+bool IsPngResource(const EmbeddedResource& resource) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return resource.size >= sizeof(kSignature) && std::equal(std::begin(kSignature), std::end(kSignature), resource.data);
+}
+
+wxSize PngResourceSize(const wxString& name) {
+    // The signature, then the header chunk: length, "IHDR", width, height.
+    const EmbeddedResource* resource = FindEmbeddedResource(name.utf8_string());
+    if (!resource || !IsPngResource(*resource) || resource->size < 24 ||
+        std::memcmp(resource->data + 12, "IHDR", 4) != 0)
+        return wxSize(0, 0);
+    const auto bigEndian = [](const unsigned char* bytes) {
+        return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+    };
+    const uint32_t width = bigEndian(resource->data + 16);
+    const uint32_t height = bigEndian(resource->data + 20);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
+        return wxSize(0, 0);
+    return wxSize(static_cast<int>(width), static_cast<int>(height));
 }
 
 wxBitmap LoadPngResource(const SkinImage& image) {

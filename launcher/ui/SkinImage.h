@@ -38,9 +38,19 @@ struct SkinImage {
     static wxRect ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY, int32_t width, int32_t height);
 };
 
+struct EmbeddedResource;
+
 // The whole PNG resource of that name (letter case ignored); an invalid image when
 // there is none or it does not decode. Logs nothing.
 wxImage LoadPngResourceImage(const wxString& name);
+// The resource decoded as a PNG picture, each call anew; any thread once the UI
+// library's PNG handler is there.
+wxImage DecodePngResource(const EmbeddedResource& resource);
+// Whether the resource's bytes start as a PNG file's.
+bool IsPngResource(const EmbeddedResource& resource);
+// The size the PNG resource of that name gives in its header, without decoding
+// it; 0 x 0 when there is none or it is no PNG.
+wxSize PngResourceSize(const wxString& name);
 // The same as a bitmap.
 wxBitmap LoadPngResource(const SkinImage& image);
 

@@ -255,8 +255,7 @@ bool SkinLayout::ReadBackgroundImage(const wxXmlNode& element) {
         all = ReadNumberAttribute(element, keys[i], margins[i]);
     const bool anyShadow = margins[0] != 0 || margins[1] != 0 || margins[2] != 0 || margins[3] != 0;
     if (all && anyShadow) {
-        const wxImage whole = LoadPngResourceImage(name);
-        const wxSize size = whole.IsOk() ? whole.GetSize() : wxSize(0, 0);
+        const wxSize size = PngResourceSize(name);
         background.subImageX = margins[0];
         background.subImageY = margins[1];
         background.subImageWidth = Clamp32(-int64_t{margins[2]});
@@ -265,7 +264,7 @@ bool SkinLayout::ReadBackgroundImage(const wxXmlNode& element) {
         // other margins on the window as well as in the overlay: give the inner size.
         const int64_t innerWidth = int64_t{size.GetWidth()} - margins[0] - margins[2];
         const int64_t innerHeight = int64_t{size.GetHeight()} - margins[1] - margins[3];
-        if (whole.IsOk() && innerWidth > 0 && innerHeight > 0) {
+        if (size.GetWidth() > 0 && innerWidth > 0 && innerHeight > 0) {
             background.subImageWidth = Clamp32(innerWidth);
             background.subImageHeight = Clamp32(innerHeight);
         }

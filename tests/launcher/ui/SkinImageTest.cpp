@@ -68,7 +68,17 @@ TEST(SkinImage, EmbeddedImagesHaveTheSkinsSizesAndAlpha) {
         ASSERT_TRUE(image.IsOk()) << expected.name;
         EXPECT_EQ(image.GetSize(), expected.size) << expected.name;
         EXPECT_TRUE(image.HasAlpha()) << expected.name;
+        EXPECT_EQ(PngResourceSize(expected.name), expected.size) << expected.name << ": the header's size";
     }
+}
+
+TEST(SkinImage, HeaderSizeOfWhatIsNoPngIsNothing) {
+    for (const char* name : {"no_such_image", "launcherconfig.xml", "CorvellFont"})
+        EXPECT_EQ(PngResourceSize(name), wxSize(0, 0)) << name;
+    size_t pictures = 0;
+    for (const EmbeddedResource& resource : EmbeddedResources())
+        pictures += IsPngResource(resource) ? 1 : 0;
+    EXPECT_EQ(pictures, 7u) << "six skin pictures and the icon";
 }
 
 TEST(SkinImage, AlphaOffDropsOnlyForTheExactWord) {

@@ -1,0 +1,37 @@
+#include "launcher/ui/WindowPreparation.h"
+
+#include <system_error>
+
+#include <fontconfig/fontconfig.h>
+#include <wx/image.h>
+
+#include "launcher/ui/SkinImage.h"
+#include "resources/EmbeddedResources.h"
+
+namespace kv {
+
+WindowPreparation::WindowPreparation() {
+    // The handler list is not for two threads to change.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    try {
+        thread = std::thread(&WindowPreparation::Prepare);
+    } catch (const std::system_error&) {
+        // No thread to spare: the window decodes and reads for itself.
+    }
+}
+
+WindowPreparation::~WindowPreparation() {
+    if (thread.joinable())
+        thread.join();
+}
+
+void WindowPreparation::Prepare() {
+    for (const EmbeddedResource& resource : EmbeddedResources()) {
+        if (IsPngResource(resource))
+            DecodedPictures::Prepare(resource.data, [&resource] { return DecodePngResource(resource); });
+    }
+    FcInit();
+}
+
+}  // namespace kv
