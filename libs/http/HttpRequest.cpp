@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "libs/http/CurlLibrary.h"
 #include "libs/http/HttpBodySink.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/TaskPool.h"
@@ -12,11 +13,10 @@ namespace kv {
 
 namespace {
 
-// libcurl's global set-up is not safe to race with other threads, so it runs
-// in a static initialiser, before main and before any thread can start.
-struct CurlGlobalInit {
-    CurlGlobalInit() { curl_global_init(CURL_GLOBAL_ALL); }
-} curlGlobalInit;
+// libcurl, once a transfer has begun (Perform loaded it).
+const CurlLibrary& Curl() {
+    return *CurlLibrary::Get();
+}
 
 // Longest chain of redirects followed before the request fails.
 constexpr long MaxRedirects = 20;
@@ -77,7 +77,7 @@ void HttpRequest::Cancel() {
     cancel = true;
     std::lock_guard<std::mutex> lock(wakeMutex);
     if (multi)
-        curl_multi_wakeup(static_cast<CURLM*>(multi));
+        Curl().multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 bool HttpRequest::Wait(std::chrono::milliseconds timeout) {
@@ -123,59 +123,60 @@ void HttpRequest::Publish(RequestState newState) {
 void HttpRequest::Perform() {
     responseCode = 0;
     resultCode = 0;
-    CURL* easy = url.empty() ? nullptr : curl_easy_init();
+    const CurlLibrary* const curl = url.empty() ? nullptr : CurlLibrary::Get();
+    CURL* easy = curl == nullptr ? nullptr : curl->easy_init();
     if (easy == nullptr) {
         cancel = false;
         Publish(RequestState::Failed);
         return;
     }
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_URL, url.c_str());
     if (!requestBody.empty()) {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody.size()));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody.c_str());
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody.size()));
+        Curl().easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     if (!userAgent.empty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpRequest::OnTransferInfo);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        Curl().easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+    Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpRequest::OnTransferInfo);
+    Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpRequest::OnBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    Curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader);
+    Curl().easy_setopt(easy, CURLOPT_HEADERDATA, this);
     // Redirects are followed here, one hop at a time, so each can be looked
     // at before anything is asked of the place it points to.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
     if (totalTimeout == 0 && lowSpeedTime != 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
+        Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
     }
     std::string proxyCredentials;
     if (!proxyUser.empty()) {
         proxyCredentials = proxyUser + ":" + proxyPassword;
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxyCredentials.c_str());
+        Curl().easy_setopt(easy, CURLOPT_PROXYUSERPWD, proxyCredentials.c_str());
     } else {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");  // no proxy, not even the system's
+        Curl().easy_setopt(easy, CURLOPT_PROXY, "");  // no proxy, not even the system's
     }
     curl_slist* headers = nullptr;
     for (const std::string& line : headerLines) {
-        if (curl_slist* grown = curl_slist_append(headers, line.c_str()))
+        if (curl_slist* grown = Curl().slist_append(headers, line.c_str()))
             headers = grown;
     }
     if (headers)
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     if (requestFileTime)
-        curl_easy_setopt(easy, CURLOPT_FILETIME, 1L);
+        Curl().easy_setopt(easy, CURLOPT_FILETIME, 1L);
     if (headOnly) {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(easy, CURLOPT_HEADER, 1L);
+        Curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(easy, CURLOPT_HEADER, 1L);
     }
     if (!caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+        Curl().easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
 
     progressClockMs = transferStartMs = SteadyMilliseconds();
     easyHandle = easy;
@@ -189,8 +190,8 @@ void HttpRequest::Perform() {
     } else {
         newState = ReadAnswer(easy);
     }
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    Curl().easy_cleanup(easy);
+    Curl().slist_free_all(headers);
     cancel = false;  // spent on this transfer
     Publish(newState);
 }
@@ -199,7 +200,7 @@ void HttpRequest::Perform() {
 // it out of its wait for the network instead of waiting for the next progress
 // call; follows its redirects hop by hop. Returns libcurl's result.
 int32_t HttpRequest::Transfer(void* easy) {
-    CURLM* transfer = curl_multi_init();
+    CURLM* transfer = Curl().multi_init();
     if (transfer == nullptr)
         return CURLE_OUT_OF_MEMORY;
     {
@@ -211,9 +212,9 @@ int32_t HttpRequest::Transfer(void* easy) {
     while ((result = TransferOnce(transfer, easy)) == CURLE_OK && followRedirects) {
         long code = 0;
         char* location = nullptr;
-        curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(static_cast<CURL*>(easy), CURLINFO_RESPONSE_CODE, &code);
         if (code < 300 || code > 399 ||
-            curl_easy_getinfo(static_cast<CURL*>(easy), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            Curl().easy_getinfo(static_cast<CURL*>(easy), CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
             break;
         if ((result = NextHop(easy, location)) != CURLE_OK)
             break;
@@ -222,14 +223,14 @@ int32_t HttpRequest::Transfer(void* easy) {
         std::lock_guard<std::mutex> lock(wakeMutex);
         multi = nullptr;
     }
-    curl_multi_cleanup(transfer);
+    Curl().multi_cleanup(transfer);
     return result;
 }
 
 // One answer: from the request for the current hop to its end.
 int32_t HttpRequest::TransferOnce(void* multiHandle, void* easy) {
     CURLM* transfer = static_cast<CURLM*>(multiHandle);
-    curl_multi_add_handle(transfer, static_cast<CURL*>(easy));
+    Curl().multi_add_handle(transfer, static_cast<CURL*>(easy));
     CURLcode result = CURLE_OK;
     for (bool finished = false; !finished;) {
         if (cancel) {
@@ -237,12 +238,12 @@ int32_t HttpRequest::TransferOnce(void* multiHandle, void* easy) {
             break;
         }
         int running = 0;
-        if (curl_multi_perform(transfer, &running) != CURLM_OK) {
+        if (Curl().multi_perform(transfer, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(transfer, &left)) {
+        while (CURLMsg* message = Curl().multi_info_read(transfer, &left)) {
             if (message->msg == CURLMSG_DONE) {
                 result = message->data.result;
                 finished = true;
@@ -250,9 +251,9 @@ int32_t HttpRequest::TransferOnce(void* multiHandle, void* easy) {
         }
         if (finished)
             break;
-        curl_multi_poll(transfer, nullptr, 0, 1000, nullptr);
+        Curl().multi_poll(transfer, nullptr, 0, 1000, nullptr);
     }
-    curl_multi_remove_handle(transfer, static_cast<CURL*>(easy));
+    Curl().multi_remove_handle(transfer, static_cast<CURL*>(easy));
     return result;
 }
 
@@ -263,7 +264,7 @@ int32_t HttpRequest::NextHop(void* handle, const std::string& location) {
     if (hops.size() > static_cast<size_t>(MaxRedirects))
         return CURLE_TOO_MANY_REDIRECTS;
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (!IsAllowedHop(hops.back(), location) || (mayFollow && !mayFollow(location))) {
         redirectRefused = true;
         redirectUrl = location;
@@ -274,13 +275,13 @@ int32_t HttpRequest::NextHop(void* handle, const std::string& location) {
         const int64_t left = static_cast<int64_t>(totalTimeout) * 1000 - (SteadyMilliseconds() - transferStartMs);
         if (left <= 0)
             return CURLE_OPERATION_TIMEDOUT;
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+        Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
     }
     // As browsers do: only 307 and 308 repeat a POST at the new place.
     if (!requestBody.empty() && code != 307 && code != 308)
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     hops.push_back(location);
-    curl_easy_setopt(easy, CURLOPT_URL, location.c_str());
+    Curl().easy_setopt(easy, CURLOPT_URL, location.c_str());
     hopBody = HopBody::Undecided;
     bytesReceived = 0;
     bytesExpected = 0;
@@ -292,15 +293,15 @@ int32_t HttpRequest::NextHop(void* handle, const std::string& location) {
 RequestState HttpRequest::ReadAnswer(void* handle) {
     CURL* easy = static_cast<CURL*>(handle);
     long remoteTime = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_FILETIME, &remoteTime) == CURLE_OK)
+    if (Curl().easy_getinfo(easy, CURLINFO_FILETIME, &remoteTime) == CURLE_OK)
         fileTime = static_cast<int32_t>(remoteTime);
     long code = 0;
-    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+    if (Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
         return RequestState::Failed;
     responseCode = static_cast<int32_t>(code);
     if (code >= 200 && code <= 299) {
         char* type = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
+        if (Curl().easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
             return RequestState::Failed;
         if (type) {
             contentType = type;
@@ -311,7 +312,7 @@ RequestState HttpRequest::ReadAnswer(void* handle) {
     }
     if (code >= 300 && code <= 399) {
         char* location = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+        if (Curl().easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
             return RequestState::Failed;
         if (location)
             redirectUrl = location;
@@ -360,7 +361,7 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* self) {
 bool HttpRequest::SkipsThisBody() {
     if (hopBody == HopBody::Undecided) {
         long code = 0;
-        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
         // libcurl tells where a redirect points only once its body is over.
         const bool followed = followRedirects && code >= 300 && code <= 399 && answerHasLocation;
         hopBody = followed ? HopBody::Skipped : HopBody::Kept;
@@ -374,8 +375,8 @@ bool HttpRequest::PassToSink(const uint8_t* data, size_t length) {
         // answer's.
         long code = 0;
         char* type = nullptr;
-        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
-        curl_easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_CONTENT_TYPE, &type);
+        Curl().easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_RESPONSE_CODE, &code);
+        Curl().easy_getinfo(static_cast<CURL*>(easyHandle), CURLINFO_CONTENT_TYPE, &type);
         const bool accepted = bodySink->BeginBody(static_cast<int32_t>(code), type ? type : "");
         sinkUse = accepted ? SinkUse::Accepted : SinkUse::Dropped;
     }

@@ -1,0 +1,57 @@
+#include "libs/http/CurlLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& entry) {
+    entry = reinterpret_cast<Function>(::dlsym(library, name));
+    return entry != nullptr;
+}
+
+bool ResolveAll(void* library, CurlLibrary& curl) {
+    return Resolve(library, "curl_easy_init", curl.easy_init) &&
+           Resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
+           Resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
+           Resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
+           Resolve(library, "curl_multi_init", curl.multi_init) &&
+           Resolve(library, "curl_multi_cleanup", curl.multi_cleanup) &&
+           Resolve(library, "curl_multi_add_handle", curl.multi_add_handle) &&
+           Resolve(library, "curl_multi_remove_handle", curl.multi_remove_handle) &&
+           Resolve(library, "curl_multi_perform", curl.multi_perform) &&
+           Resolve(library, "curl_multi_poll", curl.multi_poll) &&
+           Resolve(library, "curl_multi_wakeup", curl.multi_wakeup) &&
+           Resolve(library, "curl_multi_info_read", curl.multi_info_read) &&
+           Resolve(library, "curl_slist_append", curl.slist_append) &&
+           Resolve(library, "curl_slist_free_all", curl.slist_free_all);
+}
+
+// Loads the library (for good: TLS libraries do not unload) and sets it up.
+// The set-up runs once, under call_once, so no two threads race in it.
+const CurlLibrary* Load() {
+    void* const library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return nullptr;
+    static CurlLibrary curl;
+    decltype(&curl_global_init) globalInit = nullptr;
+    if (!ResolveAll(library, curl) || !Resolve(library, "curl_global_init", globalInit) ||
+        globalInit(CURL_GLOBAL_ALL) != CURLE_OK)
+        return nullptr;
+    return &curl;
+}
+
+}  // namespace
+
+const CurlLibrary* CurlLibrary::Get() {
+    static std::once_flag once;
+    static const CurlLibrary* loaded = nullptr;
+    std::call_once(once, [] { loaded = Load(); });
+    return loaded;
+}
+
+}  // namespace kv
