@@ -1,20 +1,20 @@
 #include "libs/http/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "libs/platform/SharedLibrary.h"
 
 namespace kv {
 
 namespace {
 
 template <typename Function>
-bool Resolve(void* library, const char* name, Function& entry) {
-    entry = reinterpret_cast<Function>(::dlsym(library, name));
+bool Resolve(const SharedLibrary& library, const char* name, Function& entry) {
+    entry = reinterpret_cast<Function>(library.Symbol(name));
     return entry != nullptr;
 }
 
-bool ResolveAll(void* library, CurlLibrary& curl) {
+bool ResolveAll(const SharedLibrary& library, CurlLibrary& curl) {
     return Resolve(library, "curl_easy_init", curl.easy_init) &&
            Resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
            Resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
@@ -34,8 +34,8 @@ bool ResolveAll(void* library, CurlLibrary& curl) {
 // Loads the library (for good: TLS libraries do not unload) and sets it up.
 // The set-up runs once, under call_once, so no two threads race in it.
 const CurlLibrary* Load() {
-    void* const library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
+    static SharedLibrary& library = *new SharedLibrary;  // never closed
+    if (!library.OpenInstalled("libcurl.so.4"))
         return nullptr;
     static CurlLibrary curl;
     decltype(&curl_global_init) globalInit = nullptr;

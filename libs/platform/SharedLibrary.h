@@ -17,12 +17,17 @@ public:
     // Loads the library; false (with the loader's reason in error) when the
     // path is relative, missing, or not a loadable library.
     bool Open(const std::string& absolutePath, std::string* error = nullptr);
+    // Loads a library the system has installed, by its soname, found as the
+    // program's own linked libraries are; false (with the reason) otherwise.
+    bool OpenInstalled(const std::string& soname, std::string* error = nullptr);
     bool IsOpen() const { return handle != nullptr; }
     // The address of an exported symbol; nullptr when the library lacks it.
     void* Symbol(const char* name) const;
     void Close();
 
 private:
+    bool Load(const std::string& name, std::string* error);
+
     void* handle = nullptr;
 };
 

@@ -39,6 +39,24 @@ TEST(SharedLibrary, LoadsOnlyByAbsolutePathAndFindsExportedNames) {
     EXPECT_EQ(library.Symbol("zlibVersion"), nullptr);
 }
 
+TEST(SharedLibrary, InstalledLibrariesLoadByTheirNameOnly) {
+    struct Case {
+        std::string name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"libz.so.1", true},        {kRealLibrary, false},  // a path is no name
+        {"./libz.so.1", false},     {"libkelvane-none.so.1", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SharedLibrary library;
+        std::string error;
+        EXPECT_EQ(library.OpenInstalled(c.name, &error), c.loads) << c.name;
+        EXPECT_EQ(error.empty(), c.loads) << c.name << ": " << error;
+        EXPECT_EQ(library.Symbol("zlibVersion") != nullptr, c.loads) << c.name;
+    }
+}
+
 TEST(ExecutableFile, NamesThisProgramAndResolvesLinks) {
     const std::string program = ExecutablePath();
     ASSERT_FALSE(program.empty());
