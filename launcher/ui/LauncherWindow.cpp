@@ -17,6 +17,7 @@
 #include "launcher/ui/SkinFontFile.h"
 #include "launcher/ui/SplashPositionPersistence.h"
 #include "launcher/ui/TermsText.h"
+#include "libs/platform/FreedMemory.h"
 #include "libs/threads/ThreadRecord.h"
 
 namespace kv {
@@ -105,6 +106,8 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
     if (overlay)
         overlay->Move(GetPosition() - overlayOffset);
     ComposeBackground();
+    // Composed into a copy of its own: the decoded background is not kept.
+    skin.background.bitmap = wxBitmap();
     Render();
     if (overlay)
         overlay->Show();
@@ -212,14 +215,15 @@ void LauncherWindow::ComposeBackground() {
         DrawImage(dc, skin.progressBack, skin.progressBack.x, skin.progressBack.y);
         dc.SetFont(font);
         const wxFontMetrics metrics = dc.GetFontMetrics();
-        SkinTextBox& box = skin.version;
+        const SkinTextBox& box = skin.version;
+        int top = box.y;
         if (box.alignment & SkinTextBox::kBottom)
-            box.y += metrics.descent;
+            top += metrics.descent;
         else if (!(box.alignment & SkinTextBox::kCentreVertical))
-            box.y += metrics.ascent - metrics.height;
+            top += metrics.ascent - metrics.height;
         if (box.colour.IsOk())
             dc.SetTextForeground(box.colour);
-        DrawLabel(dc, VersionText(kLauncherVersion), wxRect(box.x, box.y, box.width, box.height), box.alignment);
+        DrawLabel(dc, VersionText(kLauncherVersion), wxRect(box.x, top, box.width, box.height), box.alignment);
     }
     std::lock_guard<std::mutex> lock(backgroundMutex);
     composedBackground = copy;
@@ -439,9 +443,41 @@ void LauncherWindow::ShowFromAnyThread(bool show) {
 }
 
 void LauncherWindow::ShowAndRaise(bool show) {
+    if (show)
+        RemakePictures();
     Show(show);
     if (show)
         Raise();
+    else
+        ReleasePictures();
+}
+
+void LauncherWindow::ReleasePictures() {
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex);
+        picture = wxBitmap();
+    }
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        composedBackground = wxBitmap();
+    }
+    ReturnFreedMemory();
+}
+
+void LauncherWindow::RemakePictures() {
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        if (composedBackground.IsOk())
+            return;
+    }
+    const wxBitmap background = skin.background.Bitmap();
+    skin.background.bitmap = wxBitmap();
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        composedBackground = background;
+    }
+    ComposeBackground();
+    Render();
 }
 
 bool LauncherWindow::PrepareTerms() {

@@ -140,6 +140,10 @@ private:
     void LoadSkinFont();
     bool CreateOverlay();
     void ComposeBackground();
+    // Hidden for long (while the game runs): the pictures only drawing needs go,
+    // and shown again they are made anew.
+    void ReleasePictures();
+    void RemakePictures();
     void DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const;
     bool StopPending() const;
     void ShowAndRaise(bool show);

@@ -337,6 +337,27 @@ TEST_F(LauncherWindowGui, ManyThreadsLeaveTheLastValueDrawn) {
     EXPECT_LT(drawn.renderCount, 2u * kThreads * kSteps) << "updates from other threads are merged";
 }
 
+TEST_F(LauncherWindowGui, HiddenItHoldsNoPictureAndShownDrawsTheSameAgain) {
+    ASSERT_TRUE(Open());
+    LauncherWindow::SetStatusText("Checking the game files");
+    ReportAndDraw(3, 4);
+    const wxImage before = window->Picture().ConvertToImage();
+    ASSERT_TRUE(before.IsOk());
+    LauncherWindow::ShowFromAnyThread(false);
+    EXPECT_FALSE(window->IsShown());
+    EXPECT_FALSE(window->Picture().IsOk()) << "nothing drawn is kept while hidden";
+    ReportAndDraw(1, 4);
+    ReportAndDraw(3, 4);
+    LauncherWindow::ShowFromAnyThread(true);
+    ASSERT_TRUE(window->IsShown());
+    const wxImage after = window->Picture().ConvertToImage();
+    ASSERT_TRUE(after.IsOk());
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3,
+                           after.GetData()))
+        << "the same picture, the version text where it was";
+}
+
 TEST_F(LauncherWindowGui, HideAndShowFromAnotherThread) {
     ASSERT_TRUE(Open());
     std::thread([] { LauncherWindow::ShowFromAnyThread(false); }).join();
