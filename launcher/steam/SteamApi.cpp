@@ -4,24 +4,14 @@
 
 namespace kv {
 
-namespace {
-
-template <typename Fn>
-bool Bind(const SharedLibrary& library, const char* name, Fn& entry) {
-    entry = reinterpret_cast<Fn>(library.Symbol(name));
-    return entry != nullptr;
-}
-
-}  // namespace
-
 bool LoadSteamEntryPoints(const SharedLibrary& library, SteamEntryPoints& e) {
     const auto& n = kSteamEntryPointNames;
-    return Bind(library, n[0], e.init) && Bind(library, n[1], e.shutdown) && Bind(library, n[2], e.registerCallback) &&
-           Bind(library, n[3], e.unregisterCallback) && Bind(library, n[4], e.getUser) &&
-           Bind(library, n[5], e.findOrCreateUserInterface) && Bind(library, n[6], e.contextInit) &&
-           Bind(library, n[7], e.getAppInstallDir) && Bind(library, n[8], e.getLaunchCommandLine) &&
-           Bind(library, n[9], e.getCurrentGameLanguage) && Bind(library, n[10], e.clearRichPresence) &&
-           Bind(library, n[11], e.setRichPresence) && Bind(library, n[12], e.requestCurrentStats);
+    return library.Bind(n[0], e.init) && library.Bind(n[1], e.shutdown) && library.Bind(n[2], e.registerCallback) &&
+           library.Bind(n[3], e.unregisterCallback) && library.Bind(n[4], e.getUser) &&
+           library.Bind(n[5], e.findOrCreateUserInterface) && library.Bind(n[6], e.contextInit) &&
+           library.Bind(n[7], e.getAppInstallDir) && library.Bind(n[8], e.getLaunchCommandLine) &&
+           library.Bind(n[9], e.getCurrentGameLanguage) && library.Bind(n[10], e.clearRichPresence) &&
+           library.Bind(n[11], e.setRichPresence) && library.Bind(n[12], e.requestCurrentStats);
 }
 
 }  // namespace kv

@@ -32,7 +32,8 @@ wxImage LoadPngResourceImage(const wxString& name) {
 
 bool IsPngResource(const EmbeddedResource& resource) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    return resource.size >= sizeof(kSignature) && std::equal(std::begin(kSignature), std::end(kSignature), resource.data);
+    return resource.size >= sizeof(kSignature) &&
+           std::equal(std::begin(kSignature), std::end(kSignature), resource.data);
 }
 
 wxSize PngResourceSize(const wxString& name) {

@@ -8,27 +8,17 @@ namespace kv {
 
 namespace {
 
-template <typename Function>
-bool Resolve(const SharedLibrary& library, const char* name, Function& entry) {
-    entry = reinterpret_cast<Function>(library.Symbol(name));
-    return entry != nullptr;
-}
-
-bool ResolveAll(const SharedLibrary& library, CurlLibrary& curl) {
-    return Resolve(library, "curl_easy_init", curl.easy_init) &&
-           Resolve(library, "curl_easy_cleanup", curl.easy_cleanup) &&
-           Resolve(library, "curl_easy_setopt", curl.easy_setopt) &&
-           Resolve(library, "curl_easy_getinfo", curl.easy_getinfo) &&
-           Resolve(library, "curl_multi_init", curl.multi_init) &&
-           Resolve(library, "curl_multi_cleanup", curl.multi_cleanup) &&
-           Resolve(library, "curl_multi_add_handle", curl.multi_add_handle) &&
-           Resolve(library, "curl_multi_remove_handle", curl.multi_remove_handle) &&
-           Resolve(library, "curl_multi_perform", curl.multi_perform) &&
-           Resolve(library, "curl_multi_poll", curl.multi_poll) &&
-           Resolve(library, "curl_multi_wakeup", curl.multi_wakeup) &&
-           Resolve(library, "curl_multi_info_read", curl.multi_info_read) &&
-           Resolve(library, "curl_slist_append", curl.slist_append) &&
-           Resolve(library, "curl_slist_free_all", curl.slist_free_all);
+bool BindAll(const SharedLibrary& library, CurlLibrary& curl) {
+    return library.Bind("curl_easy_init", curl.easy_init) && library.Bind("curl_easy_cleanup", curl.easy_cleanup) &&
+           library.Bind("curl_easy_setopt", curl.easy_setopt) && library.Bind("curl_easy_getinfo", curl.easy_getinfo) &&
+           library.Bind("curl_multi_init", curl.multi_init) && library.Bind("curl_multi_cleanup", curl.multi_cleanup) &&
+           library.Bind("curl_multi_add_handle", curl.multi_add_handle) &&
+           library.Bind("curl_multi_remove_handle", curl.multi_remove_handle) &&
+           library.Bind("curl_multi_perform", curl.multi_perform) && library.Bind("curl_multi_poll", curl.multi_poll) &&
+           library.Bind("curl_multi_wakeup", curl.multi_wakeup) &&
+           library.Bind("curl_multi_info_read", curl.multi_info_read) &&
+           library.Bind("curl_slist_append", curl.slist_append) &&
+           library.Bind("curl_slist_free_all", curl.slist_free_all);
 }
 
 // Loads the library (for good: TLS libraries do not unload) and sets it up.
@@ -39,7 +29,7 @@ const CurlLibrary* Load() {
         return nullptr;
     static CurlLibrary curl;
     decltype(&curl_global_init) globalInit = nullptr;
-    if (!ResolveAll(library, curl) || !Resolve(library, "curl_global_init", globalInit) ||
+    if (!BindAll(library, curl) || !library.Bind("curl_global_init", globalInit) ||
         globalInit(CURL_GLOBAL_ALL) != CURLE_OK)
         return nullptr;
     return &curl;

@@ -23,6 +23,12 @@ public:
     bool IsOpen() const { return handle != nullptr; }
     // The address of an exported symbol; nullptr when the library lacks it.
     void* Symbol(const char* name) const;
+    // Points entry at the exported function name; false when the library lacks it.
+    template <typename Function>
+    bool Bind(const char* name, Function& entry) const {
+        entry = reinterpret_cast<Function>(Symbol(name));
+        return entry != nullptr;
+    }
     void Close();
 
 private:

@@ -77,9 +77,8 @@ TEST(DecodedPictures, APictureBeingPreparedIsWaitedFor) {
         });
     });
     started.get_future().wait();
-    auto found = std::async(std::launch::async, [] {
-        return DecodedPictures::Find(&kFirst, [] { return wxImage(1, 1); }).GetSize();
-    });
+    auto found = std::async(std::launch::async,
+                            [] { return DecodedPictures::Find(&kFirst, [] { return wxImage(1, 1); }).GetSize(); });
     EXPECT_EQ(found.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout) << "waits";
     release.set_value();
     EXPECT_EQ(found.get(), wxSize(7, 5)) << "the prepared picture, not a second decoding";
