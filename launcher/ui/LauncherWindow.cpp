@@ -176,6 +176,13 @@ bool LauncherWindow::CreateOverlay() {
     // Without a compositing window manager there is no overlay to make a picture for.
     if (!OverlayFrame::Possible(this))
         return false;
+    const wxImage picture = ComposeOverlayPicture(windowSize);
+    overlay = OverlayFrame::Create(this, picture.GetSize(), picture,
+                                   [this](wxMouseEvent& press) { OnLeftDown(press); });
+    return overlay != nullptr;
+}
+
+wxImage LauncherWindow::ComposeOverlayPicture(const wxSize& windowSize) {
     std::vector<wxRect> rects;
     std::vector<OverlayFrame::Layer> layers;
     for (SkinImage& image : skin.overlayImages) {
@@ -188,9 +195,7 @@ bool LauncherWindow::CreateOverlay() {
     overlayOffset = wxPoint(-bounds.x, -bounds.y);
     for (OverlayFrame::Layer& layer : layers)
         layer.position += overlayOffset;
-    const wxImage picture = OverlayFrame::ComposePicture(bounds.GetSize(), layers);
-    overlay = OverlayFrame::Create(this, bounds.GetSize(), picture, [this](wxMouseEvent& press) { OnLeftDown(press); });
-    return overlay != nullptr;
+    return OverlayFrame::ComposePicture(bounds.GetSize(), layers);
 }
 
 void LauncherWindow::DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const {
@@ -461,6 +466,8 @@ void LauncherWindow::ReleasePictures() {
         std::lock_guard<std::mutex> lock(backgroundMutex);
         composedBackground = wxBitmap();
     }
+    if (overlay)
+        overlay->ReleasePicture();
     ReturnFreedMemory();
 }
 
@@ -476,6 +483,8 @@ void LauncherWindow::RemakePictures() {
         std::lock_guard<std::mutex> lock(backgroundMutex);
         composedBackground = background;
     }
+    if (overlay && background.IsOk())
+        overlay->SetPicture(ComposeOverlayPicture(background.GetSize()));
     ComposeBackground();
     Render();
 }

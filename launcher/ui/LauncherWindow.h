@@ -139,6 +139,8 @@ private:
     void SetWindowIcons();
     void LoadSkinFont();
     bool CreateOverlay();
+    // The overlay's picture around a window of that size (sets the overlay's offset).
+    wxImage ComposeOverlayPicture(const wxSize& windowSize);
     void ComposeBackground();
     // Hidden for long (while the game runs): the pictures only drawing needs go,
     // and shown again they are made anew.

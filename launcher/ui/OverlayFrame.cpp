@@ -30,7 +30,7 @@ OverlayFrame* OverlayFrame::Create(wxWindow* owner, const wxSize& size, const wx
         return nullptr;
     }
     frame->SetSize(size);
-    frame->bitmap = wxBitmap(picture);
+    frame->SetPicture(picture);
     // Only the visible pixels belong to the frame, so presses elsewhere reach the window.
     wxImage shapeSource = picture.Copy();
     if (shapeSource.HasAlpha() && shapeSource.ConvertAlphaToMask(1)) {
@@ -94,6 +94,11 @@ void OverlayFrame::BlendImage(wxImage& target, const wxImage& image, const wxPoi
             targetAlpha[t] = static_cast<unsigned char>((outA255 + 127) / 255);
         }
     }
+}
+
+void OverlayFrame::SetPicture(const wxImage& picture) {
+    bitmap = wxBitmap(picture);
+    Refresh(false);
 }
 
 void OverlayFrame::OnPaint(wxPaintEvent&) {

@@ -43,6 +43,10 @@ public:
     static void BlendImage(wxImage& target, const wxImage& image, const wxPoint& position);
 
     const wxBitmap& Picture() const { return bitmap; }
+    // The picture goes while the frame is hidden for long, and comes again (of the
+    // same size: the shape stays) before it is shown.
+    void ReleasePicture() { bitmap = wxBitmap(); }
+    void SetPicture(const wxImage& picture);
 
 private:
     OverlayFrame(wxWindow* owner, PressHandler onPress);

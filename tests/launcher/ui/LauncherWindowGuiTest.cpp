@@ -101,12 +101,11 @@ protected:
     // Waits until the screen shows colour at the window point p.
     std::string ScreenPixelBecomes(const wxPoint& p, const std::string& colour) {
         std::string last;
-        PumpUntil(
-            [&] {
-                const wxPoint screen = window->GetPosition() + p;
-                last = PixelHex(CaptureScreen(), screen.x, screen.y);
-                return last == colour;
-            });
+        PumpUntil([&] {
+            const wxPoint screen = window->GetPosition() + p;
+            last = PixelHex(CaptureScreen(), screen.x, screen.y);
+            return last == colour;
+        });
         return last;
     }
 
@@ -353,8 +352,8 @@ TEST_F(LauncherWindowGui, HiddenItHoldsNoPictureAndShownDrawsTheSameAgain) {
     const wxImage after = window->Picture().ConvertToImage();
     ASSERT_TRUE(after.IsOk());
     ASSERT_EQ(after.GetSize(), before.GetSize());
-    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3,
-                           after.GetData()))
+    EXPECT_TRUE(
+        std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()))
         << "the same picture, the version text where it was";
 }
 

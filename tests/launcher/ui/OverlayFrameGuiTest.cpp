@@ -109,6 +109,24 @@ TEST_F(OverlayGui, ShadowSurroundsTheWindowAndFollowsIt) {
     EXPECT_TRUE(overlay->IsShown());
 }
 
+TEST_F(OverlayGui, HiddenTheOverlayHoldsNoPictureAndShownTheSameAgain) {
+    OverlayFrame* overlay = window->Overlay();
+    ASSERT_NE(overlay, nullptr);
+    const wxImage before = overlay->Picture().ConvertToImage();
+    ASSERT_TRUE(before.IsOk());
+    LauncherWindow::ShowFromAnyThread(false);
+    EXPECT_FALSE(overlay->IsShown());
+    EXPECT_FALSE(overlay->Picture().IsOk());
+    LauncherWindow::ShowFromAnyThread(true);
+    EXPECT_TRUE(overlay->IsShown());
+    const wxImage after = overlay->Picture().ConvertToImage();
+    ASSERT_TRUE(after.IsOk());
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_TRUE(
+        std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()));
+    EXPECT_EQ(window->OverlayOffset(), wxPoint(9, 9)) << "the shadow's margins, as before";
+}
+
 TEST_F(OverlayGui, PressOnTheShadowDragsTheWindow) {
     OverlayFrame* overlay = window->Overlay();
     ASSERT_NE(overlay, nullptr);
@@ -131,21 +149,20 @@ TEST_F(OverlayGui, ShadowIsBlendedOverTheBackdropAndScreenshotIsWritten) {
     std::string shadow;
     wxImage screen;
     // Just outside the window's left edge lies the shadow: darker than the backdrop.
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            screen = CaptureScreen();
-            const wxPoint p = window->GetPosition() + wxPoint(-3, 200);
-            shadow = PixelHex(screen, p.x, p.y);
-            const wxPoint far = window->GetPosition() + wxPoint(-20, 200);
-            // The bar past 31 % shows the newest picture has reached the screen.
-            const wxPoint bar(155 + 300, 405 + 5);
-            const wxPoint barOnScreen = window->GetPosition() + bar;
-            const bool fresh = PixelHex(screen, barOnScreen.x, barOnScreen.y) ==
-                               PixelHex(window->Picture().ConvertToImage(), bar.x, bar.y);
-            return fresh && PixelHex(screen, far.x, far.y) == backdropHex && shadow != backdropHex &&
-                   screen.GetRed(p.x, p.y) < kBackdrop.Red();
-        }))
-        << "shadow pixel " << shadow;
+    EXPECT_TRUE(PumpUntil([&] {
+        screen = CaptureScreen();
+        const wxPoint p = window->GetPosition() + wxPoint(-3, 200);
+        shadow = PixelHex(screen, p.x, p.y);
+        const wxPoint far = window->GetPosition() + wxPoint(-20, 200);
+        // The bar past 31 % shows the newest picture has reached the screen.
+        const wxPoint bar(155 + 300, 405 + 5);
+        const wxPoint barOnScreen = window->GetPosition() + bar;
+        const bool fresh = PixelHex(screen, barOnScreen.x, barOnScreen.y) ==
+                           PixelHex(window->Picture().ConvertToImage(), bar.x, bar.y);
+        return fresh && PixelHex(screen, far.x, far.y) == backdropHex && shadow != backdropHex &&
+               screen.GetRed(p.x, p.y) < kBackdrop.Red();
+    })) << "shadow pixel "
+        << shadow;
     const wxRect rect(window->GetPosition() - wxPoint(24, 24), window->GetClientSize() + wxSize(48, 48));
     const std::filesystem::path folder = std::filesystem::path(KV_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
