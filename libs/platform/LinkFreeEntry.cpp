@@ -49,7 +49,11 @@ std::string TemporaryName(const std::string& name) {
     static thread_local std::mt19937 random{std::random_device{}()};
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    return "." + name.substr(0, 200) + suffix;
+    // Appended piece by piece: GCC 12 at -O3 reads "." + a temporary as an
+    // overlapping copy (a false -Wrestrict).
+    std::string temporary = ".";
+    temporary.append(name, 0, 200).append(suffix);
+    return temporary;
 }
 
 }  // namespace

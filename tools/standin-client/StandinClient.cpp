@@ -434,7 +434,8 @@ void StandinClient::SendMoveFlood() {
     const size_t bytes = static_cast<size_t>(std::clamp(Number("pathbytes", 3000), 8LL, 30000LL));
     Send(16);
     for (long long i = 0; i < count; ++i) {
-        const std::string name = "/" + std::to_string(i);
+        std::string name = "/";  // appended: GCC 12 at -O3 warns falsely on "/" + a temporary
+        name += std::to_string(i);
         const std::string source = cacheFolder + "/" + std::string(bytes - name.size(), 's') + name;
         const std::string target = cacheFolder + "/" + std::string(bytes - name.size(), 't') + name;
         SendMoveQueued(source, target);

@@ -330,7 +330,7 @@ TEST(ClientFileMovesTest, AFloodOfFailuresWaitsInABoundedQueue) {
     const int flood = 500;
     rig.dialogs.whileErrorOpen = [&] {
         for (int i = 0; i < flood; ++i) {
-            const std::string name = "f" + std::to_string(i);
+            const std::string name = std::string(1, 'f').append(std::to_string(i));
             rig.moves.Queued(Source(name), Target(name));
             rig.moves.Result(13, 0, Source(name), Target(name));
         }

@@ -184,7 +184,7 @@ TEST_F(TaskFixture, UpdateAnswerGivenBeforeTheTaskWaitsIsNotLost) {
     launch.dialogs.updateOffered = true;
     launch.updateAnswer.Give(UpdateChoice::Install);  // too early: cleared when the offer opens
     LauncherTaskTestAccess::SetState(task, LaunchState::OfferUpdate);
-    std::thread answer([this, &task] {
+    std::thread answer([this] {
         while (launch.dialogs.UpdatesShown() == 0)
             std::this_thread::yield();
         launch.updateAnswer.Give(UpdateChoice::Install);

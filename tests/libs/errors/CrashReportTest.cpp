@@ -29,7 +29,7 @@ namespace kv {
 
 // The faults under test live outside any anonymous namespace so their names
 // read plainly in the call stacks; the sanitizers must not catch them first.
-#define KV_REAL_FAULT [[gnu::noinline, gnu::no_sanitize("undefined", "address")]]
+#define KV_REAL_FAULT __attribute__((noinline, no_sanitize("undefined", "address")))
 volatile uintptr_t faultAddress = 0;
 volatile int divisor = 0;
 volatile int sink = 0;
