@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "launcher/services/RunningClient.h"
@@ -77,6 +79,17 @@ size_t ClientLink::RemoveLeftoverSockets() {
     if (folder.empty())
         return 0;
     size_t removed = 0;
+    // The system's table of sockets, read once and only when an owner lives;
+    // when it cannot be read, every socket counts as bound.
+    bool tableRead = false;
+    std::optional<std::set<std::string>> bound;
+    const auto isBound = [&](const std::string& path) {
+        if (!tableRead) {
+            bound = PipeSocket::BoundPaths();
+            tableRead = true;
+        }
+        return !bound || bound->count(path) > 0;
+    };
     for (const std::string& name : PipeSocket::SocketNames(folder)) {
         const uint64_t owner = ProcessIdOfSocket(name);
         if (owner == 0 || owner == CurrentProcessId())
@@ -84,7 +97,7 @@ size_t ClientLink::RemoveLeftoverSockets() {
         // A process of that id may be another program now: what counts then
         // is whether anything is bound at the file.
         const std::string path = folder + "/" + name;
-        if (!ProcessExists(owner) || !PipeSocket::IsBound(path)) {
+        if (!ProcessExists(owner) || !isBound(path)) {
             PipeSocket::RemoveFile(path);
             ++removed;
         }

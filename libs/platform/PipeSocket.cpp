@@ -222,12 +222,13 @@ std::vector<std::string> PipeSocket::SocketNames(const std::string& folder) {
     return names;
 }
 
-bool PipeSocket::IsBound(const std::string& path) {
+std::optional<std::set<std::string>> PipeSocket::BoundPaths() {
     // Lines of "Num RefCount Protocol Flags Type St Inode Path"; the path, when
     // there is one, is the rest of the line after the seventh field.
     std::ifstream table("/proc/net/unix");
     if (!table)
-        return true;
+        return std::nullopt;
+    std::set<std::string> paths;
     std::string line;
     std::getline(table, line);  // the heading
     while (std::getline(table, line)) {
@@ -237,10 +238,10 @@ bool PipeSocket::IsBound(const std::string& path) {
         }
         std::string rest;
         std::getline(fields >> std::ws, rest);
-        if (rest == path)
-            return true;
+        if (!rest.empty())
+            paths.insert(std::move(rest));
     }
-    return false;
+    return paths;
 }
 
 }  // namespace kv

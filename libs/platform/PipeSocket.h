@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,11 +60,11 @@ public:
     // The names of the socket files in folder (never a link or another kind
     // of file).
     static std::vector<std::string> SocketNames(const std::string& folder);
-    // True when some socket is still bound at path (a process may listen
-    // there), as the system's table of Unix sockets tells; true as well when
-    // the table cannot be read. Nothing connects to find out, so a listener
-    // never takes a stray peer.
-    static bool IsBound(const std::string& path);
+    // The paths some socket is still bound at (a process may listen there),
+    // as the system's table of Unix sockets tells; none when the table cannot
+    // be read. Nothing connects to find out, so a listener never takes a stray
+    // peer.
+    static std::optional<std::set<std::string>> BoundPaths();
 };
 
 }  // namespace kv
