@@ -15,6 +15,7 @@
 #include "launcher/ui/DecodedPictures.h"
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
+#include "launcher/ui/SkinImage.h"
 #include "launcher/ui/SplashPositionPersistence.h"
 #include "launcher/ui/TermsText.h"
 #include "libs/platform/FreedMemory.h"
@@ -477,6 +478,8 @@ void LauncherWindow::RemakePictures() {
         if (composedBackground.IsOk())
             return;
     }
+    // The background and the overlay's shadow strips are parts of one picture.
+    const DecodedPictures decodeEachOnce;
     const wxBitmap background = skin.background.Bitmap();
     skin.background.bitmap = wxBitmap();
     {
@@ -615,8 +618,7 @@ void LauncherWindow::OnMoveOverlay(wxEvent& event) {
 LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services) {
     if (LauncherWindow::Get())
         return nullptr;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    AddPngHandler();
     const DecodedPictures decodeEachOnce;
     SkinLayout layout;
     if (!ReadBuiltinSkin(layout))

@@ -12,9 +12,13 @@
 
 namespace kv {
 
-wxImage DecodePngResource(const EmbeddedResource& resource) {
+void AddPngHandler() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
+}
+
+wxImage DecodePngResource(const EmbeddedResource& resource) {
+    AddPngHandler();
     wxLogNull quiet;
     wxMemoryInputStream stream(resource.data, resource.size);
     wxImage image;

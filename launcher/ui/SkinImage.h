@@ -43,6 +43,9 @@ struct EmbeddedResource;
 // The whole PNG resource of that name (letter case ignored); an invalid image when
 // there is none or it does not decode. Logs nothing.
 wxImage LoadPngResourceImage(const wxString& name);
+// Registers the UI library's PNG handler, once. Its list of handlers is not for
+// two threads to change: the UI thread registers before any other decodes.
+void AddPngHandler();
 // The resource decoded as a PNG picture, each call anew; any thread once the UI
 // library's PNG handler is there.
 wxImage DecodePngResource(const EmbeddedResource& resource);

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include <fontconfig/fontconfig.h>
-#include <wx/image.h>
 
 #include "launcher/ui/SkinImage.h"
 #include "resources/EmbeddedResources.h"
@@ -11,9 +10,7 @@
 namespace kv {
 
 WindowPreparation::WindowPreparation() {
-    // The handler list is not for two threads to change.
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
+    AddPngHandler();  // before the thread decodes
     try {
         thread = std::thread(&WindowPreparation::Prepare);
     } catch (const std::system_error&) {
