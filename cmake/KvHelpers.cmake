@@ -114,10 +114,11 @@ function(kv_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  add_executable(${name} ${A_SOURCES})
+  # Every test program's transfers run in this build's transfer program.
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/TransferProgramForTests.cpp)
   target_include_directories(${name} PRIVATE ${KV_SOURCE_ROOT} ${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/generated)
   # gtest_main gives the programs their main; one that defines its own keeps it.
-  target_link_libraries(${name} PRIVATE ${A_DEPS} kv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} kv_http kv_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   kv_executable_common(${name})
   target_compile_definitions(${name} PRIVATE
     KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

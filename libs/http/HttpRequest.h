@@ -7,16 +7,23 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "libs/http/TransferResults.h"
+#include "libs/http/TransferSettings.h"
 
 namespace kv {
 
+class ChannelProcess;
 class HttpBodySink;
 
-// One asynchronous HTTP or HTTPS transfer, run by a TaskPool worker through
-// libcurl. The owner sets the settings, calls Start, then polls State (or
-// blocks in Wait) until the request is Done or Failed, and only then reads the
-// results. Destroying a request cancels a running transfer and waits for it.
+// One asynchronous HTTP or HTTPS transfer, run through libcurl by the transfer
+// program (a helper started for it, see TransferHost) and followed by a
+// TaskPool worker; libcurl and its TLS libraries, which never unload, thus
+// never weigh on the launcher. The owner sets the settings, calls Start, then
+// polls State (or blocks in Wait) until the request is Done or Failed, and only
+// then reads the results. Destroying a request cancels a running transfer and waits for it.
 // Where a request stands.
 enum class RequestState : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
 
@@ -92,25 +99,21 @@ public:
 
 private:
     void Perform();
-    int32_t Transfer(void* easy);
-    int32_t TransferOnce(void* multi, void* easy);
-    int32_t NextHop(void* easy, const std::string& location);
-    bool SkipsThisBody();
-    RequestState ReadAnswer(void* easy);
+    // Runs the transfer in the transfer program and relays what it reports;
+    // true when the program reported how the transfer ended.
+    bool Relay(ChannelProcess& transfer, RequestState& reportedState);
+    bool Answer(ChannelProcess& transfer, bool yes);
+    bool TakeData(std::string_view bytes);
+    TransferSettings SettingsOfTransfer() const;
+    void TakeResults(TransferResults&& results);
     void Publish(RequestState newState);
     void ResetResults();
-    int OnProgress(uint64_t downloadTotal, uint64_t downloaded);
-    static size_t OnBody(char* data, size_t size, size_t count, void* self);
-    bool PassToSink(const uint8_t* data, size_t length);
-    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
-    static int OnTransferInfo(void* self, int64_t downloadTotal, int64_t downloaded, int64_t, int64_t);
 
     std::atomic<RequestState> state{RequestState::Idle};
     std::string url;
     std::string requestBody;
     std::vector<std::string> hops;
     bool redirectRefused = false;
-    int64_t transferStartMs = 0;
     std::vector<uint8_t> bodyBytes;
     std::string headerBytes;
     std::string contentType;
@@ -120,24 +123,16 @@ private:
     std::atomic<uint64_t> bytesExpected{0};
     bool timedOut = false;
     bool bodyTooLarge = false;
-    uint64_t bodyBytesArrived = 0;
-    enum class SinkUse { Undecided, Accepted, Dropped } sinkUse = SinkUse::Undecided;
-    // Whether the body of the answer now arriving is a followed redirect's,
-    // which nobody sees; decided at its first byte.
-    enum class HopBody { Undecided, Skipped, Kept } hopBody = HopBody::Undecided;
-    uint64_t skippedBytes = 0;
-    bool answerHasLocation = false;  // the answer now arriving named a Location
-    void* easyHandle = nullptr;  // of the running transfer, for what the sink is told
+    bool sinkRefused = false;  // the sink refused bytes: the transfer was ended for it
     int32_t fileTime = -1;
-    int64_t progressClockMs = 0;  // steady clock at the last growth of bytes received
     std::atomic<bool> cancel{false};
     int32_t responseCode = 0;
     int32_t resultCode = 0;
     std::future<void> future;
 
-    // Lets Cancel wake the worker out of its wait for the network at once.
+    // Lets Cancel end the running transfer at once.
     std::mutex wakeMutex;
-    void* multi = nullptr;
+    ChannelProcess* transferProgram = nullptr;
     // Lets Wait sleep until the state is published.
     std::mutex endMutex;
     std::condition_variable ended;

@@ -53,8 +53,13 @@ int ChildProcess::StartWithOutput(const std::string& program, const std::vector<
     return Spawn(program, arguments, true, std::string(), outputFd);
 }
 
+int ChildProcess::StartWithChannel(const std::string& program, const std::vector<std::string>& arguments,
+                                   int channelFd) {
+    return Spawn(program, arguments, true, std::string(), channelFd, channelFd);
+}
+
 int ChildProcess::Spawn(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
-                        const std::string& workingFolder, int outputFd) {
+                        const std::string& workingFolder, int outputFd, int inputFd) {
     if (pid > 0)
         return EBUSY;
     SpawnSetup setup;
@@ -63,10 +68,12 @@ int ChildProcess::Spawn(const std::string& program, const std::vector<std::strin
         posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&setup.actions, 1, 2);
     }
-    if (outputFd >= 0) {
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&setup.actions, inputFd, 0);
+    else if (outputFd >= 0)
         posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outputFd >= 0)
         posix_spawn_file_actions_adddup2(&setup.actions, outputFd, 1);
-    }
     posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, workingFolder.c_str());

@@ -27,6 +27,9 @@ public:
     // Starts program with its standard output on outputFd (the writing end of
     // a pipe, say), its input from /dev/null and its errors the caller's.
     int StartWithOutput(const std::string& program, const std::vector<std::string>& arguments, int outputFd);
+    // Starts program with channelFd (one end of a socket pair) as both its
+    // standard input and output, its errors the caller's.
+    int StartWithChannel(const std::string& program, const std::vector<std::string>& arguments, int channelFd);
 
     // Blocks until the child has ended and reaps it. Its exit code: the low 8
     // bits of its status, 128 + signal when a signal killed it, or the code
@@ -59,9 +62,10 @@ private:
     // True once the child has ended (or on a failure); false when wakeFd
     // became readable or the time passed first.
     bool PollForEnd(int wakeFd, int timeoutMs);
-    // keepTerminal as for Start; outputFd, when not -1, replaces the output.
+    // keepTerminal as for Start; outputFd, when not -1, replaces the output,
+    // and inputFd, when not -1, the input (else /dev/null with outputFd).
     int Spawn(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,
-              const std::string& workingFolder, int outputFd);
+              const std::string& workingFolder, int outputFd, int inputFd = -1);
 
     std::mutex mutex;  // guards pidfd against Close and Terminate racing Wait
     int pidfd = -1;

@@ -68,10 +68,12 @@ protected:
         ASSERT_TRUE(game.Serve()) << game.Error();
     }
 
-    // A copy of the launcher with the given file as Steam's library beside it.
+    // A copy of the launcher (with its transfer program, as installed) with the
+    // given file as Steam's library beside it.
     std::string CopyLauncher(const std::string& library) {
         const std::string program = programs / "kelvane-launcher";
         fs::copy_file(std::string(KV_BUILD_DIR) + "/kelvane-launcher", program);
+        fs::copy_file(std::string(KV_BUILD_DIR) + "/kelvane-transfer", programs / "kelvane-transfer");
         fs::copy_file(library, programs / "libsteam_api.so");
         return program;
     }

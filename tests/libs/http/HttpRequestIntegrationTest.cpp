@@ -1,12 +1,19 @@
 #include "libs/http/HttpRequest.h"
 #include "libs/http/HttpBodySink.h"
+#include "libs/http/TransferProgram.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -559,6 +566,117 @@ TEST_F(HttpRequestTest, RefusedRedirectIsNeverAsked) {
         EXPECT_TRUE(sink.begins.empty());
     }
     EXPECT_EQ(server.LogLines().size(), 2u) << "only the redirects were asked";
+}
+
+}  // namespace kv
+
+// The transfers run in the transfer program: libcurl never loads here, and a
+// program that dies or talks nonsense fails the request, never this process.
+namespace kv {
+
+namespace {
+
+constexpr int32_t kCurlReceiveError = 56;
+
+bool LibcurlMappedHere() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libcurl") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The transfer programs this process started that still run (or wait to be
+// reaped).
+std::vector<pid_t> TransferProgramsOfThisProcess() {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        // The kernel keeps the first 15 bytes of a program's name.
+        if (close == std::string::npos || text.find("(kelvane-transfe") == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent && parent == getpid())
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// Makes the requests of one test use another transfer program.
+class TransferProgramSwap {
+public:
+    explicit TransferProgramSwap(const std::string& path) { TransferProgram::Use(path); }
+    ~TransferProgramSwap() { TransferProgram::Use(KV_BUILD_DIR "/kelvane-transfer"); }
+};
+
+}  // namespace
+
+TEST_F(HttpRequestTest, LibcurlNeverLoadsIntoTheRequestingProcess) {
+    Serve();
+    HttpRequest request;
+    Run(request, server.HttpUrl(ConfigPath));
+    EXPECT_EQ(request.State(), RequestState::Done);
+    EXPECT_EQ(Text(request.Body()), ConfigText);
+    EXPECT_FALSE(LibcurlMappedHere());
+}
+
+TEST_F(HttpRequestTest, TransferProgramKilledMidTransferFailsTheRequest) {
+    Serve({"--stall-after", "5"});
+    HttpRequest request;
+    request.totalTimeout = 0;
+    ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
+    ASSERT_TRUE(server.WaitForLogLines(1));
+    const std::vector<pid_t> children = TransferProgramsOfThisProcess();
+    ASSERT_EQ(children.size(), 1u) << "one transfer program for the one transfer";
+    kill(children[0], SIGKILL);
+    ASSERT_TRUE(request.Wait(5s));
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlReceiveError);
+    EXPECT_FALSE(request.TimedOut());
+    EXPECT_TRUE(TransferProgramsOfThisProcess().empty()) << "the program was reaped";
+}
+
+TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
+    Serve();
+    TempDir folder;
+    struct Case {
+        const char* what;
+        const char* script;  // empty: no program at all
+        int32_t resultCode;
+    };
+    const Case cases[] = {
+        {"missing", "", 0},
+        {"silent", "#!/bin/sh\nexit 0\n", kCurlReceiveError},
+        {"oversized frame", "#!/bin/sh\nprintf 'R\\377\\377\\377\\377'\n", kCurlReceiveError},
+        {"endless body past the limit",
+         "#!/bin/sh\nwhile :; do printf 'D\\000\\000\\020\\000'; head -c 4096 /dev/zero; done\n", kCurlReceiveError},
+    };
+    for (const Case& c : cases) {
+        const std::string program = folder / "transfer";
+        std::filesystem::remove(program);
+        if (*c.script) {
+            ASSERT_TRUE(WriteWholeFile(program, c.script));
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        TransferProgramSwap swap(program);
+        HttpRequest request;
+        request.maxBodyBytes = 65536;
+        const auto took = Run(request, server.HttpUrl(ConfigPath));
+        EXPECT_EQ(request.State(), RequestState::Failed) << c.what;
+        EXPECT_EQ(request.ResultCode(), c.resultCode) << c.what;
+        EXPECT_LE(request.Body().size(), 65536u) << c.what;
+        EXPECT_LT(took, 5s) << c.what;
+    }
+    EXPECT_TRUE(server.LogLines().empty()) << "none of them asked the server";
 }
 
 }  // namespace kv

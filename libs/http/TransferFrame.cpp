@@ -1,0 +1,138 @@
+#include "libs/http/TransferFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+constexpr size_t kHeaderSize = 5;
+constexpr size_t kReadSize = 256 * 1024;
+
+bool KnownType(uint8_t type) {
+    switch (static_cast<FrameType>(type)) {
+    case FrameType::Settings:
+    case FrameType::Answer:
+    case FrameType::Progress:
+    case FrameType::BeginBody:
+    case FrameType::Data:
+    case FrameType::Follow:
+    case FrameType::Results:
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AppendFrame(FrameType type, std::string_view payload, std::string& out) {
+    const auto length = static_cast<uint32_t>(payload.size());
+    out.push_back(static_cast<char>(type));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((length >> (24 - 8 * i)) & 0xff));
+    out.append(payload);
+}
+
+std::string EncodeProgress(uint64_t received, uint64_t expected) {
+    ByteBuffer buffer;
+    buffer.Reserve(16);
+    buffer.WriteU64(received);
+    buffer.WriteU64(expected);
+    return std::string(WrittenPayload(buffer));
+}
+
+bool DecodeProgress(std::string_view payload, uint64_t& received, uint64_t& expected) {
+    ByteBuffer buffer;
+    LoadPayload(payload, buffer);
+    return buffer.ReadU64(received) && buffer.ReadU64(expected) && buffer.Remaining() == 0;
+}
+
+std::string EncodeBeginBody(int32_t responseCode, std::string_view contentType) {
+    ByteBuffer buffer;
+    buffer.Reserve(4 + EncodedTextSize(contentType));
+    buffer.WriteU32(static_cast<uint32_t>(responseCode));
+    WriteText(buffer, contentType);
+    return std::string(WrittenPayload(buffer));
+}
+
+bool DecodeBeginBody(std::string_view payload, int32_t& responseCode, std::string& contentType) {
+    ByteBuffer buffer;
+    LoadPayload(payload, buffer);
+    uint32_t code = 0;
+    if (!buffer.ReadU32(code) || !ReadText(buffer, contentType) || buffer.Remaining() != 0)
+        return false;
+    responseCode = static_cast<int32_t>(code);
+    return true;
+}
+
+uint64_t EncodedTextSize(std::string_view text) {
+    return 4 + text.size();
+}
+
+bool WriteText(ByteBuffer& buffer, std::string_view text) {
+    if (text.size() > kMaxFramePayload || buffer.Remaining() < EncodedTextSize(text))
+        return false;
+    buffer.WriteU32(static_cast<uint32_t>(text.size()));
+    buffer.Append(text.data(), text.size());
+    return true;
+}
+
+bool ReadText(ByteBuffer& buffer, std::string& text) {
+    uint32_t length = 0;
+    if (!buffer.ReadU32(length) || length > buffer.Remaining())
+        return false;
+    text.assign(reinterpret_cast<const char*>(buffer.Data() + buffer.Position()), length);
+    buffer.SetPosition(buffer.Position() + length);
+    return true;
+}
+
+void LoadPayload(std::string_view payload, ByteBuffer& buffer) {
+    buffer.Reserve(payload.size());
+    buffer.SetPosition(0);
+    buffer.Append(payload.data(), payload.size());
+    buffer.SetPosition(0);
+}
+
+std::string_view WrittenPayload(const ByteBuffer& buffer) {
+    return {reinterpret_cast<const char*>(buffer.Data()), static_cast<size_t>(buffer.Position())};
+}
+
+bool TransferFrameReader::Fill(size_t wanted) {
+    if (end - begin >= wanted)
+        return true;
+    if (begin > 0) {  // the consumed front goes, so the buffer never grows past a frame
+        std::memmove(bytes.data(), bytes.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    if (bytes.size() < std::max(wanted, kReadSize))
+        bytes.resize(std::max(wanted, kReadSize));
+    while (end < wanted) {
+        const int64_t count = source(bytes.data() + end, bytes.size() - end);
+        if (count <= 0)
+            return false;
+        end += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+bool TransferFrameReader::Next(TransferFrame& frame) {
+    if (!Fill(kHeaderSize))
+        return false;
+    const uint8_t* header = bytes.data() + begin;
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length = (length << 8) | header[1 + i];
+    if (!KnownType(header[0]) || length > kMaxFramePayload)
+        return false;
+    const auto type = static_cast<FrameType>(header[0]);
+    if (!Fill(kHeaderSize + length))
+        return false;
+    frame.type = type;
+    frame.payload = {reinterpret_cast<const char*>(bytes.data() + begin + kHeaderSize), length};
+    begin += kHeaderSize + length;
+    return true;
+}
+
+}  // namespace kv

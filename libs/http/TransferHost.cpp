@@ -1,0 +1,89 @@
+#include "libs/http/TransferHost.h"
+
+#include <algorithm>
+
+#include "libs/http/CurlTransfer.h"
+#include "libs/platform/ParentChannel.h"
+#include "libs/threads/SteadyClock.h"
+
+namespace kv {
+
+namespace {
+
+// Progress without body bytes (a HEAD, a slow start) is passed on at most
+// this often; with a body it travels with each piece.
+constexpr int64_t kProgressEveryMs = 50;
+
+}  // namespace
+
+TransferHost::TransferHost() : reader([](void* buffer, size_t size) { return ParentChannel::Receive(buffer, size); }) {}
+
+int TransferHost::Serve() {
+    ParentChannel::Prepare();
+    TransferFrame frame;
+    TransferSettings settings;
+    if (!reader.Next(frame) || frame.type != FrameType::Settings || !settings.Decode(frame.payload))
+        return 2;
+    const TransferResults results = CurlTransfer(settings, *this).Run();
+    outgoing.clear();
+    AppendFrame(FrameType::Results, results.Encode(), outgoing);
+    return Flush() ? 0 : 1;
+}
+
+bool TransferHost::Flush() {
+    const bool sent = ParentChannel::Send(outgoing.data(), outgoing.size());
+    outgoing.clear();
+    return sent;
+}
+
+bool TransferHost::Ask() {
+    TransferFrame answer;
+    return Flush() && reader.Next(answer) && answer.type == FrameType::Answer && answer.payload.size() == 1 &&
+           answer.payload[0] == 1;
+}
+
+bool TransferHost::MayFollow(const std::string& url) {
+    AppendFrame(FrameType::Follow, url, outgoing);
+    return Ask();
+}
+
+bool TransferHost::BeginBody(int32_t responseCode, const std::string& contentType) {
+    AppendProgress();
+    AppendFrame(FrameType::BeginBody, EncodeBeginBody(responseCode, contentType), outgoing);
+    return Ask();
+}
+
+bool TransferHost::TakeBody(const uint8_t* data, size_t size) {
+    AppendProgress();
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    for (size_t offset = 0; offset < size; offset += kMaxDataPayload) {
+        const size_t piece = std::min(kMaxDataPayload, size - offset);
+        AppendFrame(FrameType::Data, std::string_view(bytes + offset, piece), outgoing);
+    }
+    return Flush();
+}
+
+void TransferHost::Progress(uint64_t nowReceived, uint64_t nowExpected) {
+    received = nowReceived;
+    expected = nowExpected;
+    progressPending = true;
+    const int64_t now = SteadyMilliseconds();
+    if (now - progressSentMs >= kProgressEveryMs) {
+        AppendProgress();
+        Flush();
+    }
+}
+
+void TransferHost::AppendProgress() {
+    if (!progressPending)
+        return;
+    AppendFrame(FrameType::Progress, EncodeProgress(received, expected), outgoing);
+    progressPending = false;
+    progressSentMs = SteadyMilliseconds();
+}
+
+int TransferHost::StopDescriptor() {
+    return ParentChannel::ReadableDescriptor();
+}
+
+}  // namespace kv
