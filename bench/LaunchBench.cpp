@@ -22,6 +22,10 @@
 //      map events, not by polling. The load average is printed beside: the
 //      figures mean little on a busy machine.
 //
+// The launcher runs each transfer in a helper program (kelvane-transfer): the
+// anonymous memory, the CPU and the weight counted as the launcher's include
+// those of the helpers it runs at that moment.
+//
 // Usage: bench_LaunchBench [--files N] [--file-mib M] [--preset P] [--runs R] [--rounds K]
 //        bench_LaunchBench --weight [--rounds K]
 // Without --files and --file-mib, 1 and 2 run for two shapes of game: many
@@ -111,20 +115,36 @@ uint64_t StatusBytes(pid_t pid, const char* field) {
     return 0;
 }
 
-// Whether the process has a child running the game client.
-bool ClientRunsUnder(pid_t pid) {
+// The children of the process running the named program (the kernel keeps
+// the first 15 bytes of a program's name).
+std::vector<pid_t> ChildrenRunning(pid_t pid, const std::string& program) {
+    std::vector<pid_t> found;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         std::ifstream children(task.path() / "children");
-        for (long child; children >> child;) {
+        for (pid_t child; children >> child;) {
             std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
             std::string name;
-            if (std::getline(comm, name) && std::string(kBinaryName).rfind(name, 0) == 0)
-                return true;
+            if (std::getline(comm, name) && !name.empty() && program.rfind(name, 0) == 0)
+                found.push_back(child);
         }
     }
-    return false;
+    return found;
+}
+
+// Whether the process has a child running the game client.
+bool ClientRunsUnder(pid_t pid) {
+    return !ChildrenRunning(pid, kBinaryName).empty();
+}
+
+// The launcher's memory with that of the transfer programs it runs: they
+// work for it, so they count as its own.
+uint64_t WithTransferPrograms(pid_t launcher, const char* field) {
+    uint64_t bytes = StatusBytes(launcher, field);
+    for (const pid_t transfer : ChildrenRunning(launcher, "kelvane-transfer"))
+        bytes += StatusBytes(transfer, field);
+    return bytes;
 }
 
 double Mib(uint64_t bytes) {
@@ -434,7 +454,8 @@ private:
             const pid_t pid = launcher.Pid();
             while (!ended) {
                 sampled.peakBytes = std::max(sampled.peakBytes, StatusBytes(pid, "VmHWM:"));
-                sampled.peakAnonymousBytes = std::max(sampled.peakAnonymousBytes, StatusBytes(pid, "RssAnon:"));
+                sampled.peakAnonymousBytes =
+                    std::max(sampled.peakAnonymousBytes, WithTransferPrograms(pid, "RssAnon:"));
                 if (sampled.whileClientBytes == 0 && ClientRunsUnder(pid))
                     sampled.whileClientBytes = StatusBytes(pid, "VmRSS:");
                 std::this_thread::sleep_for(2ms);
@@ -643,7 +664,7 @@ private:
             std::printf("warning: the launcher's window stayed while the client ran\n");
         std::this_thread::sleep_for(kSettle);
         seconds.push_back(shown);
-        mib.push_back(Mib(StatusBytes(launcher.Pid(), "VmRSS:")));
+        mib.push_back(Mib(WithTransferPrograms(launcher.Pid(), "VmRSS:")));
         return true;
     }
 
@@ -729,11 +750,19 @@ private:
         return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 
+    // With those of the transfer programs it runs (curl has none).
+    static double CpuSecondsWithTransfers(pid_t pid) {
+        double seconds = CpuSeconds(pid);
+        for (const pid_t transfer : ChildrenRunning(pid, "kelvane-transfer"))
+            seconds += CpuSeconds(transfer);
+        return seconds;
+    }
+
     static double CpuShare(pid_t pid, std::chrono::milliseconds span) {
-        const double before = CpuSeconds(pid);
+        const double before = CpuSecondsWithTransfers(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(span);
-        return (CpuSeconds(pid) - before) / SecondsSince(start);
+        return (CpuSecondsWithTransfers(pid) - before) / SecondsSince(start);
     }
 
     // The CPU share while a download waits.
