@@ -1,6 +1,7 @@
 // What the transfer program sends the launcher (and the settings it is sent),
 // read frame by frame as the request reads them.
 #include "libs/http/TransferFrame.h"
+#include "libs/http/TransferFrameReader.h"
 #include "libs/http/TransferResults.h"
 #include "libs/http/TransferSettings.h"
 

@@ -6,6 +6,7 @@
 
 #include "libs/http/HttpBodySink.h"
 #include "libs/http/TransferFrame.h"
+#include "libs/http/TransferFrameReader.h"
 #include "libs/http/TransferProgram.h"
 #include "libs/platform/ChannelProcess.h"
 #include "libs/threads/TaskPool.h"

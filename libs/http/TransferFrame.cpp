@@ -1,16 +1,9 @@
 #include "libs/http/TransferFrame.h"
 
-#include <algorithm>
-#include <cstring>
 
 namespace kv {
 
-namespace {
-
-constexpr size_t kHeaderSize = 5;
-constexpr size_t kReadSize = 256 * 1024;
-
-bool KnownType(uint8_t type) {
+bool IsFrameType(uint8_t type) {
     switch (static_cast<FrameType>(type)) {
     case FrameType::Settings:
     case FrameType::Answer:
@@ -23,8 +16,6 @@ bool KnownType(uint8_t type) {
     }
     return false;
 }
-
-}  // namespace
 
 void AppendFrame(FrameType type, std::string_view payload, std::string& out) {
     const auto length = static_cast<uint32_t>(payload.size());
@@ -96,43 +87,6 @@ void LoadPayload(std::string_view payload, ByteBuffer& buffer) {
 
 std::string_view WrittenPayload(const ByteBuffer& buffer) {
     return {reinterpret_cast<const char*>(buffer.Data()), static_cast<size_t>(buffer.Position())};
-}
-
-bool TransferFrameReader::Fill(size_t wanted) {
-    if (end - begin >= wanted)
-        return true;
-    if (begin > 0) {  // the consumed front goes, so the buffer never grows past a frame
-        std::memmove(bytes.data(), bytes.data() + begin, end - begin);
-        end -= begin;
-        begin = 0;
-    }
-    if (bytes.size() < std::max(wanted, kReadSize))
-        bytes.resize(std::max(wanted, kReadSize));
-    while (end < wanted) {
-        const int64_t count = source(bytes.data() + end, bytes.size() - end);
-        if (count <= 0)
-            return false;
-        end += static_cast<size_t>(count);
-    }
-    return true;
-}
-
-bool TransferFrameReader::Next(TransferFrame& frame) {
-    if (!Fill(kHeaderSize))
-        return false;
-    const uint8_t* header = bytes.data() + begin;
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i)
-        length = (length << 8) | header[1 + i];
-    if (!KnownType(header[0]) || length > kMaxFramePayload)
-        return false;
-    const auto type = static_cast<FrameType>(header[0]);
-    if (!Fill(kHeaderSize + length))
-        return false;
-    frame.type = type;
-    frame.payload = {reinterpret_cast<const char*>(bytes.data() + begin + kHeaderSize), length};
-    begin += kHeaderSize + length;
-    return true;
 }
 
 }  // namespace kv

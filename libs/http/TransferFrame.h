@@ -1,10 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "libs/text/ByteBuffer.h"
 
@@ -28,11 +26,16 @@ struct TransferFrame {
     std::string_view payload;
 };
 
+// Type and length before each payload.
+constexpr size_t kFrameHeaderSize = 5;
 // Largest payload either side accepts; a longer announced length ends the
 // channel as broken.
 constexpr uint32_t kMaxFramePayload = 4 * 1024 * 1024;
 // Largest body piece the program puts into one Data frame.
 constexpr size_t kMaxDataPayload = 256 * 1024;
+
+// Whether the byte is one of FrameType's.
+bool IsFrameType(uint8_t type);
 
 // Appends the frame's bytes, header and payload, to out.
 void AppendFrame(FrameType type, std::string_view payload, std::string& out);
@@ -51,26 +54,5 @@ bool ReadText(ByteBuffer& buffer, std::string& text);
 void LoadPayload(std::string_view payload, ByteBuffer& buffer);
 // The filled part of a written buffer as a payload.
 std::string_view WrittenPayload(const ByteBuffer& buffer);
-
-// Cuts whole frames out of the bytes a source delivers.
-class TransferFrameReader {
-public:
-    // Delivers some bytes: their count, 0 at the end, -1 on an error.
-    using Source = std::function<int64_t(void* buffer, size_t size)>;
-    explicit TransferFrameReader(Source source) : source(std::move(source)) {}
-
-    // The next whole frame, its payload valid until the next call; false at
-    // the end of the bytes, on an error, on an unknown type or a payload over
-    // kMaxFramePayload.
-    bool Next(TransferFrame& frame);
-
-private:
-    bool Fill(size_t wanted);
-
-    Source source;
-    std::vector<uint8_t> bytes;
-    size_t begin = 0;  // first byte not yet handed out
-    size_t end = 0;    // one past the last byte received
-};
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include "libs/http/TransferEvents.h"
 #include "libs/http/TransferFrame.h"
+#include "libs/http/TransferFrameReader.h"
 
 namespace kv {
 

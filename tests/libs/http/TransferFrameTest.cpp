@@ -2,6 +2,7 @@
 // writes the other reads back whole, however the bytes arrive, and anything
 // malformed is refused rather than trusted.
 #include "libs/http/TransferFrame.h"
+#include "libs/http/TransferFrameReader.h"
 #include "libs/http/TransferResults.h"
 #include "libs/http/TransferSettings.h"
 
