@@ -110,33 +110,17 @@ TransferSettings HttpRequest::SettingsOfTransfer() const {
 
 void HttpRequest::Perform() {
     const std::string program = url.empty() ? std::string() : TransferProgram::Path();
-    if (program.empty()) {
+    ChannelProcess transfer;
+    // A Cancel before the start ends the transfer before it asks anything.
+    if (program.empty() || (!cancel && transfer.Start(program, {program}) != 0)) {
         cancel = false;
         Publish(RequestState::Failed);
         return;
     }
     hops.push_back(url);
-    bool reported = false;
     RequestState newState = RequestState::Failed;
-    if (!cancel) {  // a Cancel before the start ends the transfer before it asks anything
-        ChannelProcess transfer;
-        if (transfer.Start(program, {program}) != 0) {
-            cancel = false;
-            Publish(RequestState::Failed);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-            transferProgram = &transfer;
-        }
-        if (!cancel)  // else the Cancel that came meanwhile has not seen the program
-            reported = Relay(transfer, newState);
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex);
-            transferProgram = nullptr;
-        }
-        transfer.End();
-    }
+    const bool reported = !cancel && Follow(transfer, newState);
+    transfer.End();
     if (!reported) {
         // Ended without a report: stopped here, or the program is gone.
         resultCode = cancel ? CURLE_ABORTED_BY_CALLBACK : sinkRefused ? CURLE_WRITE_ERROR : CURLE_RECV_ERROR;
@@ -144,6 +128,21 @@ void HttpRequest::Perform() {
     }
     cancel = false;  // spent on this transfer
     Publish(newState);
+}
+
+// Relays the running program's frames, a Cancel able to interrupt them.
+bool HttpRequest::Follow(ChannelProcess& transfer, RequestState& newState) {
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        transferProgram = &transfer;
+    }
+    // A Cancel that came before the program was known here has not stopped it.
+    const bool reported = !cancel && Relay(transfer, newState);
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        transferProgram = nullptr;
+    }
+    return reported;
 }
 
 // Sends the settings, then serves the program until it reports, and sets the

@@ -99,6 +99,7 @@ public:
 
 private:
     void Perform();
+    bool Follow(ChannelProcess& transfer, RequestState& newState);
     // Runs the transfer in the transfer program and relays what it reports;
     // true when the program reported how the transfer ended.
     bool Relay(ChannelProcess& transfer, RequestState& reportedState);
