@@ -62,21 +62,11 @@ bool HttpRequest::Wait(std::chrono::milliseconds timeout) {
 }
 
 void HttpRequest::ResetResults() {
+    results = TransferResults();
     bodyBytes.clear();
-    headerBytes.clear();
-    contentType.clear();
-    redirectUrl.clear();
-    errorText.clear();
     bytesReceived = 0;
     bytesExpected = 0;
-    timedOut = false;
-    bodyTooLarge = false;
     sinkRefused = false;
-    hops.clear();
-    redirectRefused = false;
-    fileTime = -1;
-    responseCode = 0;
-    resultCode = 0;
 }
 
 void HttpRequest::Publish(RequestState newState) {
@@ -117,27 +107,27 @@ void HttpRequest::Perform() {
         Publish(RequestState::Failed);
         return;
     }
-    hops.push_back(url);
-    RequestState newState = RequestState::Failed;
-    const bool reported = !cancel && Follow(transfer, newState);
+    results.hops.push_back(url);
+    const bool reported = !cancel && Follow(transfer);
     transfer.End();
     if (!reported) {
         // Ended without a report: stopped here, or the program is gone.
-        resultCode = cancel ? CURLE_ABORTED_BY_CALLBACK : sinkRefused ? CURLE_WRITE_ERROR : CURLE_RECV_ERROR;
-        errorText = "Error";
+        results.resultCode =
+            cancel ? CURLE_ABORTED_BY_CALLBACK : sinkRefused ? CURLE_WRITE_ERROR : CURLE_RECV_ERROR;
+        results.errorText = "Error";
     }
     cancel = false;  // spent on this transfer
-    Publish(newState);
+    Publish(results.done ? RequestState::Done : RequestState::Failed);
 }
 
 // Relays the running program's frames, a Cancel able to interrupt them.
-bool HttpRequest::Follow(ChannelProcess& transfer, RequestState& newState) {
+bool HttpRequest::Follow(ChannelProcess& transfer) {
     {
         std::lock_guard<std::mutex> lock(wakeMutex);
         transferProgram = &transfer;
     }
     // A Cancel that came before the program was known here has not stopped it.
-    const bool reported = !cancel && Relay(transfer, newState);
+    const bool reported = !cancel && Relay(transfer);
     {
         std::lock_guard<std::mutex> lock(wakeMutex);
         transferProgram = nullptr;
@@ -145,9 +135,8 @@ bool HttpRequest::Follow(ChannelProcess& transfer, RequestState& newState) {
     return reported;
 }
 
-// Sends the settings, then serves the program until it reports, and sets the
-// state its report gives.
-bool HttpRequest::Relay(ChannelProcess& transfer, RequestState& reportedState) {
+// Sends the settings, then serves the program until it reports.
+bool HttpRequest::Relay(ChannelProcess& transfer) {
     if (!SendFrame(transfer, FrameType::Settings, SettingsOfTransfer().Encode()))
         return false;
     TransferFrameReader reader([&transfer](void* buffer, size_t size) { return transfer.Receive(buffer, size); });
@@ -178,17 +167,16 @@ bool HttpRequest::Relay(ChannelProcess& transfer, RequestState& reportedState) {
             const std::string target(frame.payload);
             const bool follows = mayFollow && mayFollow(target);
             if (follows)
-                hops.push_back(target);
+                results.hops.push_back(target);
             if (!Answer(transfer, follows))
                 return false;
             break;
         }
         case FrameType::Results: {
-            TransferResults results;
-            if (!results.Decode(frame.payload))
+            TransferResults reported;
+            if (!reported.Decode(frame.payload))
                 return false;
-            reportedState = results.done ? RequestState::Done : RequestState::Failed;
-            TakeResults(std::move(results));
+            TakeResults(std::move(reported));
             return true;
         }
         default:
@@ -217,21 +205,12 @@ bool HttpRequest::TakeData(std::string_view bytes) {
     return true;
 }
 
-void HttpRequest::TakeResults(TransferResults&& results) {
-    resultCode = results.resultCode;
-    responseCode = results.responseCode;
-    fileTime = results.fileTime;
-    timedOut = results.timedOut;
-    bodyTooLarge = results.bodyTooLarge;
-    redirectRefused = results.redirectRefused;
+void HttpRequest::TakeResults(TransferResults&& reported) {
+    results = std::move(reported);
     bytesReceived = results.bytesReceived;
     bytesExpected = results.bytesExpected;
-    contentType = std::move(results.contentType);
-    redirectUrl = std::move(results.redirectUrl);
-    errorText = std::move(results.errorText);
-    headerBytes = std::move(results.headerBytes);
-    hops = std::move(results.hops);
-    if (results.done && responseCode >= 200 && responseCode <= 299 && !contentType.empty() && !bodySink)
+    if (results.done && results.responseCode >= 200 && results.responseCode <= 299 && !results.contentType.empty() &&
+        !bodySink)
         bodyBytes.insert(bodyBytes.end(), extraZeroBytes, 0);
 }
 

@@ -84,51 +84,41 @@ public:
     // Every URL the transfer asked, the requested one first and the one whose
     // answer ended it last: where the content really came from. A refused
     // redirect's target is not among them.
-    const std::vector<std::string>& Hops() const { return hops; }
-    bool RedirectRefused() const { return redirectRefused; }
+    const std::vector<std::string>& Hops() const { return results.hops; }
+    bool RedirectRefused() const { return results.redirectRefused; }
     const std::vector<uint8_t>& Body() const { return bodyBytes; }
-    const std::string& HeaderBytes() const { return headerBytes; }
-    const std::string& ContentType() const { return contentType; }
-    const std::string& RedirectUrl() const { return redirectUrl; }
-    const std::string& ErrorText() const { return errorText; }
-    int32_t ResponseCode() const { return responseCode; }
-    int32_t ResultCode() const { return resultCode; }
-    bool TimedOut() const { return timedOut; }
-    bool BodyTooLarge() const { return bodyTooLarge; }
-    int32_t FileTime() const { return fileTime; }
+    const std::string& HeaderBytes() const { return results.headerBytes; }
+    const std::string& ContentType() const { return results.contentType; }
+    const std::string& RedirectUrl() const { return results.redirectUrl; }
+    const std::string& ErrorText() const { return results.errorText; }
+    int32_t ResponseCode() const { return results.responseCode; }
+    int32_t ResultCode() const { return results.resultCode; }
+    bool TimedOut() const { return results.timedOut; }
+    bool BodyTooLarge() const { return results.bodyTooLarge; }
+    int32_t FileTime() const { return results.fileTime; }
 
 private:
     void Perform();
-    bool Follow(ChannelProcess& transfer, RequestState& newState);
+    bool Follow(ChannelProcess& transfer);
     // Runs the transfer in the transfer program and relays what it reports;
     // true when the program reported how the transfer ended.
-    bool Relay(ChannelProcess& transfer, RequestState& reportedState);
+    bool Relay(ChannelProcess& transfer);
     bool Answer(ChannelProcess& transfer, bool yes);
     bool TakeData(std::string_view bytes);
     TransferSettings SettingsOfTransfer() const;
-    void TakeResults(TransferResults&& results);
+    void TakeResults(TransferResults&& reported);
     void Publish(RequestState newState);
     void ResetResults();
 
     std::atomic<RequestState> state{RequestState::Idle};
     std::string url;
     std::string requestBody;
-    std::vector<std::string> hops;
-    bool redirectRefused = false;
+    TransferResults results;  // the body aside
     std::vector<uint8_t> bodyBytes;
-    std::string headerBytes;
-    std::string contentType;
-    std::string redirectUrl;
-    std::string errorText;
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint64_t> bytesExpected{0};
-    bool timedOut = false;
-    bool bodyTooLarge = false;
     bool sinkRefused = false;  // the sink refused bytes: the transfer was ended for it
-    int32_t fileTime = -1;
     std::atomic<bool> cancel{false};
-    int32_t responseCode = 0;
-    int32_t resultCode = 0;
     std::future<void> future;
 
     // Lets Cancel end the running transfer at once.
