@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "libs/platform/FileDescriptor.h"
+#include "libs/platform/PipeSocket.h"
 
 namespace kv {
 
@@ -29,17 +30,7 @@ int ChannelProcess::Start(const std::string& program, const std::vector<std::str
 }
 
 bool ChannelProcess::Send(const void* bytes, size_t size) {
-    const auto* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t sent = send(channel, next, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        next += sent;
-        size -= static_cast<size_t>(sent);
-    }
-    return true;
+    return PipeSocket::WriteExact(channel, bytes, size);
 }
 
 int64_t ChannelProcess::Receive(void* buffer, size_t size) {

@@ -1,23 +1,17 @@
 // libcurl is no part of the program's start: it is loaded by the first use.
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "libs/http/CurlLibrary.h"
+#include "support/ProcessMaps.h"
 
 namespace kv {
 
 namespace {
 
 bool LibcurlMapped() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libcurl") != std::string::npos)
-            return true;
-    }
-    return false;
+    return MappedIntoThisProcess("libcurl");
 }
 
 TEST(CurlLibrary, LoadedByTheFirstUseOnly) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/ProcessMaps.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "support/CaseName.h"
@@ -578,16 +579,6 @@ namespace {
 
 constexpr int32_t kCurlReceiveError = 56;
 
-bool LibcurlMappedHere() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libcurl") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 // The transfer programs this process started that still run (or wait to be
 // reaped).
 std::vector<pid_t> TransferProgramsOfThisProcess() {
@@ -626,7 +617,7 @@ TEST_F(HttpRequestTest, LibcurlNeverLoadsIntoTheRequestingProcess) {
     Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(Text(request.Body()), ConfigText);
-    EXPECT_FALSE(LibcurlMappedHere());
+    EXPECT_FALSE(MappedIntoThisProcess("libcurl"));
 }
 
 TEST_F(HttpRequestTest, TransferProgramKilledMidTransferFailsTheRequest) {

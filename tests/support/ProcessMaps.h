@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace kv {
+
+// Whether a file whose path holds the given text (a library's name) is mapped
+// into this process.
+bool MappedIntoThisProcess(const std::string& text);
+
+}  // namespace kv
