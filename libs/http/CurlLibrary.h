@@ -3,10 +3,10 @@
 
 namespace kv {
 
-// libcurl's entry points, the library loaded and set up at the first transfer
+// libcurl's entry points, the library loaded and set up by the first use
 // rather than with the program. It brings some thirty libraries of its own (TLS,
-// name lookup, authentication): linked in, all of them would be mapped and
-// bound, and TLS set up, before the launcher's window could show.
+// name lookup, authentication), which only the transfer program (see
+// TransferHost) loads: the launcher itself never maps them.
 struct CurlLibrary {
     decltype(&curl_easy_init) easy_init = nullptr;
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
