@@ -15,6 +15,7 @@
 #include "launcher/ui/DecodedPictures.h"
 #include "launcher/ui/OverlayFrame.h"
 #include "launcher/ui/SkinFontFile.h"
+#include "launcher/ui/SkinFontSize.h"
 #include "launcher/ui/SkinImage.h"
 #include "launcher/ui/SplashPositionPersistence.h"
 #include "launcher/ui/TermsText.h"
@@ -159,7 +160,7 @@ void LauncherWindow::LoadSkinFont() {
     } else {
         const double dpi = wxGetDisplayPPI().GetHeight() > 0 ? wxGetDisplayPPI().GetHeight() : 96.0;
         const int pixels = std::max(1, SkinFontFile::CellHeightToPixels(skin.font.size, dpi));
-        font = wxFont(wxFontInfo(wxSize(0, pixels)).FaceName(skin.font.face).Light());
+        font = SkinFontSize::FontAt(skin.font.face, pixels, dpi);
         if (!font.IsOk())
             font = GetFont();
     }
