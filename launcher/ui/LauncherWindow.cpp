@@ -108,8 +108,6 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
     if (overlay)
         overlay->Move(GetPosition() - overlayOffset);
     ComposeBackground();
-    // Composed into a copy of its own: the decoded background is not kept.
-    skin.background.bitmap = wxBitmap();
     Render();
     if (overlay)
         overlay->Show();
@@ -168,7 +166,7 @@ void LauncherWindow::LoadSkinFont() {
 }
 
 bool LauncherWindow::CreateOverlay() {
-    const wxBitmap background = skin.background.Bitmap();
+    const wxBitmap background = skin.background.BitmapToDrawOn();
     const wxSize windowSize = background.IsOk() ? background.GetSize() : wxSize(0, 0);
     SetClientSize(windowSize);
     {
@@ -481,8 +479,7 @@ void LauncherWindow::RemakePictures() {
     }
     // The background and the overlay's shadow strips are parts of one picture.
     const DecodedPictures decodeEachOnce;
-    const wxBitmap background = skin.background.Bitmap();
-    skin.background.bitmap = wxBitmap();
+    const wxBitmap background = skin.background.BitmapToDrawOn();
     {
         std::lock_guard<std::mutex> lock(backgroundMutex);
         composedBackground = background;

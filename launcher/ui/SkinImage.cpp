@@ -4,6 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include <cairo.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -59,6 +62,52 @@ wxSize PngResourceSize(const wxString& name) {
 wxBitmap LoadPngResource(const SkinImage& image) {
     wxImage whole = LoadPngResourceImage(image.name);
     return whole.IsOk() ? wxBitmap(whole) : wxBitmap();
+}
+
+namespace {
+
+// Writes the part of the picture's colours into an opaque 32-bit surface of
+// its size (RGB24, the unused byte set as the toolkit's own conversion sets
+// it); false when the surface is not one of that format and size.
+bool FillOpaqueSurface(cairo_surface_t* surface, const wxImage& whole, const wxRect& part) {
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24 ||
+        cairo_image_surface_get_width(surface) != part.width || cairo_image_surface_get_height(surface) != part.height)
+        return false;
+    cairo_surface_flush(surface);
+    unsigned char* row = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const size_t wholeWidth = static_cast<size_t>(whole.GetWidth());
+    for (int y = 0; y < part.height; ++y, row += stride) {
+        const unsigned char* rgb = whole.GetData() + ((part.y + y) * wholeWidth + part.x) * 3;
+        auto* pixel = reinterpret_cast<uint32_t*>(row);
+        for (int x = 0; x < part.width; ++x, rgb += 3)
+            pixel[x] = 0xff000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
+}  // namespace
+
+wxBitmap SkinImage::BitmapToDrawOn() const {
+    const wxImage whole = LoadPngResourceImage(name);
+    if (!whole.IsOk())
+        return wxBitmap();
+    const wxRect part = ResolveSubRect(whole.GetSize(), subImageX, subImageY, subImageWidth, subImageHeight);
+    if (part.IsEmpty())
+        return wxBitmap();
+    if (whole.HasMask() || (whole.HasAlpha() && !alphaOff))
+        return wxBitmap(LoadImage());
+    wxBitmap bitmap(part.width, part.height, 24);
+    bool filled = false;
+    {
+        wxMemoryDC dc(bitmap);
+        wxGraphicsContext* context = dc.IsOk() ? dc.GetGraphicsContext() : nullptr;
+        auto* cairo = static_cast<cairo_t*>(context ? context->GetNativeContext() : nullptr);
+        filled = cairo != nullptr && FillOpaqueSurface(cairo_get_target(cairo), whole, part);
+    }
+    return filled ? bitmap : wxBitmap(LoadImage());
 }
 
 wxRect SkinImage::ResolveSubRect(const wxSize& whole, int32_t subX, int32_t subY, int32_t width, int32_t height) {

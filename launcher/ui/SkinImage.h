@@ -29,6 +29,12 @@ struct SkinImage {
     wxBitmap Bitmap();
     // The same picture as an image, loaded every time (no display needed).
     wxImage LoadImage() const;
+    // The picture as a bitmap of its own to draw on, made every time. An
+    // opaque one (alpha off, no mask) is written straight into the drawing
+    // surface's pixel format in one pass: the plain conversion copies the
+    // part out, makes an intermediate picture and converts it twice more when
+    // first drawn on, milliseconds for the background.
+    wxBitmap BitmapToDrawOn() const;
     // Where the image sits in window coordinates, with the size of its picture.
     wxRect Rect();
 
