@@ -669,19 +669,21 @@ private:
     }
 
     // One round of the bare frame: start to window, then its resident memory.
+    // It starts as the launcher does: a fresh home and XDG folders of its
+    // own and the same language settings, so neither side finds the other's
+    // caches or locale warmer.
     static bool FrameRound(WindowWatch& watch, std::vector<double>& seconds, std::vector<double>& mib) {
+        TempDir home;
         watch.Drain();
         const auto start = Clock::now();
-        const pid_t frame = StartBareFrame();
+        LauncherProcess frame(home.Path(), {"--bare-frame"}, kEnglish, std::filesystem::read_symlink("/proc/self/exe"));
         Window window = 0;
-        const double shown = watch.TimeToWindow(frame, start, window);
+        const double shown = watch.TimeToWindow(frame.Pid(), start, window);
         if (shown >= 0) {
             std::this_thread::sleep_for(kSettle);
             seconds.push_back(shown);
-            mib.push_back(Mib(StatusBytes(frame, "VmRSS:")));
+            mib.push_back(Mib(StatusBytes(frame.Pid(), "VmRSS:")));
         }
-        ::kill(frame, SIGKILL);
-        ::waitpid(frame, nullptr, 0);
         if (shown < 0)
             std::printf("the bare frame's window never appeared\n");
         return shown >= 0;
@@ -718,15 +720,6 @@ private:
         std::printf("%-34s %s\n", "load average after the rounds", LoadAverage().c_str());
         game.reset();
         return true;
-    }
-
-    static pid_t StartBareFrame() {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl("/proc/self/exe", "bench_LaunchBench", "--bare-frame", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
     }
 
     // CPU seconds (user and system) a process has used so far.
