@@ -140,6 +140,9 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
     if (!SendFrame(transfer, FrameType::Settings, SettingsOfTransfer().Encode()))
         return false;
     TransferFrameReader reader([&transfer](void* buffer, size_t size) { return transfer.Receive(buffer, size); });
+    // The program is not trusted to keep to the order: the sink is asked once,
+    // and takes bytes only after it said yes; redirects are bounded.
+    enum class Body { NotAsked, Accepted, Dropped } body = Body::NotAsked;
     TransferFrame frame;
     while (reader.Next(frame)) {
         switch (frame.type) {
@@ -154,16 +157,20 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
         case FrameType::BeginBody: {
             int32_t code = 0;
             std::string type;
-            if (!bodySink || !DecodeBeginBody(frame.payload, code, type) ||
-                !Answer(transfer, bodySink->BeginBody(code, type)))
+            if (!bodySink || body != Body::NotAsked || !DecodeBeginBody(frame.payload, code, type))
+                return false;
+            body = bodySink->BeginBody(code, type) ? Body::Accepted : Body::Dropped;
+            if (!Answer(transfer, body == Body::Accepted))
                 return false;
             break;
         }
         case FrameType::Data:
-            if (!TakeData(frame.payload))
+            if ((bodySink && body != Body::Accepted) || !TakeData(frame.payload))
                 return false;
             break;
         case FrameType::Follow: {
+            if (results.hops.size() >= TransferResults::kMaxHops)
+                return false;
             const std::string target(frame.payload);
             const bool follows = mayFollow && mayFollow(target);
             if (follows)

@@ -7,9 +7,6 @@ namespace kv {
 
 namespace {
 
-// The requested URL and every redirect followed, with room to spare.
-constexpr uint32_t kMaxHops = 64;
-
 constexpr uint8_t kDone = 1;
 constexpr uint8_t kTimedOut = 2;
 constexpr uint8_t kBodyTooLarge = 4;
@@ -55,7 +52,7 @@ bool TransferResults::Decode(std::string_view payload) {
         if (!ReadText(buffer, *text))
             return false;
     }
-    if (!buffer.ReadU32(hopCount) || hopCount > kMaxHops)
+    if (!buffer.ReadU32(hopCount) || hopCount > TransferResults::kMaxHops)
         return false;
     hops.assign(hopCount, std::string());
     for (std::string& hop : hops) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@ namespace kv {
 // How a transfer ended, as the transfer program reports it: what HttpRequest
 // offers once it is Done or Failed, the body aside (it came in Data frames).
 struct TransferResults {
+    // The requested URL and every redirect followed, with room to spare.
+    static constexpr size_t kMaxHops = 64;
+
     bool done = false;  // Done, else Failed
     int32_t resultCode = 0;
     int32_t responseCode = 0;

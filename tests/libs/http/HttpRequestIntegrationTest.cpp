@@ -650,6 +650,10 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
         {"oversized frame", "#!/bin/sh\nprintf 'R\\377\\377\\377\\377'\n", kCurlReceiveError},
         {"endless body past the limit",
          "#!/bin/sh\nwhile :; do printf 'D\\000\\000\\020\\000'; head -c 4096 /dev/zero; done\n", kCurlReceiveError},
+        {"body bytes the sink was never asked for",
+         "#!/bin/sh\nprintf 'D\\000\\000\\000\\003abc'; exec sleep 5\n", kCurlReceiveError},
+        {"endless redirects", "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n",
+         kCurlReceiveError},
     };
     for (const Case& c : cases) {
         const std::string program = folder / "transfer";
@@ -661,10 +665,16 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
         TransferProgramSwap swap(program);
         HttpRequest request;
         request.maxBodyBytes = 65536;
+        RecordingSink sink;
+        if (std::string(c.what).find("sink") != std::string::npos)
+            request.bodySink = &sink;
+        request.mayFollow = [](const std::string&) { return true; };
         const auto took = Run(request, server.HttpUrl(ConfigPath));
         EXPECT_EQ(request.State(), RequestState::Failed) << c.what;
         EXPECT_EQ(request.ResultCode(), c.resultCode) << c.what;
         EXPECT_LE(request.Body().size(), 65536u) << c.what;
+        EXPECT_TRUE(sink.bytes.empty()) << c.what;
+        EXPECT_LE(request.Hops().size(), 64u) << c.what;
         EXPECT_LT(took, 5s) << c.what;
     }
     EXPECT_TRUE(server.LogLines().empty()) << "none of them asked the server";
