@@ -500,7 +500,12 @@ TEST_F(OptionsDialogGuiTest, ALongErrorKeepsEveryControlsSize) {
             ClickCentre(openDialog.Current()->FindWindow(OptionsDialog::kDefaultsId));
         else
             Pick(CachePicker(), home / "same-volume");
-        ASSERT_TRUE(WaitFor([this] { return ErrorLine().empty(); }));
+        // The toolkit applies a top-level window's new size when the X server
+        // confirms it, which on a busy machine comes a moment later.
+        WaitFor([&] {
+            return ErrorLine().empty() && sizes() == before && openDialog.Current()->GetSize() == dialogBefore;
+        });
+        ASSERT_EQ(ErrorLine(), "");
         EXPECT_EQ(sizes(), before);
         EXPECT_EQ(openDialog.Current()->GetSize(), dialogBefore);
     }
