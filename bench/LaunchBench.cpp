@@ -38,6 +38,8 @@
 #include "bench/LoadAverage.h"
 #include "bench/Samples.h"
 #include "libs/platform/ToolkitGl.h"
+#include "libs/http/TransferProgram.h"
+#include "support/ChildPrograms.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
@@ -115,24 +117,6 @@ uint64_t StatusBytes(pid_t pid, const char* field) {
     return 0;
 }
 
-// The children of the process running the named program (the kernel keeps
-// the first 15 bytes of a program's name).
-std::vector<pid_t> ChildrenRunning(pid_t pid, const std::string& program) {
-    std::vector<pid_t> found;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child; children >> child;) {
-            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && !name.empty() && program.rfind(name, 0) == 0)
-                found.push_back(child);
-        }
-    }
-    return found;
-}
-
 // Whether the process has a child running the game client.
 bool ClientRunsUnder(pid_t pid) {
     return !ChildrenRunning(pid, kBinaryName).empty();
@@ -142,7 +126,7 @@ bool ClientRunsUnder(pid_t pid) {
 // work for it, so they count as its own.
 uint64_t WithTransferPrograms(pid_t launcher, const char* field) {
     uint64_t bytes = StatusBytes(launcher, field);
-    for (const pid_t transfer : ChildrenRunning(launcher, "kelvane-transfer"))
+    for (const pid_t transfer : ChildrenRunning(launcher, TransferProgram::kName))
         bytes += StatusBytes(transfer, field);
     return bytes;
 }
@@ -746,7 +730,7 @@ private:
     // With those of the transfer programs it runs (curl has none).
     static double CpuSecondsWithTransfers(pid_t pid) {
         double seconds = CpuSeconds(pid);
-        for (const pid_t transfer : ChildrenRunning(pid, "kelvane-transfer"))
+        for (const pid_t transfer : ChildrenRunning(pid, TransferProgram::kName))
             seconds += CpuSeconds(transfer);
         return seconds;
     }

@@ -11,12 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/ChildPrograms.h"
 #include "support/ProcessMaps.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
@@ -582,24 +581,7 @@ constexpr int32_t kCurlReceiveError = 56;
 // The transfer programs this process started that still run (or wait to be
 // reaped).
 std::vector<pid_t> TransferProgramsOfThisProcess() {
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        // The kernel keeps the first 15 bytes of a program's name.
-        if (close == std::string::npos || text.find("(kelvane-transfe") == std::string::npos)
-            continue;
-        std::istringstream fields(text.substr(close + 2));
-        std::string state;
-        pid_t parent = 0;
-        if (fields >> state >> parent && parent == getpid())
-            children.push_back(std::stoi(name));
-    }
-    return children;
+    return ChildrenRunning(getpid(), TransferProgram::kName);
 }
 
 // Makes the requests of one test use another transfer program.
