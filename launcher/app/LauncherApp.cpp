@@ -137,17 +137,23 @@ bool LauncherApp::OnInit() {
         task.Raise({.messageKey = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(),
                     .fatalCode = FatalCode::LauncherFolder,
                     .errorPair = lock.OpenError()});
-    // Files to write, and nothing the window waits for: after it is on the screen.
+    sessionEnd.Start();
+    // The launch, its threads and processes, and the files it writes wait
+    // until the window is on the screen: the event loop sends the window to
+    // the X server before it runs these.
+    CallAfter([this] { StartLaunch(); });
     CallAfter([this] { startup.RegisterUrlSchemes(); });
+    return true;
+}
+
+void LauncherApp::StartLaunch() {
     CheckPipeFolder();
     // Killed launchers leave their sockets; whatever other launchers run, a
     // socket nothing listens at any more goes.
     ClientLink::RemoveLeftoverSockets();
     ownSockets = ClientLink::SocketPaths(CurrentProcessId());
-    sessionEnd.Start();
     task.StartThread();
     clientLink.Start();
-    return true;
 }
 
 void LauncherApp::RemoveOwnSockets() {

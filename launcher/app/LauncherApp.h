@@ -75,6 +75,8 @@ private:
     bool StartedBySteam() const { return startup.StartedBySteam(); }
     void CreateConfig();
     void ParseArguments();
+    // The launch thread and the client's link, once the window is up.
+    void StartLaunch();
     // A folder for the client's pipes that cannot be made or is not this
     // user's alone is a fatal error with its path and the reason.
     void CheckPipeFolder();
