@@ -20,6 +20,7 @@
 #include "launcher/ui/SkinImage.h"
 #include "launcher/ui/SplashPositionPersistence.h"
 #include "launcher/ui/TermsText.h"
+#include "launcher/ui/WindowPreparation.h"
 #include "libs/platform/FreedMemory.h"
 #include "libs/threads/ThreadRecord.h"
 
@@ -159,9 +160,8 @@ void LauncherWindow::LoadSkinFont() {
     if (!SkinFontFile::Register(skin.font.name)) {
         font = GetFont();
     } else {
-        const double dpi = wxGetDisplayPPI().GetHeight() > 0 ? wxGetDisplayPPI().GetHeight() : 96.0;
-        const int pixels = std::max(1, SkinFontFile::CellHeightToPixels(skin.font.size, dpi));
-        font = SkinFontSize::FontAt(skin.font.face, pixels, dpi);
+        const SkinFontSize::Request request = SkinFontSize::RequestFor(skin.font);
+        font = SkinFontSize::FontAt(request, WindowPreparation::SkinFontPoints(request));
         if (!font.IsOk())
             font = GetFont();
     }
@@ -624,7 +624,7 @@ LauncherWindow* CreateLauncherWindow(const LauncherWindow::Services& services) {
     AddPngHandler();
     const DecodedPictures decodeEachOnce;
     SkinLayout layout;
-    if (!ReadBuiltinSkin(layout))
+    if (!WindowPreparation::BuiltinSkin(layout))
         return nullptr;
     if (services.startedBySteam)
         layout.settingsButton.shown = false;

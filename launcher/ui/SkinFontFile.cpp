@@ -38,35 +38,48 @@ std::string WritePrivateCopy(const EmbeddedResource& resource) {
     return DescriptorPath(descriptor);
 }
 
-// The font goes into the configuration the font map already draws with (the
-// UI library's own private fonts would read a second configuration, as long
-// again), and whatever the map and the face list read before it is read again.
-bool AddToDrawingConfiguration(const std::string& path) {
+// The font goes into the configuration the font map draws with (the UI
+// library's own private fonts would read a second configuration, as long
+// again).
+bool AddToCurrentConfiguration(const std::string& path) {
     FcConfig* const config = FcConfigGetCurrent();
-    if (config == nullptr || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
+    return config != nullptr && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+}
+
+bool AddOnce(const std::string& resourceName) {
+    const EmbeddedResource* resource = FindEmbeddedResource(resourceName);
+    if (!resource || resource->size == 0)
         return false;
+    const std::string path = WritePrivateCopy(*resource);
+    return !path.empty() && AddToCurrentConfiguration(path);
+}
+
+// Whatever the UI thread's font map and the face list read before the font
+// came is read again.
+void ForgetFontsReadBefore() {
     PangoFontMap* const map = pango_cairo_font_map_get_default();
     if (map != nullptr && PANGO_IS_FC_FONT_MAP(map))
         pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
     wxFontEnumerator::InvalidateCache();
-    return true;
-}
-
-bool RegisterOnce(const wxString& resourceName) {
-    const EmbeddedResource* resource = FindEmbeddedResource(resourceName.utf8_string());
-    if (!resource || resource->size == 0)
-        return false;
-    const std::string path = WritePrivateCopy(*resource);
-    return !path.empty() && AddToDrawingConfiguration(path);
 }
 
 }  // namespace
 
-bool SkinFontFile::Register(const wxString& resourceName) {
+bool SkinFontFile::AddToFontSystem(const std::string& resourceName) {
     static std::once_flag once;
-    static bool registered = false;
-    std::call_once(once, [&] { registered = RegisterOnce(resourceName); });
-    return registered;
+    static bool added = false;
+    std::call_once(once, [&] { added = AddOnce(resourceName); });
+    return added;
+}
+
+bool SkinFontFile::Register(const wxString& resourceName) {
+    static bool forgotten = false;  // the UI thread's own
+    const bool added = AddToFontSystem(resourceName.utf8_string());
+    if (added && !forgotten) {
+        forgotten = true;
+        ForgetFontsReadBefore();
+    }
+    return added;
 }
 
 int SkinFontFile::CellHeightToPixels(int size, double dpi) {

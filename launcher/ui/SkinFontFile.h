@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include <wx/string.h>
 
 namespace kv {
@@ -9,8 +11,13 @@ namespace kv {
 // nothing of it is written to disk.
 class SkinFontFile {
 public:
-    // Registers the resource once; later calls return the first call's outcome. False
-    // when the resource is missing or the font system refuses it.
+    // Any thread: the resource's font joins the font system's configuration,
+    // once; later calls wait for and return the first call's outcome. False
+    // when the resource is missing or the font system refuses it. Another
+    // thread must not use the font system meanwhile.
+    static bool AddToFontSystem(const std::string& resourceName);
+    // UI thread: AddToFontSystem, and the UI thread's font map and the UI
+    // library's face list forget what they read before the font came.
     static bool Register(const wxString& resourceName);
     // Pixel size for a font size given as a character-cell height in points:
     // trunc(size x dpi / 72 - 0.5), so 11 at 96 dpi is 14 pixels.
