@@ -18,15 +18,16 @@ namespace kv {
 class ChannelProcess;
 class HttpBodySink;
 
+// Where a request stands.
+enum class RequestState : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
+
 // One asynchronous HTTP or HTTPS transfer, run through libcurl by the transfer
 // program (a helper started for it, see TransferHost) and followed by a
 // TaskPool worker; libcurl and its TLS libraries, which never unload, thus
 // never weigh on the launcher. The owner sets the settings, calls Start, then
 // polls State (or blocks in Wait) until the request is Done or Failed, and only
-// then reads the results. Destroying a request cancels a running transfer and waits for it.
-// Where a request stands.
-enum class RequestState : int32_t { Idle = 0, Done = 1, Failed = 2, Running = 3 };
-
+// then reads the results. Destroying a request cancels a running transfer and
+// waits for it.
 class HttpRequest {
 public:
     HttpRequest() = default;

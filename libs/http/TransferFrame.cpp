@@ -1,6 +1,5 @@
 #include "libs/http/TransferFrame.h"
 
-
 namespace kv {
 
 bool IsFrameType(uint8_t type) {
@@ -75,6 +74,36 @@ bool ReadText(ByteBuffer& buffer, std::string& text) {
         return false;
     text.assign(reinterpret_cast<const char*>(buffer.Data() + buffer.Position()), length);
     buffer.SetPosition(buffer.Position() + length);
+    return true;
+}
+
+uint64_t EncodedTextListSize(const std::vector<std::string>& texts) {
+    uint64_t size = 4;
+    for (const std::string& text : texts)
+        size += EncodedTextSize(text);
+    return size;
+}
+
+bool WriteTextList(ByteBuffer& buffer, const std::vector<std::string>& texts) {
+    if (buffer.Remaining() < 4)
+        return false;
+    buffer.WriteU32(static_cast<uint32_t>(texts.size()));
+    for (const std::string& text : texts) {
+        if (!WriteText(buffer, text))
+            return false;
+    }
+    return true;
+}
+
+bool ReadTextList(ByteBuffer& buffer, std::vector<std::string>& texts, uint32_t maxCount) {
+    uint32_t count = 0;
+    if (!buffer.ReadU32(count) || count > maxCount)
+        return false;
+    texts.assign(count, std::string());
+    for (std::string& text : texts) {
+        if (!ReadText(buffer, text))
+            return false;
+    }
     return true;
 }
 

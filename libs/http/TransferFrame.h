@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "libs/text/ByteBuffer.h"
 
@@ -50,6 +51,10 @@ bool DecodeBeginBody(std::string_view payload, int32_t& responseCode, std::strin
 uint64_t EncodedTextSize(std::string_view text);
 bool WriteText(ByteBuffer& buffer, std::string_view text);
 bool ReadText(ByteBuffer& buffer, std::string& text);
+// A count, then as many texts; ReadTextList is false past maxCount.
+uint64_t EncodedTextListSize(const std::vector<std::string>& texts);
+bool WriteTextList(ByteBuffer& buffer, const std::vector<std::string>& texts);
+bool ReadTextList(ByteBuffer& buffer, std::vector<std::string>& texts, uint32_t maxCount);
 // The payload as a buffer to read from.
 void LoadPayload(std::string_view payload, ByteBuffer& buffer);
 // The filled part of a written buffer as a payload.

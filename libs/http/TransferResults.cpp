@@ -16,11 +16,9 @@ constexpr uint8_t kRedirectRefused = 8;
 
 std::string TransferResults::Encode() const {
     const std::string_view texts[] = {contentType, redirectUrl, errorText, headerBytes};
-    uint64_t size = 1 + 3 * 4 + 2 * 8 + 4;
+    uint64_t size = 1 + 3 * 4 + 2 * 8 + EncodedTextListSize(hops);
     for (std::string_view text : texts)
         size += EncodedTextSize(text);
-    for (const std::string& hop : hops)
-        size += EncodedTextSize(hop);
     ByteBuffer buffer;
     buffer.Reserve(size);
     buffer.WriteU8(static_cast<uint8_t>((done ? kDone : 0) | (timedOut ? kTimedOut : 0) |
@@ -33,9 +31,7 @@ std::string TransferResults::Encode() const {
     buffer.WriteU64(bytesExpected);
     for (std::string_view text : texts)
         WriteText(buffer, text);
-    buffer.WriteU32(static_cast<uint32_t>(hops.size()));
-    for (const std::string& hop : hops)
-        WriteText(buffer, hop);
+    WriteTextList(buffer, hops);
     return std::string(WrittenPayload(buffer));
 }
 
@@ -43,7 +39,7 @@ bool TransferResults::Decode(std::string_view payload) {
     ByteBuffer buffer;
     LoadPayload(payload, buffer);
     uint8_t flags = 0;
-    uint32_t result = 0, response = 0, time = 0, hopCount = 0;
+    uint32_t result = 0, response = 0, time = 0;
     if (!buffer.ReadU8(flags) || !buffer.ReadU32(result) || !buffer.ReadU32(response) || !buffer.ReadU32(time) ||
         !buffer.ReadU64(bytesReceived) || !buffer.ReadU64(bytesExpected))
         return false;
@@ -52,13 +48,8 @@ bool TransferResults::Decode(std::string_view payload) {
         if (!ReadText(buffer, *text))
             return false;
     }
-    if (!buffer.ReadU32(hopCount) || hopCount > TransferResults::kMaxHops)
+    if (!ReadTextList(buffer, hops, TransferResults::kMaxHops))
         return false;
-    hops.assign(hopCount, std::string());
-    for (std::string& hop : hops) {
-        if (!ReadText(buffer, hop))
-            return false;
-    }
     done = (flags & kDone) != 0;
     timedOut = (flags & kTimedOut) != 0;
     bodyTooLarge = (flags & kBodyTooLarge) != 0;

@@ -20,18 +20,14 @@ constexpr uint8_t kHasSink = 16;
 
 std::string TransferSettings::Encode() const {
     const std::string_view texts[] = {url, body, proxyUser, proxyPassword, userAgent, caFile};
-    uint64_t size = 3 * 4 + 8 + 1 + 4;
+    uint64_t size = 3 * 4 + 8 + 1 + EncodedTextListSize(headerLines);
     for (std::string_view text : texts)
         size += EncodedTextSize(text);
-    for (const std::string& line : headerLines)
-        size += EncodedTextSize(line);
     ByteBuffer buffer;
     buffer.Reserve(size);
     for (std::string_view text : texts)
         WriteText(buffer, text);
-    buffer.WriteU32(static_cast<uint32_t>(headerLines.size()));
-    for (const std::string& line : headerLines)
-        WriteText(buffer, line);
+    WriteTextList(buffer, headerLines);
     buffer.WriteU32(stallTimeout);
     buffer.WriteU32(totalTimeout);
     buffer.WriteU32(lowSpeedTime);
@@ -51,14 +47,8 @@ bool TransferSettings::Decode(std::string_view payload) {
         if (!ReadText(buffer, *text))
             return false;
     }
-    uint32_t lines = 0;
-    if (!buffer.ReadU32(lines) || lines > kMaxHeaderLines)
+    if (!ReadTextList(buffer, headerLines, kMaxHeaderLines))
         return false;
-    headerLines.assign(lines, std::string());
-    for (std::string& line : headerLines) {
-        if (!ReadText(buffer, line))
-            return false;
-    }
     uint8_t flags = 0;
     if (!buffer.ReadU32(stallTimeout) || !buffer.ReadU32(totalTimeout) || !buffer.ReadU32(lowSpeedTime) ||
         !buffer.ReadU64(maxBodyBytes) || !buffer.ReadU8(flags) || buffer.Remaining() != 0)
