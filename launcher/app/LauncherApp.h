@@ -53,6 +53,11 @@ public:
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
+    // Left to right, as the UI library's own answer always is here: the
+    // launcher words its texts itself and never changes the library's locale
+    // from its generic "C" one. The library would look the answer up in its
+    // table of languages, which it builds for that on the first window (2 ms).
+    wxLayoutDirection GetLayoutDirection() const override { return wxLayout_LeftToRight; }
 
     // The name of the UI library's configuration for an instance slot.
     static std::string ConfigName(int32_t slot);
