@@ -67,7 +67,10 @@ void DrawImage(wxDC& dc, SkinImage& image, int x, int y) {
 }  // namespace
 
 LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layout)
-    : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS, "frame"),
+    // Any size given spares the toolkit its default size, worked out from the
+    // screen's work area (round trips to the X server); the background's size
+    // is set below.
+    : wxFrame(nullptr, wxID_ANY, "Kelvane", wxDefaultPosition, wxSize(1, 1), wxBORDER_NONE | wxWANTS_CHARS, "frame"),
       services(services),
       calls(services.ui),
       skin(layout),
