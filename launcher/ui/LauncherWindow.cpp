@@ -83,9 +83,6 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
         std::lock_guard<std::mutex> lock(gWindowMutex);
         gWindow = this;
     }
-    // Before the window is realized: set once it was on the screen, the icon
-    // left the launcher 1.3 MiB heavier, and no sooner shown.
-    SetWindowIcons();
     LoadSkinFont();
     statusText = wxString::FromUTF8(services.loadingText);
     CreateOverlay();
@@ -323,7 +320,12 @@ void LauncherWindow::OnPaint(wxPaintEvent&) {
     std::lock_guard<std::mutex> lock(pictureMutex);
     if (picture.IsOk())
         dc.DrawBitmap(picture, 0, 0, false);
-    ++paintCount;
+    // The icon comes once the window is drawn: the toolkit makes a picture of
+    // it on the X server, which took the start some ten round trips (1.5 ms
+    // and more on a busy machine). It costs one more drawing, and 1.1 MiB of
+    // shared memory with the X server stays.
+    if (++paintCount == 1)
+        CallAfter([this] { SetWindowIcons(); });
 }
 
 LauncherWindow::Drawn LauncherWindow::LastDrawn() const {

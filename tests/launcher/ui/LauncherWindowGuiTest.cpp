@@ -116,6 +116,12 @@ protected:
     LauncherWindow* window = nullptr;
 };
 
+TEST_F(LauncherWindowGui, TakesItsIconOnceDrawn) {
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(PumpUntil([this] { return !window->GetIcons().IsEmpty(); }));
+    EXPECT_EQ(window->GetIcons().GetIconByIndex(0).GetSize(), wxSize(64, 64));
+}
+
 TEST_F(LauncherWindowGui, ShowsCentredWithoutOverlayAndBarWholeUntilProgressArrives) {
     ASSERT_TRUE(Open());
     EXPECT_TRUE(window->IsShown());
