@@ -57,11 +57,6 @@ wxSize PngResourceSize(const wxString& name) {
     return wxSize(static_cast<int>(width), static_cast<int>(height));
 }
 
-wxBitmap LoadPngResource(const SkinImage& image) {
-    wxImage whole = LoadPngResourceImage(image.name);
-    return whole.IsOk() ? wxBitmap(whole) : wxBitmap();
-}
-
 namespace {
 
 // Writes the part of the picture's colours into an opaque 32-bit surface of

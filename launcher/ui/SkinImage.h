@@ -60,7 +60,5 @@ bool IsPngResource(const EmbeddedResource& resource);
 // The size the PNG resource of that name gives in its header, without decoding
 // it; 0 x 0 when there is none or it is no PNG.
 wxSize PngResourceSize(const wxString& name);
-// The same as a bitmap.
-wxBitmap LoadPngResource(const SkinImage& image);
 
 }  // namespace kv
