@@ -83,6 +83,7 @@ LauncherWindow::LauncherWindow(const Services& services, const SkinLayout& layou
         std::lock_guard<std::mutex> lock(gWindowMutex);
         gWindow = this;
     }
+    pendingIcon = WindowIcon();
     LoadSkinFont();
     statusText = wxString::FromUTF8(services.loadingText);
     CreateOverlay();
@@ -147,13 +148,12 @@ wxWindow* LauncherWindow::DialogParent() {
     return window;
 }
 
-void LauncherWindow::SetWindowIcons() {
+wxIcon LauncherWindow::WindowIcon() {
     const wxImage image = LoadPngResourceImage("IDR_MAINFRAME");
-    if (!image.IsOk())
-        return;
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(image));
-    SetIcon(icon);
+    if (image.IsOk())
+        icon.CopyFromBitmap(wxBitmap(image));
+    return icon;
 }
 
 void LauncherWindow::LoadSkinFont() {
@@ -324,8 +324,8 @@ void LauncherWindow::OnPaint(wxPaintEvent&) {
     // it on the X server, which took the start some ten round trips (1.5 ms
     // and more on a busy machine). It costs one more drawing, and 1.1 MiB of
     // shared memory with the X server stays.
-    if (++paintCount == 1)
-        CallAfter([this] { SetWindowIcons(); });
+    if (++paintCount == 1 && pendingIcon.IsOk())
+        CallAfter([this] { SetIcon(std::exchange(pendingIcon, wxIcon())); });
 }
 
 LauncherWindow::Drawn LauncherWindow::LastDrawn() const {

@@ -9,6 +9,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "launcher/graphics/GraphicsPromptText.h"
@@ -136,7 +137,8 @@ private:
     void RequestRender();
     // The deferred rendering: skipped when the picture would come out the same.
     void RenderIfChanged();
-    void SetWindowIcons();
+    // The program's icon, made from its picture while the preparation holds it decoded.
+    static wxIcon WindowIcon();
     void LoadSkinFont();
     bool CreateOverlay();
     // The overlay's picture around a window of that size (sets the overlay's offset).
@@ -180,6 +182,7 @@ private:
     mutable std::mutex textItemsMutex;
     std::vector<TextItem> textItems;
     wxFont font;
+    wxIcon pendingIcon;  // until the window is first drawn
     OverlayFrame* overlay = nullptr;
     std::atomic<unsigned long> paintCount{0};
     // Looks at the Escape key while a drag lasts.
