@@ -260,6 +260,9 @@ void OptionsDialog::SetErrorLine(const wxString& text) {
     // goes back once the line is empty.
     GetSizer()->SetSizeHints(this);
     Fit();
+    // A new size lays the dialog out; an error as high as the empty line left
+    // it would keep the empty text's spot, a point in the middle.
+    Layout();
 }
 
 void OptionsDialog::OnResetDefaults(wxCommandEvent&) {
@@ -353,8 +356,7 @@ void OptionsDialog::OnApply(wxCommandEvent&) {
     Destroy();
 }
 
-bool OptionsDialog::StoreFolders(const std::string& oldCache, const std::string& newCache,
-                                 const std::string& newUser) {
+bool OptionsDialog::StoreFolders(const std::string& oldCache, const std::string& newCache, const std::string& newUser) {
     if (!services.preferences.SetCacheFolder(newCache)) {
         ShowError(ErrorPair::System(kErrorInvalidName));
         return false;

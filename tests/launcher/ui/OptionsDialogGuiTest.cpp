@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
@@ -508,6 +509,58 @@ TEST_F(OptionsDialogGuiTest, ALongErrorKeepsEveryControlsSize) {
         ASSERT_EQ(ErrorLine(), "");
         EXPECT_EQ(sizes(), before);
         EXPECT_EQ(openDialog.Current()->GetSize(), dialogBefore);
+    }
+}
+
+// The error line is centred in the dialog and shown whole, in every language
+// (the labels' column, and so the dialog, is wider in German) and for a short
+// error, which fits the line the empty text had, as for a long one that wraps.
+TEST_F(OptionsDialogGuiTest, TheErrorLineIsCentredAndWhole) {
+    const std::string longSpace = "There is not enough free space on the disk you selected to hold the files that "
+                                  "would be moved there. Please free some space or choose another folder.";
+    config.Parse(std::string(kConfiguration) + "msg=zel_not_enough_space=" + longSpace + "\n");
+    services.space = VolumeSpace{
+        [](const std::string& path) { return path.find("other-volume") == std::string::npos ? 1u : 2u; },
+        [](const std::string&) { return uint64_t{10}; }};
+    requests.cacheBytes = 11;
+    for (const char* language : {"0", "1"}) {
+        preferences.Set("Language", language);
+        preferences.Load(PreferencesStartup{});
+        ASSERT_NE(OpenAndShow(), nullptr);
+        OptionsDialog* dialog = openDialog.Current();
+        wxWindow* line = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (child->GetForegroundColour() == wxColour(146, 0, 0))
+                line = child;
+        ASSERT_NE(line, nullptr);
+        const struct {
+            std::string pick;
+            std::string text;
+        } cases[] = {{"relative/nowhere", std::strerror(EINVAL)}, {home / "other-volume", longSpace}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("language ") + language + ": " + c.text.substr(0, 20));
+            Pick(CachePicker(), home / "same-volume");
+            ASSERT_EQ(ErrorLine(), "");
+            Pick(CachePicker(), c.pick);
+            ASSERT_EQ(ErrorLine(), wxString::FromUTF8(c.text));
+            // The toolkit applies a new size when the X server confirms it.
+            const int width = dialog->GetClientSize().GetWidth();
+            auto centred = [&] {
+                const wxRect rect = line->GetRect();
+                return std::abs(rect.x + rect.width / 2 - width / 2) <= 1;
+            };
+            WaitFor(centred);
+            const wxRect rect = line->GetRect();
+            EXPECT_TRUE(centred()) << rect.x << "+" << rect.width << " in " << width;
+            EXPECT_GE(rect.x, 0);
+            EXPECT_LE(rect.GetRight(), width - 1);
+            // Every line of the label has room in its rectangle.
+            for (const wxString& text : wxSplit(line->GetLabel(), '\n'))
+                EXPECT_LE(line->GetTextExtent(text).GetWidth(), rect.width) << text;
+            EXPECT_GE(rect.height, line->GetBestSize().GetHeight());
+        }
+        dialog->Destroy();
+        ASSERT_TRUE(WaitFor([this] { return openDialog.Current() == nullptr; }));
     }
 }
 
