@@ -201,13 +201,6 @@ wxImage LauncherWindow::ComposeOverlayPicture(const wxSize& windowSize) {
     return OverlayFrame::ComposePicture(bounds.GetSize(), layers);
 }
 
-void LauncherWindow::DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const {
-    // The UI library would read "&" as a mnemonic marker; the skin's texts mean it literally.
-    wxString literal = text;
-    literal.Replace("&", "&&");
-    dc.DrawLabel(literal, rect, alignment);
-}
-
 void LauncherWindow::ComposeBackground() {
     // The background was just made for this and nothing else holds it: it is
     // drawn on in place (a copy of the whole picture costs half a millisecond).
@@ -233,7 +226,7 @@ void LauncherWindow::ComposeBackground() {
             top += metrics.ascent - metrics.height;
         if (box.colour.IsOk())
             dc.SetTextForeground(box.colour);
-        DrawLabel(dc, VersionText(kLauncherVersion), wxRect(box.x, top, box.width, box.height), box.alignment);
+        dc.DrawLabel(VersionText(kLauncherVersion), wxRect(box.x, top, box.width, box.height), box.alignment);
     }
     std::lock_guard<std::mutex> lock(backgroundMutex);
     composedBackground = background;
@@ -286,7 +279,9 @@ void LauncherWindow::Render() {
         dc.SetFont(font);
         dc.SetTextForeground(skin.message.colour.IsOk() ? skin.message.colour : *wxWHITE);
         const SkinTextBox& box = skin.message;
-        DrawLabel(dc, now.status, wxRect(box.x, box.y, box.width, box.height), box.alignment);
+        // A label underlines no mnemonic unless given its index: every text of
+        // the window, "&" included, is drawn as written.
+        dc.DrawLabel(now.status, wxRect(box.x, box.y, box.width, box.height), box.alignment);
         const wxBitmap bar = skin.progressBar.Bitmap();
         if (bar.IsOk()) {
             now.barWidth = BarFillWidth(bar.GetWidth(), now.numerator, now.denominator);
@@ -301,7 +296,7 @@ void LauncherWindow::Render() {
             // Once prepared the runs never change, so they are read without the lock.
             for (const TextItem& item : textItems) {
                 dc.SetTextForeground(item.colour.IsOk() ? item.colour : *wxWHITE);
-                DrawLabel(dc, item.text, item.rect, wxALIGN_LEFT | wxALIGN_TOP);
+                dc.DrawLabel(item.text, item.rect, wxALIGN_LEFT | wxALIGN_TOP);
             }
         }
     }

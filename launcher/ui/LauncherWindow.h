@@ -148,7 +148,6 @@ private:
     // and shown again they are made anew.
     void ReleasePictures();
     void RemakePictures();
-    void DrawLabel(wxDC& dc, const wxString& text, const wxRect& rect, int alignment) const;
     bool StopPending() const;
     void ShowAndRaise(bool show);
     void Apply(const SplashPointer::Outcome& outcome);

@@ -1,5 +1,6 @@
 // The real loading window under Xvfb (no window manager, no compositor): what reaches
 // the screen, the buttons, dragging, the saved position and updates from many threads.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -404,6 +405,50 @@ TEST_F(LauncherWindowGui, TermsTextWaitsForTheConfigurationThenDrawsLinks) {
     Send(wxEVT_LEFT_DOWN, privacy.rect.GetPosition() + wxPoint(2, 2));
     EXPECT_FALSE(window->Dragging());
     EXPECT_FALSE(window->HasCapture());
+}
+
+// The columns from the first to the last pixel of rows that differ between
+// two pictures; an empty range (first > last) when none does.
+std::pair<int, int> InkColumns(const wxImage& before, const wxImage& after, int top, int bottom) {
+    std::pair<int, int> ink{after.GetWidth(), -1};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < after.GetWidth(); ++x)
+            if (PixelHex(before, x, y) != PixelHex(after, x, y))
+                ink = {std::min(ink.first, x), std::max(ink.second, x)};
+    return ink;
+}
+
+// An "&" is drawn as written, once, in the status line and in the terms text:
+// the ink of each text lies within the width the text measures in the
+// window's font, where a doubled "&" would reach past it.
+TEST_F(LauncherWindowGui, AnAmpersandIsDrawnOnce) {
+    parts.config.SetMessage("tandc", "Privacy Policy & rules.");
+    ASSERT_TRUE(Open());
+    const SkinTextBox message = window->Skin().message;
+    LauncherWindow::SetStatusText("");
+    const wxImage empty = window->Picture().ConvertToImage();
+    const wxString status = "Terms & rules";
+    LauncherWindow::SetStatusText(status.utf8_string());
+    const int statusWidth = window->GetTextExtent(status).GetWidth();
+    const std::pair<int, int> statusInk = InkColumns(empty, window->Picture().ConvertToImage(), message.y,
+                                                     message.y + message.height - 1);
+    const int statusLeft = message.x + (message.width - statusWidth) / 2;
+    EXPECT_GE(statusInk.first, statusLeft - 1);
+    EXPECT_LE(statusInk.second, statusLeft + statusWidth) << "the status line is wider than its text";
+    EXPECT_GT(statusInk.second - statusInk.first, statusWidth - window->GetTextExtent("&").GetWidth());
+
+    const wxImage withoutTerms = window->Picture().ConvertToImage();
+    parts.launch.launchState = LaunchState::PollConfigRequest;
+    ReportAndDraw(1, 2);
+    const std::vector<TextItem> runs = window->TermsRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    const wxRect run = runs[0].rect;
+    EXPECT_EQ(run.width, window->GetTextExtent("Privacy Policy & rules.").GetWidth());
+    const std::pair<int, int> termsInk = InkColumns(withoutTerms, window->Picture().ConvertToImage(), run.y,
+                                                    run.GetBottom());
+    EXPECT_GE(termsInk.first, run.x - 1);
+    EXPECT_LE(termsInk.second, run.GetRight() + 1) << "the terms text is wider than its run";
+    EXPECT_GT(termsInk.second - termsInk.first, run.width - window->GetTextExtent("&").GetWidth());
 }
 
 TEST_F(LauncherWindowGui, WritesAScreenshot) {
