@@ -518,10 +518,9 @@ TextItem& LauncherWindow::AddTextItem() {
 void LauncherWindow::ShowDriverAgeWarning() {
     if (!services.driverAgeWarning)
         return;
+    // The runs follow the terms runs; the terms layout places them, wrapping
+    // only between runs, like every other run.
     const std::vector<DriverWarningRun> runs = services.driverAgeWarning();
-    // The warning is no part of the terms sentence: it starts a line of its own.
-    if (!runs.empty() && !textItems.empty())
-        textItems.back().lineBreak = true;
     for (const DriverWarningRun& run : runs) {
         TextItem& item = AddTextItem();
         item.text = wxString::FromUTF8(run.text);

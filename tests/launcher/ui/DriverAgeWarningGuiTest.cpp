@@ -72,12 +72,35 @@ TEST_F(DriverAgeWarningGui, AYearOldDriverAddsTwoRuns) {
     EXPECT_EQ(asked, 1);
 }
 
-TEST_F(DriverAgeWarningGui, WarningStartsALineOfItsOwnBelowTheTerms) {
+// The terms layout places the warning as it places every run: on the terms'
+// last line while it fits there, on a line of its own after a line break of
+// the terms text or when the line is full.
+TEST_F(DriverAgeWarningGui, TheTermsLayoutPlacesTheWarning) {
+    const std::string wide(120, 'W');  // one run wider than the terms box
+    const struct {
+        std::string terms;
+        bool ownLine;
+        bool wrapped;
+    } cases[] = {{"Terms [\"https://kelvane.invalid/terms\"here].", false, false},
+                 {"Terms [\"https://kelvane.invalid/terms\"here].\\", true, false},
+                 {"Terms " + wide, true, true}};
     driverDate = now - 400 * kDay;
-    std::vector<TextItem> runs = RunsAfterState3();
-    ASSERT_EQ(runs.size(), 5u);
-    EXPECT_TRUE(runs[2].EndsLine()) << "the terms' last run ends its line";
-    EXPECT_GT(runs[3].rect.y, runs[2].rect.y);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terms);
+        parts.config.SetMessage("tandc", c.terms);
+        parts.launch.launchState = LaunchState::LoadPreferences;
+        const std::vector<TextItem> runs = RunsAfterState3();
+        ASSERT_GE(runs.size(), 3u);
+        const TextItem& lastTerms = runs[runs.size() - 3];
+        const TextItem& warning = runs[runs.size() - 2];
+        EXPECT_EQ(warning.text, "Driver 400 days old.%n ");
+        EXPECT_EQ(warning.rect.y > lastTerms.rect.y, c.ownLine);
+        EXPECT_EQ(lastTerms.wrapped, c.wrapped);
+        EXPECT_EQ(lastTerms.lineBreak, c.ownLine && !c.wrapped) << "only the terms text breaks its lines";
+        window->Destroy();
+        ASSERT_TRUE(PumpUntil([] { return LauncherWindow::Get() == nullptr; }));
+        window = nullptr;
+    }
 }
 
 TEST_F(DriverAgeWarningGui, AYoungerDriverAddsNothing) {
