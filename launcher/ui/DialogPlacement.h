@@ -1,6 +1,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
+
+#include <wx/gdicmn.h>
 
 class wxDialog;
 class wxWindow;
@@ -24,6 +27,17 @@ public:
     // The parent for dialogs and message boxes: the overlay while there is one, else
     // the loading window, else nullptr. UI thread.
     wxWindow* Parent() const;
+    // Moves the dialog, shown at frame on the screen (its window manager's frame
+    // included), off the rectangles it covers, to the nearest place on its
+    // display; it stays where it is when it covers none. UI thread.
+    void PlaceApart(wxDialog& dialog, const wxRect& frame, const std::vector<wxRect>& others) const;
+
+    // Where a window at frame goes within area so that it covers others least
+    // (none wherever there is room), and among such places the nearest: where
+    // it is, or beside one of them, a gap away, keeping the other coordinate.
+    static wxPoint ApartFrom(const wxRect& frame, const std::vector<wxRect>& others, const wxRect& area);
+    // The gap left between a window moved apart and the one it is moved off.
+    static constexpr int kGap = 8;
 
 private:
     const ClientLinkView& link;

@@ -28,6 +28,8 @@ public:
     // The open modal dialog whose parent is owner, or null.
     wxDialog* ChildOf(const wxWindow* owner) const;
     bool AnyOpen() const { return !open.empty(); }
+    // The open modal dialogs, innermost last.
+    const std::vector<wxDialog*>& Open() const { return open; }
     // One watcher at a time; null for none. It unwatches itself before it goes.
     void Watch(ModalDialogWatcher* watcher) { this->watcher = watcher; }
     ModalDialogWatcher* Watcher() const { return watcher; }

@@ -4,9 +4,12 @@
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/ModalDialogs.h"
+#include "launcher/ui/WindowFrame.h"
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -35,9 +38,11 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR, "dialog"),
       client(services.client),
+      placement(services.placement),
       slot(services.slot) {
     slot.Hold(*this);
     ModalDialogs::Instance().Watch(this);
+    clearWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StandClear(); });
     auto* column = new wxFlexGridSizer(1, 5, 5);
     auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
@@ -57,7 +62,7 @@ MovingFilesDialog::~MovingFilesDialog() {
 }
 
 void MovingFilesDialog::Dismiss() {
-    StopWatching();  // no box shows it again
+    StopWatching();       // no box moves it any more
     slot.Release(*this);  // a new batch opens a new one
     Destroy();
 }
@@ -69,32 +74,48 @@ void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
 }
 
 void MovingFilesDialog::Reveal() {
-    if (!ModalDialogs::Instance().AnyOpen())
-        Show();
+    Show();
+    if (ModalDialogs::Instance().AnyOpen())
+        WatchBoxes();
 }
 
 void MovingFilesDialog::FirstModalOpens(wxDialog& box) {
     // A box made while this dialog was in front takes it for its parent: the
-    // UI library would bring the dialog back with the box, and the box could
-    // outlive it (the dialog goes when the moves are complete).
+    // toolkit would centre the box on the dialog, and the box could outlive
+    // it (the dialog goes when the moves are complete).
     if (box.GetParent() == this)
         box.SetParent(GetParent());
-    Hide();
-    // Once more from the box's own loop: the toolkit maps the dialog again as
-    // it shows the box.
-    CallAfter([this] {
-        if (ModalDialogs::Instance().AnyOpen())
-            Hide();
-    });
+    WatchBoxes();
 }
 
 void MovingFilesDialog::LastModalClosed() {
-    Show();
+    clearWatch.Stop();
 }
 
 void MovingFilesDialog::StopWatching() {
+    clearWatch.Stop();
     if (ModalDialogs::Instance().Watcher() == this)
         ModalDialogs::Instance().Watch(nullptr);
+}
+
+void MovingFilesDialog::WatchBoxes() {
+    // The first look from the box's own loop, once the box is on the screen.
+    CallAfter([this] { StandClear(); });
+    if (!clearWatch.IsRunning())
+        clearWatch.Start(kClearWatchMs);
+}
+
+void MovingFilesDialog::StandClear() {
+    if (!IsShown())
+        return;
+    std::vector<wxRect> boxes;
+    for (const wxDialog* box : ModalDialogs::Instance().Open())
+        if (std::optional<wxRect> frame = WindowFrame::Of(*box))
+            boxes.push_back(*frame);
+    if (boxes.empty())
+        return;
+    const std::optional<wxRect> frame = WindowFrame::Of(*this);
+    placement.PlaceApart(*this, frame.value_or(GetScreenRect()), boxes);
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {

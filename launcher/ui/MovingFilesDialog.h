@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include "launcher/ui/DialogSlot.h"
 #include "launcher/ui/ModalDialogs.h"
@@ -35,9 +36,8 @@ public:
     void Dismiss();
     // The bar shows finished of total moves.
     void SetProgress(uint32_t finished, uint32_t total);
-    // Shows the dialog, unless a modal box is open: the dialog stays on top
-    // of every window and would hide the box's text. It hides itself while
-    // any box is open and comes back once the last has closed.
+    // Shows the dialog. It stays on top of every window, so while a modal box
+    // is open (why a move failed) it moves off the box, and both can be read.
     void Reveal();
 
 private:
@@ -45,10 +45,21 @@ private:
     void FirstModalOpens(wxDialog& box) override;
     void LastModalClosed() override;
     void StopWatching();
+    // Looks after the open boxes until the last has closed: the toolkit, or
+    // the window manager, places a box only as it shows it, and the player
+    // may move it.
+    void WatchBoxes();
+    // Moves the dialog off the open boxes it covers.
+    void StandClear();
+
+    // How often the open boxes are looked at.
+    static constexpr int kClearWatchMs = 100;
 
     ClientQuitAnswers& client;
+    DialogPlacement& placement;
     DialogSlot<MovingFilesDialog>& slot;
     wxGauge* gauge = nullptr;
+    wxTimer clearWatch;
 
     wxDECLARE_EVENT_TABLE();
 };

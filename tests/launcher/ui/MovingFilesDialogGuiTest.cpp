@@ -9,6 +9,7 @@
 #include "launcher/ui/MovingFilesProgress.h"
 
 #include "UiTestSupport.h"
+#include "support/TempDir.h"
 #include "support/fakes/FakeClientLink.h"
 #include "support/fakes/RecordingDialogs.h"
 #include "support/fakes/RecordingQuitAnswers.h"
@@ -24,6 +25,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -42,16 +46,28 @@ bool WaitFor(const std::function<bool()>& condition) {
 
 class MovingFilesDialogGuiTest : public ::testing::Test {
 protected:
-    void SetUp() override { config.Parse("msg=zel_moving_files=Moving your files...\n"); }
+    void SetUp() override {
+        config.Parse("msg=zel_moving_files=Moving your files...\n");
+        // Where a loading window keeps its position.
+        delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE));
+    }
     void TearDown() override {
         if (MovingFilesDialog* open = openDialog.Current())
             open->Dismiss();
+        if (LauncherWindow* window = LauncherWindow::Get()) {
+            window->Destroy();
+            WaitFor([] { return LauncherWindow::Get() == nullptr; });
+        }
         RunPostedCalls(ui);
+        delete wxConfigBase::Set(nullptr);
     }
     wxGauge* Gauge(MovingFilesDialog& dialog) {
         return wxDynamicCast(dialog.FindWindowByName("gauge", &dialog), wxGauge);
     }
 
+    TempDir configDir;
+    TestWindowServices loadingWindow;  // for the tests that open one
     WxUiThread ui;
     ConfigDocument config;
     FakeClientLink link;
@@ -133,8 +149,8 @@ namespace {
 
 // The visible window of that exact name, as the X server has it; empty when none.
 wxRect VisibleWindowRect(const std::string& name) {
-    const std::string command =
-        "xdotool search --onlyvisible --name '^" + name + "$' getwindowgeometry --shell 2>/dev/null | head -5";
+    const std::string command = "xdotool search --onlyvisible --name '^" + name +
+                                "$' getwindowgeometry --shell 2>/dev/null | head -5";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return {};
@@ -154,52 +170,73 @@ wxRect VisibleWindowRect(const std::string& name) {
 
 }  // namespace
 
-// The dialog stays on top of every window: while an error box is open it is
-// out of sight, so the box's text (why a move failed) can be read, and it comes
-// back when the box closes. Checked on the X server's geometry of the open box,
-// with a screenshot left in the build folder; a batch that opens its dialog
-// while a box is open does not show it either.
-TEST_F(MovingFilesDialogGuiTest, AnErrorBoxAndTheDialogDoNotCoverEachOther) {
+// The dialog stays on top of every window: while an error box is open it
+// stands clear of it, so that the box's text (why a move failed) and the
+// progress can both be read. Both are parented to the loading window, where
+// the toolkit centres the box and the dialog is centred too. Checked on the X
+// server's geometry of the open box, with a screenshot left in the build
+// folder, for the dialog that was open when the box came and for one that
+// opens while the box is open.
+TEST_F(MovingFilesDialogGuiTest, AnErrorBoxAndTheDialogStandApart) {
+    LauncherWindow* window = CreateLauncherWindow(loadingWindow.Make());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([window] { return window->PaintCount() > 0; }));
     moves.Begin();
     moves.Queued("/old/a", "/new/a");
     MovingFilesDialog* dialog = openDialog.Current();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); }));
 
-    wxRect box;
-    bool dialogShownWithBox = true;
-    bool newDialogShownWithBox = true;
-    int turns = 0;  // of the box's loop, for the box to appear and settle
-    std::function<void()> measure = [&] {
-        box = VisibleWindowRect("Error");
-        if ((box.IsEmpty() || dialog->IsShownOnScreen()) && ++turns < 100) {
-            wxMilliSleep(20);
-            wxTheApp->CallAfter(measure);
-            return;
-        }
-        dialogShownWithBox = dialog->IsShownOnScreen();
+    struct Seen {
+        wxRect box;
+        wxRect dialog;
+        bool dialogShown = false;
+    };
+    std::vector<Seen> seen;
+    // Until both are on the screen and apart, or the patience is spent.
+    auto look = [&seen](MovingFilesDialog* open) {
+        Seen now;
+        PumpUntil([&] {
+            now = {VisibleWindowRect("Error"), open->GetScreenRect(), open->IsShownOnScreen()};
+            return !now.box.IsEmpty() && now.dialogShown && !now.box.Intersects(now.dialog);
+        });
+        seen.push_back(now);
+    };
+    wxTheApp->CallAfter([&] {
+        look(dialog);
         // The batch completes and a new one begins while the box is open.
         moves.Result(0, 0, "/old/a", "/new/a");
         moves.End();
         moves.Begin();
         moves.Queued("/old/b", "/new/b");
         dialog = openDialog.Current();
-        newDialogShownWithBox = dialog && dialog->IsShown();
+        if (dialog)
+            look(dialog);
         const wxImage screen = CaptureScreen();
         if (screen.IsOk())
             screen.SaveFile(wxString::FromUTF8(std::string(KV_BUILD_DIR) + "/moving-files-and-box.png"),
                             wxBITMAP_TYPE_PNG);
         EXPECT_EQ(std::system("xdotool search --onlyvisible --name '^Error$' windowfocus --sync key Return"), 0);
-    };
-    wxTheApp->CallAfter(measure);
-    wxMessageDialog error(nullptr, "Cannot move a.dat.\n\nAccess is denied.\n\nIt is moved again when the launcher ends.",
-                          "Error", wxOK | wxICON_ERROR | wxCENTRE);
-    error.ShowModal();
-    ASSERT_FALSE(box.IsEmpty()) << "the box was not seen";
-    EXPECT_FALSE(dialogShownWithBox) << "the dialog covered the box at " << box.x << "," << box.y;
-    EXPECT_FALSE(newDialogShownWithBox) << "a dialog opened during the box covered it";
+    });
+    {
+        // Gone before its parent is.
+        wxMessageDialog error(placement.Parent(),
+                              "Cannot move a.dat.\n\nAccess is denied.\n\nIt is moved again when the launcher ends.",
+                              "Error", wxOK | wxICON_ERROR | wxCENTRE);
+        error.ShowModal();
+    }
+    ASSERT_EQ(seen.size(), 2u) << "no dialog opened during the box";
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (const Seen& s : seen) {
+        ASSERT_FALSE(s.box.IsEmpty()) << "the box was not seen";
+        EXPECT_TRUE(s.dialogShown);
+        EXPECT_FALSE(s.box.Intersects(s.dialog))
+            << "box " << s.box.x << "," << s.box.y << " " << s.box.width << "x" << s.box.height << ", dialog "
+            << s.dialog.x << "," << s.dialog.y << " " << s.dialog.width << "x" << s.dialog.height;
+        EXPECT_TRUE(screen.Contains(s.dialog)) << "the dialog is whole on the screen";
+    }
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); })) << "back once the box has closed";
+    EXPECT_TRUE(WaitFor([dialog] { return dialog->IsShownOnScreen(); })) << "still shown once the box has closed";
 }
 
 }  // namespace kv
