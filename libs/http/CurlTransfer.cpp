@@ -17,14 +17,15 @@ const CurlLibrary& Curl() {
     return *CurlLibrary::Get();
 }
 
-// Longest chain of redirects followed before the request fails.
-constexpr long MaxRedirects = 20;
-
 // Most header bytes kept over a whole transfer, redirects included.
 constexpr size_t kMaxHeaderBytes = 1024 * 1024;
 
 // Most bytes of a followed redirect's own body read (and dropped).
 constexpr size_t kMaxRedirectBodyBytes = 1024 * 1024;
+
+// The longest wait for the network in one go: the requester hears from the
+// transfer at least this often (TransferEvents::StillWorking).
+constexpr int kLongestPollMs = 1000;
 
 // libcurl's receive buffer: larger pieces mean fewer calls for the body.
 constexpr long kReceiveBufferBytes = 64 * 1024;
@@ -180,9 +181,10 @@ int32_t CurlTransfer::TransferOnce(void* multiHandle, void* easy) {
         if (finished)
             break;
         stopWait.revents = 0;
-        Curl().multi_poll(transfer, waitCount ? &stopWait : nullptr, waitCount, 1000, nullptr);
+        Curl().multi_poll(transfer, waitCount ? &stopWait : nullptr, waitCount, kLongestPollMs, nullptr);
         if (stopWait.revents != 0)
             stop = true;
+        events.StillWorking();
     }
     Curl().multi_remove_handle(transfer, static_cast<CURL*>(easy));
     return result;
@@ -192,20 +194,19 @@ int32_t CurlTransfer::TransferOnce(void* multiHandle, void* easy) {
 // handle there; libcurl's result for a redirect that is not followed.
 int32_t CurlTransfer::NextHop(void* handle, const std::string& location) {
     CURL* easy = static_cast<CURL*>(handle);
-    if (results.hops.size() > static_cast<size_t>(MaxRedirects))
+    if (results.hops.size() > TransferSettings::kMaxRedirects)
         return CURLE_TOO_MANY_REDIRECTS;
     long code = 0;
     Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-    if (!IsAllowedHop(results.hops.back(), location) ||
-        (settings.asksBeforeFollowing && !events.MayFollow(location))) {
+    if (!IsAllowedHop(results.hops.back(), location) || (settings.asksBeforeFollowing && !events.MayFollow(location))) {
         results.redirectRefused = true;
         results.redirectUrl = location;
         results.responseCode = static_cast<int32_t>(code);
         return CURLE_UNSUPPORTED_PROTOCOL;  // as libcurl refuses a place it may not go
     }
     if (settings.totalTimeout != 0) {
-        const int64_t left =
-            static_cast<int64_t>(settings.totalTimeout) * 1000 - (SteadyMilliseconds() - transferStartMs);
+        const int64_t left = static_cast<int64_t>(settings.totalTimeout) * 1000 -
+                             (SteadyMilliseconds() - transferStartMs);
         if (left <= 0)
             return CURLE_OPERATION_TIMEDOUT;
         Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
@@ -327,8 +328,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
     const std::string_view line(data, length);
     if (StartsWithNoCase(line, "http/"))
         transfer->answerHasLocation = false;  // a new answer begins
-    else if (StartsWithNoCase(line, "location:") &&
-             line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos)
+    else if (StartsWithNoCase(line, "location:") && line.find_first_not_of(" \t\r\n", 9) != std::string_view::npos)
         transfer->answerHasLocation = true;
     return length;
 }

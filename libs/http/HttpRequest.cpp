@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "libs/http/HttpBodySink.h"
 #include "libs/http/TransferFrame.h"
@@ -15,6 +17,18 @@ namespace kv {
 
 namespace {
 
+// Beyond the limits it keeps itself, the transfer program is given this long
+// before its silence counts: it speaks at least every second while it works.
+constexpr std::chrono::seconds kQuietMargin{5};
+// The silence allowed where no limit of the transfer applies (the program
+// may then wait on the network for ever, but not without a word).
+constexpr std::chrono::seconds kLongestQuiet{60};
+
+std::chrono::milliseconds AllowedSilence(const TransferSettings& settings) {
+    const uint32_t limit = settings.QuietLimitSeconds();
+    return (limit != 0 ? std::chrono::seconds(limit) : kLongestQuiet) + kQuietMargin;
+}
+
 bool SendFrame(ChannelProcess& transfer, FrameType type, std::string_view payload) {
     std::string frame;
     AppendFrame(type, payload, frame);
@@ -22,6 +36,18 @@ bool SendFrame(ChannelProcess& transfer, FrameType type, std::string_view payloa
 }
 
 }  // namespace
+
+int32_t HttpRequest::CurlCodeOf(bool cancelled, Unreported why) {
+    if (cancelled)
+        return CURLE_ABORTED_BY_CALLBACK;
+    switch (why) {
+    case Unreported::SinkRefused: return CURLE_WRITE_ERROR;
+    case Unreported::Silent: return CURLE_OPERATION_TIMEDOUT;
+    case Unreported::TooManyRedirects: return CURLE_TOO_MANY_REDIRECTS;
+    case Unreported::Broken: break;
+    }
+    return CURLE_RECV_ERROR;
+}
 
 HttpRequest::~HttpRequest() {
     Cancel();
@@ -66,7 +92,7 @@ void HttpRequest::ResetResults() {
     bodyBytes.clear();
     bytesReceived = 0;
     bytesExpected = 0;
-    sinkRefused = false;
+    unreported = Unreported::Broken;
 }
 
 void HttpRequest::Publish(RequestState newState) {
@@ -112,8 +138,8 @@ void HttpRequest::Perform() {
     transfer.End();
     if (!reported) {
         // Ended without a report: stopped here, or the program is gone.
-        results.resultCode =
-            cancel ? CURLE_ABORTED_BY_CALLBACK : sinkRefused ? CURLE_WRITE_ERROR : CURLE_RECV_ERROR;
+        results.resultCode = CurlCodeOf(cancel, unreported);
+        results.timedOut = results.resultCode == CURLE_OPERATION_TIMEDOUT;
         results.errorText = "Error";
     }
     cancel = false;  // spent on this transfer
@@ -137,14 +163,30 @@ bool HttpRequest::Follow(ChannelProcess& transfer) {
 
 // Sends the settings, then serves the program until it reports.
 bool HttpRequest::Relay(ChannelProcess& transfer) {
-    if (!SendFrame(transfer, FrameType::Settings, SettingsOfTransfer().Encode()))
+    const TransferSettings settings = SettingsOfTransfer();
+    if (!SendFrame(transfer, FrameType::Settings, settings.Encode()))
         return false;
-    TransferFrameReader reader([&transfer](void* buffer, size_t size) { return transfer.Receive(buffer, size); });
+    // A program stopped (a debugger, a frozen cgroup) or hung never ends the
+    // transfer itself: each frame must come within the silence allowed.
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds allowed = AllowedSilence(settings);
+    Clock::time_point frameDeadline;
+    TransferFrameReader reader([&](void* buffer, size_t size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(frameDeadline - Clock::now());
+        const int64_t count = transfer.ReceiveWithin(buffer, size, std::max(left, std::chrono::milliseconds(0)));
+        if (count == ChannelProcess::kTimedOut) {
+            unreported = Unreported::Silent;
+            std::fprintf(stderr, "%s said nothing for %lld s: ended, the transfer of %s timed out\n",
+                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), url.c_str());
+        }
+        return count;
+    });
     // The program is not trusted to keep to the order: the sink is asked once,
-    // and takes bytes only after it said yes; redirects are bounded.
+    // and takes bytes only after it said yes; its questions are bounded.
     enum class Body { NotAsked, Accepted, Dropped } body = Body::NotAsked;
+    uint32_t followQuestions = 0;
     TransferFrame frame;
-    while (reader.Next(frame)) {
+    while ((frameDeadline = Clock::now() + allowed, reader.Next(frame))) {
         switch (frame.type) {
         case FrameType::Progress: {
             uint64_t received = 0, expected = 0;
@@ -169,8 +211,10 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
                 return false;
             break;
         case FrameType::Follow: {
-            if (results.hops.size() >= TransferResults::kMaxHops)
+            if (++followQuestions > TransferSettings::kMaxRedirects) {
+                unreported = Unreported::TooManyRedirects;
                 return false;
+            }
             const std::string target(frame.payload);
             const bool follows = mayFollow && mayFollow(target);
             if (follows)
@@ -186,8 +230,7 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
             TakeResults(std::move(reported));
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     return false;
@@ -202,8 +245,10 @@ bool HttpRequest::Answer(ChannelProcess& transfer, bool yes) {
 bool HttpRequest::TakeData(std::string_view bytes) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (bodySink) {
-        sinkRefused = !bodySink->TakeBody(data, bytes.size());
-        return !sinkRefused;
+        if (bodySink->TakeBody(data, bytes.size()))
+            return true;
+        unreported = Unreported::SinkRefused;
+        return false;
     }
     // The program keeps to the limit; a body past it is not taken from it either.
     if (maxBodyBytes != 0 && bytes.size() > maxBodyBytes - std::min<uint64_t>(maxBodyBytes, bodyBytes.size()))

@@ -45,8 +45,14 @@ public:
     uint32_t totalTimeout = 10;            // seconds for the whole transfer; 0: none
     // Without a total time-out, a transfer that receives nothing for this many
     // seconds still fails with the time-out code, so no download hangs for ever.
+    // The request holds the transfer program to the same limits: one that says
+    // nothing for longer than they allow (and a margin) is ended, and the
+    // transfer fails as timed out.
     uint32_t lowSpeedTime = 60;
-    bool followRedirects = true;  // http and https only; never from https to http
+    // http and https only; never from https to http; at most
+    // TransferSettings::kMaxRedirects, past which the transfer fails with
+    // libcurl's too-many-redirects code.
+    bool followRedirects = true;
     // Asked on the worker thread before a redirect is followed, with the
     // absolute URL it points to: false ends the transfer there, failed with
     // RedirectRefused() set, and the refused place is never contacted. Empty:
@@ -99,6 +105,11 @@ public:
     int32_t FileTime() const { return results.fileTime; }
 
 private:
+    // Why a transfer ended without the program's report.
+    enum class Unreported { Broken, SinkRefused, Silent, TooManyRedirects };
+
+    // libcurl's code for such an end, as the program's own limits would give.
+    static int32_t CurlCodeOf(bool cancelled, Unreported why);
     void Perform();
     bool Follow(ChannelProcess& transfer);
     // Runs the transfer in the transfer program and relays what it reports;
@@ -118,7 +129,7 @@ private:
     std::vector<uint8_t> bodyBytes;
     std::atomic<uint64_t> bytesReceived{0};
     std::atomic<uint64_t> bytesExpected{0};
-    bool sinkRefused = false;  // the sink refused bytes: the transfer was ended for it
+    Unreported unreported = Unreported::Broken;
     std::atomic<bool> cancel{false};
     std::future<void> future;
 

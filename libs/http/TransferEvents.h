@@ -20,6 +20,9 @@ public:
     // Bytes received and expected of the current answer, whenever libcurl
     // tells them.
     virtual void Progress(uint64_t received, uint64_t expected) = 0;
+    // Called at least once a second while the transfer runs, whatever the
+    // network does.
+    virtual void StillWorking() = 0;
     // A descriptor that turns readable when the transfer is to stop; -1: none.
     virtual int StopDescriptor() = 0;
 };

@@ -13,6 +13,10 @@ namespace {
 // Progress without body bytes (a HEAD, a slow start) is passed on at most
 // this often; with a body it travels with each piece.
 constexpr int64_t kProgressEveryMs = 50;
+// The request takes a program silent for long to be stopped or hung (see
+// HttpRequest); a quiet network is told apart by a progress frame at least
+// this often.
+constexpr int64_t kSignOfLifeEveryMs = 1000;
 
 }  // namespace
 
@@ -33,6 +37,7 @@ int TransferHost::Serve() {
 bool TransferHost::Flush() {
     const bool sent = ParentChannel::Send(outgoing.data(), outgoing.size());
     outgoing.clear();
+    flushedMs = SteadyMilliseconds();
     return sent;
 }
 
@@ -72,6 +77,14 @@ void TransferHost::Progress(uint64_t nowReceived, uint64_t nowExpected) {
         AppendProgress();
         Flush();
     }
+}
+
+void TransferHost::StillWorking() {
+    if (SteadyMilliseconds() - flushedMs < kSignOfLifeEveryMs)
+        return;
+    progressPending = true;
+    AppendProgress();
+    Flush();
 }
 
 void TransferHost::AppendProgress() {

@@ -23,6 +23,7 @@ private:
     bool BeginBody(int32_t responseCode, const std::string& contentType) override;
     bool TakeBody(const uint8_t* data, size_t size) override;
     void Progress(uint64_t received, uint64_t expected) override;
+    void StillWorking() override;
     int StopDescriptor() override;
 
     // Sends the frames gathered in outgoing.
@@ -37,6 +38,7 @@ private:
     uint64_t expected = 0;
     bool progressPending = false;
     int64_t progressSentMs = 0;
+    int64_t flushedMs = 0;  // when the last frames went out
 };
 
 }  // namespace kv

@@ -18,6 +18,16 @@ constexpr uint8_t kHasSink = 16;
 
 }  // namespace
 
+uint32_t TransferSettings::QuietLimitSeconds() const {
+    uint32_t limit = 0;
+    const uint32_t lowSpeed = totalTimeout == 0 ? lowSpeedTime : 0;  // see CurlTransfer
+    for (const uint32_t seconds : {stallTimeout, totalTimeout, lowSpeed}) {
+        if (seconds != 0 && (limit == 0 || seconds < limit))
+            limit = seconds;
+    }
+    return limit;
+}
+
 std::string TransferSettings::Encode() const {
     const std::string_view texts[] = {url, body, proxyUser, proxyPassword, userAgent, caFile};
     uint64_t size = 3 * 4 + 8 + 1 + EncodedTextListSize(headerLines);
@@ -32,10 +42,9 @@ std::string TransferSettings::Encode() const {
     buffer.WriteU32(totalTimeout);
     buffer.WriteU32(lowSpeedTime);
     buffer.WriteU64(maxBodyBytes);
-    buffer.WriteU8(static_cast<uint8_t>((followRedirects ? kFollowRedirects : 0) |
-                                        (asksBeforeFollowing ? kAsksBeforeFollowing : 0) |
-                                        (requestFileTime ? kRequestFileTime : 0) | (headOnly ? kHeadOnly : 0) |
-                                        (hasSink ? kHasSink : 0)));
+    buffer.WriteU8(static_cast<uint8_t>(
+        (followRedirects ? kFollowRedirects : 0) | (asksBeforeFollowing ? kAsksBeforeFollowing : 0) |
+        (requestFileTime ? kRequestFileTime : 0) | (headOnly ? kHeadOnly : 0) | (hasSink ? kHasSink : 0)));
     return std::string(WrittenPayload(buffer));
 }
 

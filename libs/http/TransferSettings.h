@@ -9,6 +9,10 @@ namespace kv {
 // What a request asks of the transfer program: the URL and the settings of
 // HttpRequest that the transfer itself needs.
 struct TransferSettings {
+    // The longest chain of redirects a transfer follows: the program asks
+    // about no more, and a request answers no more.
+    static constexpr uint32_t kMaxRedirects = 20;
+
     std::string url;
     std::string body;  // empty: a GET
     std::string proxyUser;
@@ -25,6 +29,10 @@ struct TransferSettings {
     bool requestFileTime = false;
     bool headOnly = false;
     bool hasSink = false;  // the final answer's body is offered to the request's sink first
+
+    // The longest, in seconds, that the transfer goes without receiving a
+    // byte before one of its own limits ends it; 0 when none applies.
+    uint32_t QuietLimitSeconds() const;
 
     // The payload of a Settings frame, and back; Decode is false on anything
     // malformed.

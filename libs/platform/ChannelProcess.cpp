@@ -1,6 +1,10 @@
 #include "libs/platform/ChannelProcess.h"
 
+#include <algorithm>
+
 #include <cerrno>
+#include <cstdint>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +39,22 @@ bool ChannelProcess::Send(const void* bytes, size_t size) {
 
 int64_t ChannelProcess::Receive(void* buffer, size_t size) {
     return ReadSomeBytes(channel, buffer, size);
+}
+
+int64_t ChannelProcess::ReceiveWithin(void* buffer, size_t size, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    pollfd readable{channel, POLLIN, 0};
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready = poll(&readable, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT32_MAX)));
+        if (ready > 0)
+            return Receive(buffer, size);  // bytes, the end or an error: none of them blocks
+        if (ready == 0)
+            return kTimedOut;
+        if (errno != EINTR)
+            return -1;
+    }
 }
 
 void ChannelProcess::Interrupt() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     // Blocks until some bytes come: their count, 0 once the helper has closed
     // its end (or after Interrupt), -1 on an error.
     int64_t Receive(void* buffer, size_t size);
+    // As Receive, but gives kTimedOut when no byte has come within timeout.
+    static constexpr int64_t kTimedOut = -2;
+    int64_t ReceiveWithin(void* buffer, size_t size, std::chrono::milliseconds timeout);
 
     // From any thread, while the channel is open: a Receive waiting now and
     // every later Send and Receive end at once, and the helper sees its

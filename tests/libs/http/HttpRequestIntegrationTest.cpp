@@ -1,6 +1,7 @@
 #include "libs/http/HttpRequest.h"
 #include "libs/http/HttpBodySink.h"
 #include "libs/http/TransferProgram.h"
+#include "libs/http/TransferSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -632,10 +633,10 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
         {"oversized frame", "#!/bin/sh\nprintf 'R\\377\\377\\377\\377'\n", kCurlReceiveError},
         {"endless body past the limit",
          "#!/bin/sh\nwhile :; do printf 'D\\000\\000\\020\\000'; head -c 4096 /dev/zero; done\n", kCurlReceiveError},
-        {"body bytes the sink was never asked for",
-         "#!/bin/sh\nprintf 'D\\000\\000\\000\\003abc'; exec sleep 5\n", kCurlReceiveError},
-        {"endless redirects", "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n",
+        {"body bytes the sink was never asked for", "#!/bin/sh\nprintf 'D\\000\\000\\000\\003abc'; exec sleep 5\n",
          kCurlReceiveError},
+        {"endless redirects", "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n",
+         kCurlTooManyRedirects},
     };
     for (const Case& c : cases) {
         const std::string program = folder / "transfer";
@@ -660,6 +661,88 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
         EXPECT_LT(took, 5s) << c.what;
     }
     EXPECT_TRUE(server.LogLines().empty()) << "none of them asked the server";
+}
+
+// The launcher keeps its own deadline over the transfer program: one that goes
+// silent (stopped by a debugger or a frozen cgroup, or hung) ends the request
+// as the program's own time-out would, and a program that asks to follow
+// without end is answered no more often than a transfer follows.
+namespace {
+
+// A request whose own limits let the program go quiet for a second only, so
+// the deadline over the program comes a margin later.
+void QuickToTimeOut(HttpRequest& request) {
+    request.totalTimeout = 0;
+    request.lowSpeedTime = 1;
+}
+
+}  // namespace
+
+TEST_F(HttpRequestTest, StoppedTransferProgramEndsAsATimeOut) {
+    ASSERT_TRUE(WriteWholeFile(server.Folder() + "/big.bin", std::string(1 << 20, 'x')));
+    Serve({"--file", "/big=" + server.Folder() + "/big.bin", "--stall-after", "65536"});
+    HttpRequest request;
+    QuickToTimeOut(request);
+    ASSERT_TRUE(request.Start(server.HttpUrl("/big").c_str(), ""));
+    const auto deadline = Clock::now() + 10s;
+    while (request.BytesReceived() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GT(request.BytesReceived(), 0u) << "the body never began";
+    const std::vector<pid_t> children = TransferProgramsOfThisProcess();
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(kill(children[0], SIGSTOP), 0);
+    const auto stopped = Clock::now();
+
+    ASSERT_TRUE(request.Wait(30s)) << "a stopped program hangs the request";
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
+    EXPECT_TRUE(request.TimedOut());
+    EXPECT_EQ(request.ErrorText(), "Error");
+    EXPECT_GE(Clock::now() - stopped, 5s) << "the limit and its margin are waited out";
+    EXPECT_TRUE(TransferProgramsOfThisProcess().empty()) << "the stopped program was ended and reaped";
+}
+
+TEST_F(HttpRequestTest, SilentOrEndlesslyAskingTransferProgramsAreBounded) {
+    Serve();
+    TempDir folder;
+    struct Case {
+        const char* what;
+        const char* script;
+        bool mayFollow;
+        int32_t resultCode;
+        std::chrono::seconds atLeast;
+    };
+    const Case cases[] = {
+        {"silent from the start", "#!/bin/sh\nexec sleep 60\n", false, kCurlTimedOut, 5s},
+        {"silent after some progress",
+         "#!/bin/sh\nprintf 'P\\000\\000\\000\\020\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0\\2'; exec sleep 60\n",
+         false, kCurlTimedOut, 5s},
+        {"asking to follow without end, each refused",
+         "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n", false, kCurlTooManyRedirects, 0s},
+        {"asking to follow without end, each allowed",
+         "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n", true, kCurlTooManyRedirects, 0s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string program = folder / "transfer";
+        ASSERT_TRUE(WriteWholeFile(program, c.script));
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        TransferProgramSwap swap(program);
+        HttpRequest request;
+        QuickToTimeOut(request);
+        if (c.mayFollow)
+            request.mayFollow = [](const std::string&) { return true; };
+        const auto took = Run(request, server.HttpUrl(ConfigPath));
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_EQ(request.ResultCode(), c.resultCode);
+        EXPECT_EQ(request.TimedOut(), c.resultCode == kCurlTimedOut);
+        EXPECT_LE(request.Hops().size(), size_t{TransferSettings::kMaxRedirects} + 1);
+        EXPECT_GE(took, c.atLeast);
+        EXPECT_LT(took, 15s);
+        EXPECT_TRUE(ChildrenRunning(getpid(), "sleep").empty()) << "the program was ended and reaped";
+        EXPECT_TRUE(ChildrenRunning(getpid(), "transfer").empty()) << "the program was ended and reaped";
+    }
+    EXPECT_TRUE(server.LogLines().empty());
 }
 
 }  // namespace kv

@@ -51,6 +51,23 @@ TEST(ChannelProcess, InterruptEndsAWaitingReceiveAndEndKillsASilentHelper) {
     EXPECT_LT(Clock::now() - start, 5s);
 }
 
+TEST(ChannelProcess, ReceiveWithinWaitsNoLongerThanItsTime) {
+    ChannelProcess silent;
+    ASSERT_EQ(silent.Start("/bin/sleep", {"sleep", "60"}), 0);
+    char buffer[16];
+    const auto start = Clock::now();
+    EXPECT_EQ(silent.ReceiveWithin(buffer, sizeof buffer, 200ms), ChannelProcess::kTimedOut);
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 5s);
+
+    ChannelProcess echo;
+    ASSERT_EQ(echo.Start("/bin/cat", {"cat"}), 0);
+    ASSERT_TRUE(echo.Send("x", 1));
+    EXPECT_EQ(echo.ReceiveWithin(buffer, sizeof buffer, 10s), 1);
+    echo.Interrupt();
+    EXPECT_EQ(echo.ReceiveWithin(buffer, sizeof buffer, 10s), 0) << "a closed channel is no time-out";
+}
+
 TEST(ChannelProcess, MissingProgramFailsToStart) {
     ChannelProcess helper;
     EXPECT_EQ(helper.Start("/nonexistent/helper", {"helper"}), ENOENT);
