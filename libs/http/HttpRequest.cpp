@@ -11,6 +11,7 @@
 #include "libs/http/TransferFrameReader.h"
 #include "libs/http/TransferProgram.h"
 #include "libs/platform/ChannelProcess.h"
+#include "libs/text/SystemErrorText.h"
 #include "libs/threads/TaskPool.h"
 
 namespace kv {
@@ -27,6 +28,41 @@ constexpr std::chrono::seconds kLongestQuiet{60};
 std::chrono::milliseconds AllowedSilence(const TransferSettings& settings) {
     const uint32_t limit = settings.QuietLimitSeconds();
     return (limit != 0 ? std::chrono::seconds(limit) : kLongestQuiet) + kQuietMargin;
+}
+
+// Tells why no transfer can run, once for as long as the reason stays the same
+// (every request meets it, and the configuration is asked for several times).
+void TellProgramUnusable(const std::string& why) {
+    static std::mutex toldMutex;
+    static std::string told;
+    std::lock_guard lock(toldMutex);
+    if (why == told)
+        return;
+    told = why;
+    std::fprintf(stderr, "%s\n", why.c_str());
+}
+
+// Starts the transfer program; false, with the reason on standard error, when
+// it cannot be found or run.
+bool StartProgram(ChannelProcess& transfer) {
+    const std::string what = std::string(TransferProgram::kName) + ", the helper every download runs in,";
+    std::vector<std::string> tried;
+    const std::string program = TransferProgram::Path(&tried);
+    if (program.empty()) {
+        std::string places;
+        for (const std::string& place : tried)
+            places += (places.empty() ? "" : " and ") + place;
+        TellProgramUnusable(what + " is missing: looked for " +
+                            (places.empty() ? "it beside this program, whose own path is unknown" : places));
+        return false;
+    }
+    const int error = transfer.Start(program, {program});
+    if (error != 0) {
+        std::string reason;
+        FormatErrno(error, reason);
+        TellProgramUnusable(what + " cannot run from " + program + ": " + reason);
+    }
+    return error == 0;
 }
 
 bool SendFrame(ChannelProcess& transfer, FrameType type, std::string_view payload) {
@@ -125,10 +161,9 @@ TransferSettings HttpRequest::SettingsOfTransfer() const {
 }
 
 void HttpRequest::Perform() {
-    const std::string program = url.empty() ? std::string() : TransferProgram::Path();
     ChannelProcess transfer;
     // A Cancel before the start ends the transfer before it asks anything.
-    if (program.empty() || (!cancel && transfer.Start(program, {program}) != 0)) {
+    if (url.empty() || (!cancel && !StartProgram(transfer))) {
         cancel = false;
         Publish(RequestState::Failed);
         return;

@@ -22,7 +22,7 @@ std::string& Chosen() {
 
 }  // namespace
 
-std::string TransferProgram::Path() {
+std::string TransferProgram::Path(std::vector<std::string>* placesTried) {
     {
         std::lock_guard lock(ChosenMutex());
         if (!Chosen().empty())
@@ -34,6 +34,8 @@ std::string TransferProgram::Path() {
     for (const std::string& candidate : {folder + "/" + kName, folder + "/../libexec/kelvane/" + kName}) {
         if (IsFile(candidate))
             return candidate;
+        if (placesTried)
+            placesTried->push_back(candidate);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -11,7 +12,8 @@ public:
     static constexpr const char* kName = "kelvane-transfer";
 
     // Its path; empty when it is in neither place (every transfer then fails).
-    static std::string Path();
+    // placesTried, when given, receives the places looked at.
+    static std::string Path(std::vector<std::string>* placesTried = nullptr);
     // Makes Path answer path from now on, for programs that are not installed
     // beside it (test programs).
     static void Use(const std::string& path);

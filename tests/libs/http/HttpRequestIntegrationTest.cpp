@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -743,6 +745,80 @@ TEST_F(HttpRequestTest, SilentOrEndlesslyAskingTransferProgramsAreBounded) {
         EXPECT_TRUE(ChildrenRunning(getpid(), "transfer").empty()) << "the program was ended and reaped";
     }
     EXPECT_TRUE(server.LogLines().empty());
+}
+
+// A transfer program that cannot run fails every request as before (the
+// launcher then shows its box), and says on standard error which program was
+// looked for where and why it could not run.
+namespace {
+
+// What this process writes on standard error while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(std::string file) : file(std::move(file)) {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        const int capture = open(this->file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(capture, STDERR_FILENO);
+        close(capture);
+    }
+    ~StderrCapture() { Restore(); }
+    std::string Text() {
+        Restore();
+        std::string text;
+        ReadWholeFile(file, text);
+        return text;
+    }
+
+private:
+    void Restore() {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+    }
+    std::string file;
+    int saved = -1;
+};
+
+}  // namespace
+
+TEST_F(HttpRequestTest, UnusableTransferProgramIsNamedOnStandardError) {
+    TempDir folder;
+    const std::string notExecutable = folder / "kelvane-transfer";
+    ASSERT_TRUE(WriteWholeFile(notExecutable, "#!/bin/sh\nexit 0\n"));
+    std::filesystem::permissions(notExecutable,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string ownFolder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    struct Case {
+        const char* what;
+        std::string program;  // empty: looked for beside this test program
+        std::string said;
+    };
+    const Case cases[] = {
+        {"missing where it was chosen", folder / "absent",
+         "kelvane-transfer, the helper every download runs in, cannot run from " + folder / "absent" +
+             ": No such file or directory\n"},
+        {"not executable", notExecutable,
+         "kelvane-transfer, the helper every download runs in, cannot run from " + notExecutable +
+             ": Permission denied\n"},
+        {"in neither place it is looked for", "",
+         "kelvane-transfer, the helper every download runs in, is missing: looked for " + ownFolder +
+             "/kelvane-transfer and " + ownFolder + "/../libexec/kelvane/kelvane-transfer\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TransferProgramSwap swap(c.program);
+        HttpRequest request;
+        StderrCapture capture(folder / "stderr.txt");
+        Run(request, "http://127.0.0.1:9/");
+        const std::string said = capture.Text();
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_EQ(request.ResultCode(), 0);
+        EXPECT_EQ(said, c.said);
+    }
 }
 
 }  // namespace kv
