@@ -2,14 +2,13 @@
 // read frame by frame as the request reads them.
 #include "libs/http/TransferFrame.h"
 #include "libs/http/TransferFrameReader.h"
-#include "libs/http/TransferResults.h"
-#include "libs/http/TransferSettings.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using namespace kv;
 
@@ -25,27 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     TransferFrame frame;
     while (reader.Next(frame)) {
-        uint64_t received = 0, expected = 0;
-        int32_t code = 0;
-        std::string type;
-        TransferSettings settings;
-        TransferResults results;
-        switch (frame.type) {
-        case FrameType::Progress:
-            DecodeProgress(frame.payload, received, expected);
-            break;
-        case FrameType::BeginBody:
-            DecodeBeginBody(frame.payload, code, type);
-            break;
-        case FrameType::Settings:
-            settings.Decode(frame.payload);
-            break;
-        case FrameType::Results:
-            results.Decode(frame.payload);
-            break;
-        default:
-            break;
-        }
+        // Each frame as every payload of the list would read it (all but its
+        // own type refuse it at once).
+        std::apply([&frame](auto... payloads) { (ReadFrame(frame, payloads), ...); }, TransferFrames{});
     }
     return 0;
 }

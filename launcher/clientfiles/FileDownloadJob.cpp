@@ -159,8 +159,8 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
     ClientFileStream stream(path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); });
     auto fresh = std::make_shared<HttpRequest>();
-    fresh->totalTimeout = 0;
-    fresh->maxBodyBytes = ClientFileStream::kLargestBody;
+    fresh->settings.totalTimeout = 0;
+    fresh->settings.maxBodyBytes = ClientFileStream::kLargestBody;
     fresh->bodySink = &stream;
     // The codebase rule holds for every place the file's transfer is sent to.
     fresh->mayFollow = [](const std::string& place) { return IsCodebaseOnDomain(place, KV_MAKER_DOMAIN); };

@@ -184,8 +184,8 @@ void LauncherTask::ResolveConfigUrl() {
 
 void LauncherTask::StartConfigRequest() {
     configRequest = std::make_shared<HttpRequest>();
-    configRequest->maxBodyBytes = kMaxConfigBodyBytes;
-    configRequest->caFile = settings.trustedCertificates;
+    configRequest->settings.maxBodyBytes = kMaxConfigBodyBytes;
+    configRequest->settings.caFile = settings.trustedCertificates;
     configRequest->Start(configUrl.c_str(), "");
     ++attempts;
     requestStartMs = SteadyMilliseconds();
@@ -197,7 +197,7 @@ void LauncherTask::PollConfigDownload() {
     const RequestState state = request.State();
     if (state == RequestState::Running) {
         const auto [done, total] = ConfigFetchProgress(
-            attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.totalTimeout);
+            attempts, static_cast<int32_t>(SteadyMilliseconds() - requestStartMs), request.settings.totalTimeout);
         ShowProgress(done, total);
         request.Wait(kConfigPollWait);  // ends early when the answer arrives
         return;

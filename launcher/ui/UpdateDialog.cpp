@@ -73,9 +73,9 @@ UpdateDialog::~UpdateDialog() {
 
 void UpdateDialog::StartChangeLog() {
     changeLogRequest = std::make_shared<HttpRequest>();
-    changeLogRequest->totalTimeout = 0;
-    changeLogRequest->maxBodyBytes = kMaxChangeLogBytes;
-    changeLogRequest->caFile = services.trustedCertificates;
+    changeLogRequest->settings.totalTimeout = 0;
+    changeLogRequest->settings.maxBodyBytes = kMaxChangeLogBytes;
+    changeLogRequest->settings.caFile = services.trustedCertificates;
     changeLogRequest->Start(services.changeLogUrl.c_str(), "");
     pollTimer = std::make_unique<ChangeLogPollTimer>(*this);
     pollTimer->StartOnce(kPollMs);

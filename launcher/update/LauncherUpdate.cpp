@@ -29,8 +29,7 @@ bool LauncherUpdate::Offered(const std::vector<std::string>& documentHops) const
     const ConfigView& config = services.config;
     // Only the maker's own document, fetched over https all the way, may lead
     // to running a setup program.
-    return IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) &&
-           CameOverMakersHttps(documentHops);
+    return IsNewerLauncher(config.LauncherVersion(), config.LauncherSubVersion()) && CameOverMakersHttps(documentHops);
 }
 
 void LauncherUpdate::ClearEarlierUpdate() {
@@ -91,9 +90,9 @@ LaunchState LauncherUpdate::StartDownload() {
     case SetupSourceKind::Download:
         setupFile = std::make_unique<SetupFileSink>(JoinPath(UpdateFolder(), kSetupFileName));
         request = std::make_shared<HttpRequest>();
-        request->totalTimeout = 0;
-        request->maxBodyBytes = settings.setupMaxBytes;
-        request->caFile = settings.trustedCertificates;
+        request->settings.totalTimeout = 0;
+        request->settings.maxBodyBytes = settings.setupMaxBytes;
+        request->settings.caFile = settings.trustedCertificates;
         // Never a step off the maker's https servers, not even to ask.
         request->mayFollow = IsMakersHttpsUrl;
         request->bodySink = setupFile.get();

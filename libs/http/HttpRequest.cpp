@@ -1,7 +1,5 @@
 #include "libs/http/HttpRequest.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,24 +63,25 @@ bool StartProgram(ChannelProcess& transfer) {
     return error == 0;
 }
 
-bool SendFrame(ChannelProcess& transfer, FrameType type, std::string_view payload) {
+template <class Payload>
+bool SendFrame(ChannelProcess& transfer, const Payload& payload) {
     std::string frame;
-    AppendFrame(type, payload, frame);
+    AppendFrame(payload, frame);
     return transfer.Send(frame.data(), frame.size());
 }
 
 }  // namespace
 
-int32_t HttpRequest::CurlCodeOf(bool cancelled, Unreported why) {
+CurlResult HttpRequest::CurlResultOf(bool cancelled, Unreported why) {
     if (cancelled)
-        return CURLE_ABORTED_BY_CALLBACK;
+        return CurlResult::AbortedByCallback;
     switch (why) {
-    case Unreported::SinkRefused: return CURLE_WRITE_ERROR;
-    case Unreported::Silent: return CURLE_OPERATION_TIMEDOUT;
-    case Unreported::TooManyRedirects: return CURLE_TOO_MANY_REDIRECTS;
+    case Unreported::SinkRefused: return CurlResult::WriteError;
+    case Unreported::Silent: return CurlResult::TimedOut;
+    case Unreported::TooManyRedirects: return CurlResult::TooManyRedirects;
     case Unreported::Broken: break;
     }
-    return CURLE_RECV_ERROR;
+    return CurlResult::ReceiveError;
 }
 
 HttpRequest::~HttpRequest() {
@@ -98,8 +97,8 @@ bool HttpRequest::Start(const char* newUrl, const char* body) {
     if (future.valid())
         future.wait();
     ResetResults();
-    url = newUrl ? newUrl : "";
-    requestBody = body ? body : "";
+    settings.url = newUrl ? newUrl : "";
+    settings.body = body ? body : "";
     // The cancel flag is left as it is: a Cancel that came just before this
     // Start ends the transfer it starts. Each transfer clears it as it ends.
     future = TaskPool::SubmitToSingleton([this] { Perform(); });
@@ -140,41 +139,28 @@ void HttpRequest::Publish(RequestState newState) {
 }
 
 TransferSettings HttpRequest::SettingsOfTransfer() const {
-    TransferSettings settings;
-    settings.url = url;
-    settings.body = requestBody;
-    settings.proxyUser = proxyUser;
-    settings.proxyPassword = proxyPassword;
-    settings.userAgent = userAgent;
-    settings.headerLines = headerLines;
-    settings.caFile = caFile;
-    settings.stallTimeout = stallTimeout;
-    settings.totalTimeout = totalTimeout;
-    settings.lowSpeedTime = lowSpeedTime;
-    settings.maxBodyBytes = maxBodyBytes;
-    settings.followRedirects = followRedirects;
-    settings.asksBeforeFollowing = static_cast<bool>(mayFollow);
-    settings.requestFileTime = requestFileTime;
-    settings.headOnly = headOnly;
-    settings.hasSink = bodySink != nullptr;
-    return settings;
+    TransferSettings sent = settings;
+    sent.asksBeforeFollowing = static_cast<bool>(mayFollow);
+    sent.hasSink = bodySink != nullptr;
+    return sent;
 }
 
 void HttpRequest::Perform() {
     ChannelProcess transfer;
     // A Cancel before the start ends the transfer before it asks anything.
-    if (url.empty() || (!cancel && !StartProgram(transfer))) {
+    if (settings.url.empty() || (!cancel && !StartProgram(transfer))) {
         cancel = false;
         Publish(RequestState::Failed);
         return;
     }
-    results.hops.push_back(url);
+    results.hops.push_back(settings.url);
     const bool reported = !cancel && Follow(transfer);
     transfer.End();
     if (!reported) {
         // Ended without a report: stopped here, or the program is gone.
-        results.resultCode = CurlCodeOf(cancel, unreported);
-        results.timedOut = results.resultCode == CURLE_OPERATION_TIMEDOUT;
+        const CurlResult result = CurlResultOf(cancel, unreported);
+        results.resultCode = static_cast<int32_t>(result);
+        results.timedOut = result == CurlResult::TimedOut;
         results.errorText = "Error";
     }
     cancel = false;  // spent on this transfer
@@ -198,13 +184,13 @@ bool HttpRequest::Follow(ChannelProcess& transfer) {
 
 // Sends the settings, then serves the program until it reports.
 bool HttpRequest::Relay(ChannelProcess& transfer) {
-    const TransferSettings settings = SettingsOfTransfer();
-    if (!SendFrame(transfer, FrameType::Settings, settings.Encode()))
+    const TransferSettings sent = SettingsOfTransfer();
+    if (!SendFrame(transfer, sent))
         return false;
     // A program stopped (a debugger, a frozen cgroup) or hung never ends the
     // transfer itself: each frame must come within the silence allowed.
     using Clock = std::chrono::steady_clock;
-    const std::chrono::milliseconds allowed = AllowedSilence(settings);
+    const std::chrono::milliseconds allowed = AllowedSilence(sent);
     Clock::time_point frameDeadline;
     TransferFrameReader reader([&](void* buffer, size_t size) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(frameDeadline - Clock::now());
@@ -212,7 +198,7 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
         if (count == ChannelProcess::kTimedOut) {
             unreported = Unreported::Silent;
             std::fprintf(stderr, "%s said nothing for %lld s: ended, the transfer of %s timed out\n",
-                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), url.c_str());
+                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
         }
         return count;
     });
@@ -224,43 +210,46 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
     while ((frameDeadline = Clock::now() + allowed, reader.Next(frame))) {
         switch (frame.type) {
         case FrameType::Progress: {
-            uint64_t received = 0, expected = 0;
-            if (!DecodeProgress(frame.payload, received, expected))
+            ProgressFrame progress;
+            if (!ReadFrame(frame, progress))
                 return false;
-            bytesReceived = received;
-            bytesExpected = expected;
+            bytesReceived = progress.received;
+            bytesExpected = progress.expected;
             break;
         }
         case FrameType::BeginBody: {
-            int32_t code = 0;
-            std::string type;
-            if (!bodySink || body != Body::NotAsked || !DecodeBeginBody(frame.payload, code, type))
+            BeginBodyFrame begin;
+            if (!bodySink || body != Body::NotAsked || !ReadFrame(frame, begin))
                 return false;
-            body = bodySink->BeginBody(code, type) ? Body::Accepted : Body::Dropped;
+            body = bodySink->BeginBody(begin.responseCode, begin.contentType) ? Body::Accepted : Body::Dropped;
             if (!Answer(transfer, body == Body::Accepted))
                 return false;
             break;
         }
-        case FrameType::Data:
-            if ((bodySink && body != Body::Accepted) || !TakeData(frame.payload))
+        case FrameType::Data: {
+            DataFrame data;
+            if ((bodySink && body != Body::Accepted) || !ReadFrame(frame, data) || !TakeData(data.bytes))
                 return false;
             break;
+        }
         case FrameType::Follow: {
+            FollowFrame follow;
+            if (!ReadFrame(frame, follow))
+                return false;
             if (++followQuestions > TransferSettings::kMaxRedirects) {
                 unreported = Unreported::TooManyRedirects;
                 return false;
             }
-            const std::string target(frame.payload);
-            const bool follows = mayFollow && mayFollow(target);
+            const bool follows = mayFollow && mayFollow(follow.url);
             if (follows)
-                results.hops.push_back(target);
+                results.hops.push_back(follow.url);
             if (!Answer(transfer, follows))
                 return false;
             break;
         }
         case FrameType::Results: {
             TransferResults reported;
-            if (!reported.Decode(frame.payload))
+            if (!ReadFrame(frame, reported))
                 return false;
             TakeResults(std::move(reported));
             return true;
@@ -272,8 +261,7 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
 }
 
 bool HttpRequest::Answer(ChannelProcess& transfer, bool yes) {
-    const char answer = yes ? 1 : 0;
-    return SendFrame(transfer, FrameType::Answer, std::string_view(&answer, 1));
+    return SendFrame(transfer, AnswerFrame{.yes = yes});
 }
 
 // Body bytes to the sink, or kept; false ends the transfer.
@@ -286,7 +274,8 @@ bool HttpRequest::TakeData(std::string_view bytes) {
         return false;
     }
     // The program keeps to the limit; a body past it is not taken from it either.
-    if (maxBodyBytes != 0 && bytes.size() > maxBodyBytes - std::min<uint64_t>(maxBodyBytes, bodyBytes.size()))
+    const uint64_t limit = settings.maxBodyBytes;
+    if (limit != 0 && bytes.size() > limit - std::min<uint64_t>(limit, bodyBytes.size()))
         return false;
     bodyBytes.insert(bodyBytes.end(), data, data + bytes.size());
     return true;

@@ -35,36 +35,16 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // Settings, written before Start.
-    std::string proxyUser;                 // with a user the system's proxy is used with these credentials;
-    std::string proxyPassword;             // without one no proxy is used at all
-    std::string userAgent;                 // sent when not empty
-    std::vector<std::string> headerLines;  // extra request headers
-    uint64_t extraZeroBytes = 0;           // zero bytes appended after a 2xx answer with a content type
-    uint32_t stallTimeout = 0;             // seconds without progress that cancel; 0: off
-    uint32_t totalTimeout = 10;            // seconds for the whole transfer; 0: none
-    // Without a total time-out, a transfer that receives nothing for this many
-    // seconds still fails with the time-out code, so no download hangs for ever.
-    // The request holds the transfer program to the same limits: one that says
-    // nothing for longer than they allow (and a margin) is ended, and the
-    // transfer fails as timed out.
-    uint32_t lowSpeedTime = 60;
-    // http and https only; never from https to http; at most
-    // TransferSettings::kMaxRedirects, past which the transfer fails with
-    // libcurl's too-many-redirects code.
-    bool followRedirects = true;
+    // Settings, written before Start: what the transfer program is asked to
+    // do (Start fills in the URL and the body) ...
+    TransferSettings settings;
+    // ... and what this side does with its answer.
+    uint64_t extraZeroBytes = 0;  // zero bytes appended after a 2xx answer with a content type
     // Asked on the worker thread before a redirect is followed, with the
     // absolute URL it points to: false ends the transfer there, failed with
     // RedirectRefused() set, and the refused place is never contacted. Empty:
     // any http or https place may follow.
     std::function<bool(const std::string& url)> mayFollow;
-    bool requestFileTime = false;
-    bool headOnly = false;
-    std::string caFile;  // extra trusted certificates (a PEM file); empty: the system's
-    // The most body bytes taken; one more ends the transfer at once as a failure
-    // with BodyTooLarge() set, so an endless body never grows the process or
-    // runs for ever. 0: none.
-    uint64_t maxBodyBytes = 0;
     // When set, the body goes to the sink as it arrives and Body() stays
     // empty. The sink must outlive the transfer.
     HttpBodySink* bodySink = nullptr;
@@ -87,7 +67,7 @@ public:
     uint64_t BytesExpected() const { return bytesExpected.load(); }
 
     // Results, valid once State() is Done or Failed.
-    const std::string& Url() const { return url; }
+    const std::string& Url() const { return settings.url; }
     // Every URL the transfer asked, the requested one first and the one whose
     // answer ended it last: where the content really came from. A refused
     // redirect's target is not among them.
@@ -109,7 +89,7 @@ private:
     enum class Unreported { Broken, SinkRefused, Silent, TooManyRedirects };
 
     // libcurl's code for such an end, as the program's own limits would give.
-    static int32_t CurlCodeOf(bool cancelled, Unreported why);
+    static CurlResult CurlResultOf(bool cancelled, Unreported why);
     void Perform();
     bool Follow(ChannelProcess& transfer);
     // Runs the transfer in the transfer program and relays what it reports;
@@ -117,14 +97,13 @@ private:
     bool Relay(ChannelProcess& transfer);
     bool Answer(ChannelProcess& transfer, bool yes);
     bool TakeData(std::string_view bytes);
+    // The settings as the program is sent them.
     TransferSettings SettingsOfTransfer() const;
     void TakeResults(TransferResults&& reported);
     void Publish(RequestState newState);
     void ResetResults();
 
     std::atomic<RequestState> state{RequestState::Idle};
-    std::string url;
-    std::string requestBody;
     TransferResults results;  // the body aside
     std::vector<uint8_t> bodyBytes;
     std::atomic<uint64_t> bytesReceived{0};

@@ -2,120 +2,109 @@
 
 namespace kv {
 
-bool IsFrameType(uint8_t type) {
-    switch (static_cast<FrameType>(type)) {
-    case FrameType::Settings:
-    case FrameType::Answer:
-    case FrameType::Progress:
-    case FrameType::BeginBody:
-    case FrameType::Data:
-    case FrameType::Follow:
-    case FrameType::Results:
-        return true;
-    }
-    return false;
+namespace {
+
+void PutBigEndian(std::string& out, uint64_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-void AppendFrame(FrameType type, std::string_view payload, std::string& out) {
-    const auto length = static_cast<uint32_t>(payload.size());
-    out.push_back(static_cast<char>(type));
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((length >> (24 - 8 * i)) & 0xff));
-    out.append(payload);
-}
-
-std::string EncodeProgress(uint64_t received, uint64_t expected) {
-    ByteBuffer buffer;
-    buffer.Reserve(16);
-    buffer.WriteU64(received);
-    buffer.WriteU64(expected);
-    return std::string(WrittenPayload(buffer));
-}
-
-bool DecodeProgress(std::string_view payload, uint64_t& received, uint64_t& expected) {
-    ByteBuffer buffer;
-    LoadPayload(payload, buffer);
-    return buffer.ReadU64(received) && buffer.ReadU64(expected) && buffer.Remaining() == 0;
-}
-
-std::string EncodeBeginBody(int32_t responseCode, std::string_view contentType) {
-    ByteBuffer buffer;
-    buffer.Reserve(4 + EncodedTextSize(contentType));
-    buffer.WriteU32(static_cast<uint32_t>(responseCode));
-    WriteText(buffer, contentType);
-    return std::string(WrittenPayload(buffer));
-}
-
-bool DecodeBeginBody(std::string_view payload, int32_t& responseCode, std::string& contentType) {
-    ByteBuffer buffer;
-    LoadPayload(payload, buffer);
-    uint32_t code = 0;
-    if (!buffer.ReadU32(code) || !ReadText(buffer, contentType) || buffer.Remaining() != 0)
+bool TakeBigEndian(std::string_view& rest, uint64_t& value, size_t bytes) {
+    if (rest.size() < bytes)
         return false;
-    responseCode = static_cast<int32_t>(code);
+    value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value = (value << 8) | static_cast<uint8_t>(rest[i]);
+    rest.remove_prefix(bytes);
     return true;
 }
 
-uint64_t EncodedTextSize(std::string_view text) {
-    return 4 + text.size();
+}  // namespace
+
+void FieldWriter::Put(bool value) {
+    out.push_back(value ? 1 : 0);
 }
 
-bool WriteText(ByteBuffer& buffer, std::string_view text) {
-    if (text.size() > kMaxFramePayload || buffer.Remaining() < EncodedTextSize(text))
-        return false;
-    buffer.WriteU32(static_cast<uint32_t>(text.size()));
-    buffer.Append(text.data(), text.size());
-    return true;
+void FieldWriter::Put(uint32_t value) {
+    PutBigEndian(out, value, 4);
 }
 
-bool ReadText(ByteBuffer& buffer, std::string& text) {
-    uint32_t length = 0;
-    if (!buffer.ReadU32(length) || length > buffer.Remaining())
-        return false;
-    text.assign(reinterpret_cast<const char*>(buffer.Data() + buffer.Position()), length);
-    buffer.SetPosition(buffer.Position() + length);
-    return true;
+void FieldWriter::Put(uint64_t value) {
+    PutBigEndian(out, value, 8);
 }
 
-uint64_t EncodedTextListSize(const std::vector<std::string>& texts) {
-    uint64_t size = 4;
+void FieldWriter::Put(const std::string& text) {
+    Put(static_cast<uint32_t>(text.size()));
+    out.append(text);
+}
+
+void FieldWriter::Put(const std::vector<std::string>& texts) {
+    Put(static_cast<uint32_t>(texts.size()));
     for (const std::string& text : texts)
-        size += EncodedTextSize(text);
-    return size;
+        Put(text);
 }
 
-bool WriteTextList(ByteBuffer& buffer, const std::vector<std::string>& texts) {
-    if (buffer.Remaining() < 4)
+bool FieldReader::Take(bool& value) {
+    if (rest.empty() || static_cast<uint8_t>(rest[0]) > 1)
         return false;
-    buffer.WriteU32(static_cast<uint32_t>(texts.size()));
-    for (const std::string& text : texts) {
-        if (!WriteText(buffer, text))
-            return false;
-    }
+    value = rest[0] == 1;
+    rest.remove_prefix(1);
     return true;
 }
 
-bool ReadTextList(ByteBuffer& buffer, std::vector<std::string>& texts, uint32_t maxCount) {
-    uint32_t count = 0;
-    if (!buffer.ReadU32(count) || count > maxCount)
+bool FieldReader::Take(uint32_t& value) {
+    uint64_t wide = 0;
+    if (!TakeBigEndian(rest, wide, 4))
         return false;
+    value = static_cast<uint32_t>(wide);
+    return true;
+}
+
+bool FieldReader::Take(int32_t& value) {
+    uint32_t bits = 0;
+    if (!Take(bits))
+        return false;
+    value = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool FieldReader::Take(uint64_t& value) {
+    return TakeBigEndian(rest, value, 8);
+}
+
+bool FieldReader::Take(std::string& text) {
+    const std::string_view before = rest;
+    uint32_t length = 0;
+    if (!Take(length) || length > rest.size()) {
+        rest = before;
+        return false;
+    }
+    text.assign(rest.substr(0, length));
+    rest.remove_prefix(length);
+    return true;
+}
+
+bool FieldReader::Take(std::vector<std::string>& texts) {
+    const std::string_view before = rest;
+    uint32_t count = 0;
+    if (!Take(count) || count > kMaxListTexts) {
+        rest = before;
+        return false;
+    }
     texts.assign(count, std::string());
     for (std::string& text : texts) {
-        if (!ReadText(buffer, text))
+        if (!Take(text)) {
+            rest = before;
             return false;
+        }
     }
     return true;
 }
 
-void LoadPayload(std::string_view payload, ByteBuffer& buffer) {
-    buffer.Reserve(payload.size());
-    buffer.SetPosition(0);
-    buffer.Append(payload.data(), payload.size());
-    buffer.SetPosition(0);
-}
-
-std::string_view WrittenPayload(const ByteBuffer& buffer) {
-    return {reinterpret_cast<const char*>(buffer.Data()), static_cast<size_t>(buffer.Position())};
+bool FieldReader::Take(std::string_view& all) {
+    all = rest;
+    rest = {};
+    return true;
 }
 
 }  // namespace kv

@@ -10,7 +10,16 @@ namespace {
 // Bytes asked of the source at a time.
 constexpr size_t kReadSize = 256 * 1024;
 
+template <class... Payloads>
+bool IsTypeOf(uint8_t type, const std::tuple<Payloads...>*) {
+    return ((type == static_cast<uint8_t>(Payloads::kType)) || ...);
+}
+
 }  // namespace
+
+bool IsFrameType(uint8_t type) {
+    return IsTypeOf(type, static_cast<const TransferFrames*>(nullptr));
+}
 
 bool TransferFrameReader::Fill(size_t wanted) {
     if (end - begin >= wanted)

@@ -2,11 +2,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "libs/http/TransferFrame.h"
+#include "libs/http/TransferResults.h"
+#include "libs/http/TransferSettings.h"
 
 namespace kv {
+
+// Every frame either side sends, by its payload: the one list of frames.
+using TransferFrames =
+    std::tuple<TransferSettings, AnswerFrame, ProgressFrame, BeginBodyFrame, DataFrame, FollowFrame, TransferResults>;
+
+// Whether the byte is the type of one of TransferFrames.
+bool IsFrameType(uint8_t type);
 
 // Cuts whole frames out of the bytes a source delivers.
 class TransferFrameReader {

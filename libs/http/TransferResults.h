@@ -2,16 +2,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <tuple>
 #include <vector>
+
+#include "libs/http/TransferFrame.h"
 
 namespace kv {
 
+// libcurl's results that a request gives a transfer whose program did not say
+// how it ended (cancelled, gone, silent, refused by the sink, asking to follow
+// without end): the codes libcurl gives such ends. The numbers are libcurl's;
+// the transfer program holds them to its header.
+enum class CurlResult : int32_t {
+    WriteError = 23,
+    TimedOut = 28,
+    AbortedByCallback = 42,
+    TooManyRedirects = 47,
+    ReceiveError = 56,
+};
+
 // How a transfer ended, as the transfer program reports it: what HttpRequest
 // offers once it is Done or Failed, the body aside (it came in Data frames).
+// The payload of the Results frame.
 struct TransferResults {
-    // The requested URL and every redirect followed, with room to spare.
-    static constexpr size_t kMaxHops = 64;
+    static constexpr FrameType kType = FrameType::Results;
 
     bool done = false;  // Done, else Failed
     int32_t resultCode = 0;
@@ -26,12 +40,13 @@ struct TransferResults {
     std::string redirectUrl;
     std::string errorText;
     std::string headerBytes;
-    std::vector<std::string> hops;
+    std::vector<std::string> hops;  // the requested URL and every redirect followed
 
-    // The payload of a Results frame, and back; Decode is false on anything
-    // malformed.
-    std::string Encode() const;
-    bool Decode(std::string_view payload);
+    static auto Fields(auto& self) {
+        return std::tie(self.done, self.resultCode, self.responseCode, self.fileTime, self.timedOut, self.bodyTooLarge,
+                        self.redirectRefused, self.bytesReceived, self.bytesExpected, self.contentType,
+                        self.redirectUrl, self.errorText, self.headerBytes, self.hops);
+    }
 };
 
 }  // namespace kv

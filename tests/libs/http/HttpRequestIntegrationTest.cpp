@@ -160,18 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HttpRequestTest, EndlessBodyEndsAtItsLimit) {
     Serve({"--endless"});
     HttpRequest request;
-    request.maxBodyBytes = 1000 * 1000;
+    request.settings.maxBodyBytes = 1000 * 1000;
     Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_TRUE(request.BodyTooLarge());
-    EXPECT_LE(request.Body().size(), request.maxBodyBytes);
+    EXPECT_LE(request.Body().size(), request.settings.maxBodyBytes);
     EXPECT_FALSE(request.TimedOut());
 }
 
 TEST_F(HttpRequestTest, BodyOfExactlyItsLimitIsKept) {
     Serve();
     HttpRequest request;
-    request.maxBodyBytes = ConfigText.size();
+    request.settings.maxBodyBytes = ConfigText.size();
     Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_FALSE(request.BodyTooLarge());
@@ -181,7 +181,7 @@ TEST_F(HttpRequestTest, BodyOfExactlyItsLimitIsKept) {
 TEST_F(HttpRequestTest, StallEndsWithTheTimeOutCodeAfterTheTotalTimeOut) {
     Serve({"--stall"});
     HttpRequest request;
-    request.totalTimeout = 1;
+    request.settings.totalTimeout = 1;
     auto took = Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
@@ -196,8 +196,8 @@ TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledBodyStillFails) {
     // averaged speed up for a few more seconds).
     Serve({"--stall-after", "0"});
     HttpRequest request;
-    request.totalTimeout = 0;
-    request.lowSpeedTime = 1;  // the launcher keeps 60 s
+    request.settings.totalTimeout = 0;
+    request.settings.lowSpeedTime = 1;  // the launcher keeps 60 s
     auto took = Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
@@ -209,8 +209,8 @@ TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledBodyStillFails) {
 TEST_F(HttpRequestTest, StallTimeOutCancelsATransferWithoutProgress) {
     Serve({"--stall-after", "5"});
     HttpRequest request;
-    request.totalTimeout = 0;
-    request.stallTimeout = 1;
+    request.settings.totalTimeout = 0;
+    request.settings.stallTimeout = 1;
     auto took = Run(request, server.HttpUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Failed);
     EXPECT_EQ(request.ResultCode(), kCurlAborted);
@@ -229,7 +229,7 @@ TEST_F(HttpRequestTest, DestroyingARunningRequestReturnsPromptly) {
         ASSERT_TRUE(stalling.Start(flags)) << stalling.Error();
 
         auto request = std::make_unique<HttpRequest>();
-        request->totalTimeout = 0;
+        request->settings.totalTimeout = 0;
         ASSERT_TRUE(request->Start(stalling.HttpUrl("/big").c_str(), ""));
         ASSERT_TRUE(stalling.WaitForLogLines(1)) << fault;
         EXPECT_EQ(request->State(), RequestState::Running);
@@ -242,7 +242,7 @@ TEST_F(HttpRequestTest, DestroyingARunningRequestReturnsPromptly) {
 TEST_F(HttpRequestTest, CancelFailsTheTransferWithTheAbortCode) {
     Serve({"--stall"});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     ASSERT_TRUE(server.WaitForLogLines(1));
     request.Cancel();
@@ -257,7 +257,7 @@ TEST_F(HttpRequestTest, CancelFailsTheTransferWithTheAbortCode) {
 TEST_F(HttpRequestTest, CancelJustBeforeStartEndsThatTransfer) {
     Serve({});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     request.Cancel();
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     ASSERT_TRUE(request.Wait(5s));
@@ -272,7 +272,7 @@ TEST_F(HttpRequestTest, CancelJustBeforeStartEndsThatTransfer) {
 TEST_F(HttpRequestTest, SecondStartWhileRunningIsRefused) {
     Serve({"--stall", "--fault-count", "1"});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     EXPECT_FALSE(request.Start(server.HttpUrl("/other").c_str(), ""));
     EXPECT_EQ(request.State(), RequestState::Running);
@@ -289,7 +289,7 @@ TEST_F(HttpRequestTest, WaitEndsAtItsTimeOutWhileTheTransferRuns) {
     Serve({"--stall"});
     HttpRequest request;
     EXPECT_FALSE(request.Wait(0ms));  // not started
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     auto start = Clock::now();
     EXPECT_FALSE(request.Wait(200ms));
@@ -300,7 +300,7 @@ TEST_F(HttpRequestTest, WaitEndsAtItsTimeOutWhileTheTransferRuns) {
 TEST_F(HttpRequestTest, WaitingForAStalledTransferCostsNoProcessorTime) {
     Serve({"--stall"});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     ASSERT_TRUE(server.WaitForLogLines(1));
     auto cpuNow = [] {
@@ -318,7 +318,7 @@ TEST_F(HttpRequestTest, WaitingForAStalledTransferCostsNoProcessorTime) {
 TEST_F(HttpRequestTest, WaitingThreadsWakeWhenTheRequestEnds) {
     Serve({"--stall-after", "5"});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
@@ -345,7 +345,7 @@ TEST_F(HttpRequestTest, RedirectIsFollowed) {
 TEST_F(HttpRequestTest, RedirectNotFollowedKeepsItsTarget) {
     Serve({"--redirect", "/old={http}/new"});
     HttpRequest request;
-    request.followRedirects = false;
+    request.settings.followRedirects = false;
     Run(request, server.HttpUrl("/old"));
     EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ResponseCode(), 302);
@@ -381,7 +381,7 @@ TEST_F(HttpRequestTest, EndlessRedirectsEndAtTheirLimit) {
 TEST_F(HttpRequestTest, HttpsWithTheTestCertificate) {
     Serve({}, StandinServer::Tls::With);
     HttpRequest request;
-    request.caFile = server.CertificateFile();
+    request.settings.caFile = server.CertificateFile();
     Run(request, server.HttpsUrl(ConfigPath));
     EXPECT_EQ(request.State(), RequestState::Done);
     EXPECT_EQ(request.ContentType(), ConfigType);
@@ -401,14 +401,14 @@ TEST_F(HttpRequestTest, HttpsIsNeverRedirectedToPlainHttp) {
     Serve({"--redirect", "/down={http}/game_config.ws", "--redirect", "/up={https}/game_config.ws"},
           StandinServer::Tls::With);
     HttpRequest secure;
-    secure.caFile = server.CertificateFile();
+    secure.settings.caFile = server.CertificateFile();
     Run(secure, server.HttpsUrl("/down"));
     EXPECT_EQ(secure.State(), RequestState::Failed);
     EXPECT_EQ(secure.ResultCode(), kCurlUnsupportedProtocol);
     EXPECT_TRUE(secure.RedirectRefused());
 
     HttpRequest upgraded;
-    upgraded.caFile = server.CertificateFile();
+    upgraded.settings.caFile = server.CertificateFile();
     Run(upgraded, server.HttpUrl("/up"));
     EXPECT_EQ(upgraded.State(), RequestState::Done);
     EXPECT_EQ(server.LogLines(), (std::vector<std::string>{"GET /down 302", "GET /up 302", "GET /game_config.ws 200"}));
@@ -531,11 +531,11 @@ TEST_F(HttpRequestTest, EndlessBodyToASinkEndsAtItsLimit) {
         sink.acceptBody = accept;
         HttpRequest request;
         request.bodySink = &sink;
-        request.maxBodyBytes = 1000 * 1000;
+        request.settings.maxBodyBytes = 1000 * 1000;
         Run(request, server.HttpUrl(ConfigPath));
         EXPECT_EQ(request.State(), RequestState::Failed);
         EXPECT_TRUE(request.BodyTooLarge());
-        EXPECT_LE(sink.bytes.size(), request.maxBodyBytes);
+        EXPECT_LE(sink.bytes.size(), request.settings.maxBodyBytes);
         EXPECT_EQ(sink.bytes.empty(), !accept);
     }
 }
@@ -581,6 +581,10 @@ namespace {
 
 constexpr int32_t kCurlReceiveError = 56;
 
+// A transfer program that asks to follow a redirect without end.
+const char kEndlessFollow[] =
+    "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\015\\000\\000\\000\\011http://a/'; done\n";
+
 // The transfer programs this process started that still run (or wait to be
 // reaped).
 std::vector<pid_t> TransferProgramsOfThisProcess() {
@@ -608,7 +612,7 @@ TEST_F(HttpRequestTest, LibcurlNeverLoadsIntoTheRequestingProcess) {
 TEST_F(HttpRequestTest, TransferProgramKilledMidTransferFailsTheRequest) {
     Serve({"--stall-after", "5"});
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     ASSERT_TRUE(request.Start(server.HttpUrl(ConfigPath).c_str(), ""));
     ASSERT_TRUE(server.WaitForLogLines(1));
     const std::vector<pid_t> children = TransferProgramsOfThisProcess();
@@ -637,8 +641,7 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
          "#!/bin/sh\nwhile :; do printf 'D\\000\\000\\020\\000'; head -c 4096 /dev/zero; done\n", kCurlReceiveError},
         {"body bytes the sink was never asked for", "#!/bin/sh\nprintf 'D\\000\\000\\000\\003abc'; exec sleep 5\n",
          kCurlReceiveError},
-        {"endless redirects", "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n",
-         kCurlTooManyRedirects},
+        {"endless redirects", kEndlessFollow, kCurlTooManyRedirects},
     };
     for (const Case& c : cases) {
         const std::string program = folder / "transfer";
@@ -649,7 +652,7 @@ TEST_F(HttpRequestTest, BrokenTransferProgramsFailTheRequest) {
         }
         TransferProgramSwap swap(program);
         HttpRequest request;
-        request.maxBodyBytes = 65536;
+        request.settings.maxBodyBytes = 65536;
         RecordingSink sink;
         if (std::string(c.what).find("sink") != std::string::npos)
             request.bodySink = &sink;
@@ -674,8 +677,8 @@ namespace {
 // A request whose own limits let the program go quiet for a second only, so
 // the deadline over the program comes a margin later.
 void QuickToTimeOut(HttpRequest& request) {
-    request.totalTimeout = 0;
-    request.lowSpeedTime = 1;
+    request.settings.totalTimeout = 0;
+    request.settings.lowSpeedTime = 1;
 }
 
 }  // namespace
@@ -719,10 +722,8 @@ TEST_F(HttpRequestTest, SilentOrEndlesslyAskingTransferProgramsAreBounded) {
         {"silent after some progress",
          "#!/bin/sh\nprintf 'P\\000\\000\\000\\020\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0\\2'; exec sleep 60\n",
          false, kCurlTimedOut, 5s},
-        {"asking to follow without end, each refused",
-         "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n", false, kCurlTooManyRedirects, 0s},
-        {"asking to follow without end, each allowed",
-         "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\011http://a/'; done\n", true, kCurlTooManyRedirects, 0s},
+        {"asking to follow without end, each refused", kEndlessFollow, false, kCurlTooManyRedirects, 0s},
+        {"asking to follow without end, each allowed", kEndlessFollow, true, kCurlTooManyRedirects, 0s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

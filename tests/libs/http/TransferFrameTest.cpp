@@ -64,6 +64,19 @@ TransferSettings SomeSettings() {
     return settings;
 }
 
+// The payload the frame of a record carries.
+template <class Payload>
+std::string PayloadOf(const Payload& payload) {
+    std::string frame;
+    AppendFrame(payload, frame);
+    return frame.substr(kFrameHeaderSize);
+}
+
+template <class Payload>
+bool ReadPayload(const std::string& payload, Payload& read) {
+    return ReadFrame(TransferFrame{Payload::kType, payload}, read);
+}
+
 TransferResults SomeResults() {
     TransferResults results;
     results.done = true;
@@ -84,22 +97,28 @@ TransferResults SomeResults() {
 
 TEST(TransferFrame, FramesArriveWholeHoweverTheBytesAreCut) {
     std::string bytes;
-    AppendFrame(FrameType::Progress, EncodeProgress(10, 20), bytes);
-    AppendFrame(FrameType::Data, std::string(300000, 'x'), bytes);  // larger than one read
-    AppendFrame(FrameType::Answer, std::string(1, '\1'), bytes);
-    AppendFrame(FrameType::Follow, "", bytes);
+    const std::string large(300000, 'x');  // larger than one read
+    AppendFrame(ProgressFrame{.received = 10, .expected = 20}, bytes);
+    AppendFrame(DataFrame{.bytes = large}, bytes);
+    AppendFrame(AnswerFrame{.yes = true}, bytes);
+    AppendFrame(FollowFrame{}, bytes);
     for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}, bytes.size()}) {
         const auto frames = ReadAll(bytes, piece);
         ASSERT_EQ(frames.size(), 4u) << piece;
         EXPECT_EQ(frames[0].first, FrameType::Progress);
-        uint64_t received = 0, expected = 0;
-        EXPECT_TRUE(DecodeProgress(frames[0].second, received, expected));
-        EXPECT_EQ(received, 10u);
-        EXPECT_EQ(expected, 20u);
-        EXPECT_EQ(frames[1].second, std::string(300000, 'x'));
-        EXPECT_EQ(frames[2].second, std::string(1, '\1'));
+        ProgressFrame progress;
+        EXPECT_TRUE(ReadPayload(frames[0].second, progress));
+        EXPECT_EQ(progress.received, 10u);
+        EXPECT_EQ(progress.expected, 20u);
+        EXPECT_EQ(frames[1].first, FrameType::Data);
+        EXPECT_EQ(frames[1].second, large) << "body bytes travel as they are";
+        AnswerFrame answer;
+        EXPECT_TRUE(ReadPayload(frames[2].second, answer));
+        EXPECT_TRUE(answer.yes);
         EXPECT_EQ(frames[3].first, FrameType::Follow);
-        EXPECT_EQ(frames[3].second, "");
+        FollowFrame follow{.url = "x"};
+        EXPECT_TRUE(ReadPayload(frames[3].second, follow));
+        EXPECT_EQ(follow.url, "");
     }
 }
 
@@ -109,7 +128,7 @@ TEST(TransferFrame, BrokenStreamsEndTheReading) {
         std::string bytes;
     };
     std::string good;
-    AppendFrame(FrameType::Data, "abc", good);
+    AppendFrame(DataFrame{.bytes = "abc"}, good);
     const Case cases[] = {
         {"unknown type", std::string("Z\0\0\0\0", 5)},
         {"length past the limit", std::string("D\0\x40\0\x01", 5)},
@@ -123,7 +142,7 @@ TEST(TransferFrame, BrokenStreamsEndTheReading) {
 TEST(TransferFrame, SettingsAndResultsComeBackAsSent) {
     const TransferSettings sent = SomeSettings();
     TransferSettings read;
-    ASSERT_TRUE(read.Decode(sent.Encode()));
+    ASSERT_TRUE(ReadPayload(PayloadOf(sent), read));
     EXPECT_EQ(read.url, sent.url);
     EXPECT_EQ(read.body, sent.body);
     EXPECT_EQ(read.proxyUser, sent.proxyUser);
@@ -143,7 +162,7 @@ TEST(TransferFrame, SettingsAndResultsComeBackAsSent) {
 
     const TransferResults reported = SomeResults();
     TransferResults results;
-    ASSERT_TRUE(results.Decode(reported.Encode()));
+    ASSERT_TRUE(ReadPayload(PayloadOf(reported), results));
     EXPECT_TRUE(results.done);
     EXPECT_EQ(results.responseCode, 302);
     EXPECT_EQ(results.fileTime, -1);
@@ -159,8 +178,8 @@ TEST(TransferFrame, SettingsAndResultsComeBackAsSent) {
 }
 
 TEST(TransferFrame, MalformedRecordsAreRefused) {
-    const std::string settings = SomeSettings().Encode();
-    const std::string results = SomeResults().Encode();
+    const std::string settings = PayloadOf(SomeSettings());
+    const std::string results = PayloadOf(SomeResults());
     TransferResults tooManyHops = SomeResults();
     tooManyHops.hops.assign(65, "http://a/");
     struct Case {
@@ -170,17 +189,20 @@ TEST(TransferFrame, MalformedRecordsAreRefused) {
     for (const Case& c : {Case{"cut short", settings.substr(0, settings.size() - 1)},
                           Case{"trailing bytes", settings + "x"}, Case{"empty", ""}}) {
         TransferSettings read;
-        EXPECT_FALSE(read.Decode(c.payload)) << "settings " << c.what;
+        EXPECT_FALSE(ReadPayload(c.payload, read)) << "settings " << c.what;
     }
-    for (const Case& c : {Case{"cut short", results.substr(0, results.size() - 1)},
-                          Case{"trailing bytes", results + "x"}, Case{"more hops than any transfer has",
-                                                                      tooManyHops.Encode()}}) {
+    for (const Case& c :
+         {Case{"cut short", results.substr(0, results.size() - 1)}, Case{"trailing bytes", results + "x"},
+          Case{"more hops than any transfer has", PayloadOf(tooManyHops)}}) {
         TransferResults read;
-        EXPECT_FALSE(read.Decode(c.payload)) << "results " << c.what;
+        EXPECT_FALSE(ReadPayload(c.payload, read)) << "results " << c.what;
     }
-    int32_t code = 0;
-    std::string type;
-    EXPECT_FALSE(DecodeBeginBody(std::string("\0\0\0\xc8\0\0\0\x09text", 12), code, type)) << "text longer than the payload";
+    BeginBodyFrame begin;
+    EXPECT_FALSE(ReadPayload(std::string("\0\0\0\xc8\0\0\0\x09text", 12), begin)) << "text longer than the payload";
+    AnswerFrame answer;
+    EXPECT_FALSE(ReadPayload(std::string(1, '\2'), answer)) << "a yes or no that is neither";
+    EXPECT_FALSE(ReadFrame(TransferFrame{FrameType::Answer, PayloadOf(ProgressFrame{})}, answer))
+        << "a frame of another type";
 }
 
 }  // namespace kv

@@ -45,8 +45,8 @@ struct Answer {
 
 Answer Fetch(const std::string& url, const std::string& caFile = "") {
     HttpRequest request;
-    request.caFile = caFile;
-    request.followRedirects = false;
+    request.settings.caFile = caFile;
+    request.settings.followRedirects = false;
     request.Start(url.c_str(), "");
     request.Wait(20s);
     return {request.State(), request.ResponseCode(), request.ContentType(),
@@ -175,7 +175,7 @@ TEST(StandinServerTest, ServesFilesAndRedirectsWithItsOwnAddresses) {
     EXPECT_EQ(file.body, std::string("\0\1\2", 3));
 
     HttpRequest request;
-    request.followRedirects = false;
+    request.settings.followRedirects = false;
     request.Start(server.HttpUrl("/moved").c_str(), "");
     ASSERT_TRUE(request.Wait(20s));
     EXPECT_EQ(request.ResponseCode(), 302);
@@ -196,8 +196,8 @@ TEST(StandinServerTest, OpenRedirectSendsAnyRequestWhereItsQuerySays) {
     };
     for (const auto& c : cases) {
         HttpRequest request;
-        request.followRedirects = false;
-        request.caFile = server.CertificateFile();
+        request.settings.followRedirects = false;
+        request.settings.caFile = server.CertificateFile();
         request.Start(c.url.c_str(), "");
         ASSERT_TRUE(request.Wait(20s));
         EXPECT_EQ(request.ResponseCode(), 302) << c.url;
@@ -232,7 +232,7 @@ TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
     StandinServer server;
     ASSERT_TRUE(server.Start({"--stall"})) << server.Error();
     HttpRequest request;
-    request.totalTimeout = 0;
+    request.settings.totalTimeout = 0;
     request.Start(server.HttpUrl("/held").c_str(), "");
     ASSERT_TRUE(server.WaitForLogLines(1));
     EXPECT_EQ(server.LogLines(), std::vector<std::string>{"GET /held stall"});

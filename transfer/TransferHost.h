@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "libs/http/TransferEvents.h"
+#include "transfer/TransferEvents.h"
 #include "libs/http/TransferFrame.h"
 #include "libs/http/TransferFrameReader.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "libs/http/CurlLibrary.h"
+#include "transfer/CurlLibrary.h"
 #include "support/ProcessMaps.h"
 
 namespace kv {

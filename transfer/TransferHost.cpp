@@ -1,8 +1,8 @@
-#include "libs/http/TransferHost.h"
+#include "transfer/TransferHost.h"
 
 #include <algorithm>
 
-#include "libs/http/CurlTransfer.h"
+#include "transfer/CurlTransfer.h"
 #include "libs/platform/ParentChannel.h"
 #include "libs/threads/SteadyClock.h"
 
@@ -26,11 +26,11 @@ int TransferHost::Serve() {
     ParentChannel::Prepare();
     TransferFrame frame;
     TransferSettings settings;
-    if (!reader.Next(frame) || frame.type != FrameType::Settings || !settings.Decode(frame.payload))
+    if (!reader.Next(frame) || !ReadFrame(frame, settings))
         return 2;
     const TransferResults results = CurlTransfer(settings, *this).Run();
     outgoing.clear();
-    AppendFrame(FrameType::Results, results.Encode(), outgoing);
+    AppendFrame(results, outgoing);
     return Flush() ? 0 : 1;
 }
 
@@ -42,19 +42,19 @@ bool TransferHost::Flush() {
 }
 
 bool TransferHost::Ask() {
-    TransferFrame answer;
-    return Flush() && reader.Next(answer) && answer.type == FrameType::Answer && answer.payload.size() == 1 &&
-           answer.payload[0] == 1;
+    TransferFrame frame;
+    AnswerFrame answer;
+    return Flush() && reader.Next(frame) && ReadFrame(frame, answer) && answer.yes;
 }
 
 bool TransferHost::MayFollow(const std::string& url) {
-    AppendFrame(FrameType::Follow, url, outgoing);
+    AppendFrame(FollowFrame{.url = url}, outgoing);
     return Ask();
 }
 
 bool TransferHost::BeginBody(int32_t responseCode, const std::string& contentType) {
     AppendProgress();
-    AppendFrame(FrameType::BeginBody, EncodeBeginBody(responseCode, contentType), outgoing);
+    AppendFrame(BeginBodyFrame{.responseCode = responseCode, .contentType = contentType}, outgoing);
     return Ask();
 }
 
@@ -63,7 +63,7 @@ bool TransferHost::TakeBody(const uint8_t* data, size_t size) {
     const auto* bytes = reinterpret_cast<const char*>(data);
     for (size_t offset = 0; offset < size; offset += kMaxDataPayload) {
         const size_t piece = std::min(kMaxDataPayload, size - offset);
-        AppendFrame(FrameType::Data, std::string_view(bytes + offset, piece), outgoing);
+        AppendFrame(DataFrame{.bytes = std::string_view(bytes + offset, piece)}, outgoing);
     }
     return Flush();
 }
@@ -90,7 +90,7 @@ void TransferHost::StillWorking() {
 void TransferHost::AppendProgress() {
     if (!progressPending)
         return;
-    AppendFrame(FrameType::Progress, EncodeProgress(received, expected), outgoing);
+    AppendFrame(ProgressFrame{.received = received, .expected = expected}, outgoing);
     progressPending = false;
     progressSentMs = SteadyMilliseconds();
 }

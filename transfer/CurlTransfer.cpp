@@ -1,16 +1,24 @@
-#include "libs/http/CurlTransfer.h"
+#include "transfer/CurlTransfer.h"
 
 #include <curl/curl.h>
 
 #include <string_view>
 
-#include "libs/http/CurlLibrary.h"
-#include "libs/http/TransferEvents.h"
+#include "transfer/CurlLibrary.h"
+#include "transfer/TransferEvents.h"
 #include "libs/threads/SteadyClock.h"
 
 namespace kv {
 
 namespace {
+
+// A request gives these itself to a transfer that did not report; they must be
+// the codes libcurl gives such ends.
+static_assert(static_cast<int32_t>(CurlResult::WriteError) == CURLE_WRITE_ERROR);
+static_assert(static_cast<int32_t>(CurlResult::TimedOut) == CURLE_OPERATION_TIMEDOUT);
+static_assert(static_cast<int32_t>(CurlResult::AbortedByCallback) == CURLE_ABORTED_BY_CALLBACK);
+static_assert(static_cast<int32_t>(CurlResult::TooManyRedirects) == CURLE_TOO_MANY_REDIRECTS);
+static_assert(static_cast<int32_t>(CurlResult::ReceiveError) == CURLE_RECV_ERROR);
 
 // libcurl, once Run has loaded it.
 const CurlLibrary& Curl() {

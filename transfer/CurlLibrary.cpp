@@ -1,4 +1,4 @@
-#include "libs/http/CurlLibrary.h"
+#include "transfer/CurlLibrary.h"
 
 #include <mutex>
 
