@@ -80,11 +80,17 @@ void TransferHost::Progress(uint64_t nowReceived, uint64_t nowExpected) {
 }
 
 void TransferHost::StillWorking() {
-    if (SteadyMilliseconds() - flushedMs < kSignOfLifeEveryMs)
-        return;
-    progressPending = true;
-    AppendProgress();
-    Flush();
+    const int64_t now = SteadyMilliseconds();
+    if (progressPending && now - progressSentMs >= kProgressEveryMs) {
+        // Held back when it came; it goes now, so a stall shows what came before it.
+        AppendProgress();
+        Flush();
+    } else if (now - flushedMs >= kSignOfLifeEveryMs) {
+        // Not counted as progress sent: it must not hold the next one back.
+        AppendFrame(ProgressFrame{.received = received, .expected = expected}, outgoing);
+        progressPending = false;
+        Flush();
+    }
 }
 
 void TransferHost::AppendProgress() {
