@@ -7,9 +7,9 @@
 #include "launcher/settings/PreferencesView.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/update/ChangeLog.h"
+#include "launcher/update/ChangeLogFetch.h"
 #include "launcher/update/UpdateAnswer.h"
 #include "launcher/update/UpdateMessage.h"
-#include "libs/http/HttpRequest.h"
 #include "libs/text/UrlSplit.h"
 
 #include <wx/dcclient.h>
@@ -30,7 +30,7 @@ static_assert(UpdateDialog::kInstallId == wxID_YES && UpdateDialog::kQuitId == w
 constexpr int kHtmlWidth = 550;
 constexpr int kGridHeight = 250;
 
-// Looks at the change-history transfer for its dialog.
+// Looks at the change-history fetch for its dialog.
 class ChangeLogPollTimer : public wxTimer {
 public:
     explicit ChangeLogPollTimer(UpdateDialog& dialog) : dialog(dialog) {}
@@ -66,17 +66,13 @@ wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
 }
 
 UpdateDialog::~UpdateDialog() {
-    pollTimer.reset();         // stops it
-    changeLogRequest.reset();  // an unfinished transfer is cancelled
+    pollTimer.reset();  // stops it
+    changeLog.reset();  // an unfinished transfer is cancelled
     services.slot.Release(*this);
 }
 
 void UpdateDialog::StartChangeLog() {
-    changeLogRequest = std::make_shared<HttpRequest>();
-    changeLogRequest->settings.totalTimeout = 0;
-    changeLogRequest->settings.maxBodyBytes = kMaxChangeLogBytes;
-    changeLogRequest->settings.caFile = services.trustedCertificates;
-    changeLogRequest->Start(services.changeLogUrl.c_str(), "");
+    changeLog = std::make_unique<ChangeLogFetch>(services.changeLogUrl, services.trustedCertificates);
     pollTimer = std::make_unique<ChangeLogPollTimer>(*this);
     pollTimer->StartOnce(kPollMs);
 }
@@ -117,23 +113,18 @@ void UpdateDialog::AddButtons(wxSizer& outer) {
 }
 
 void UpdateDialog::PollChangeLog() {
-    if (!changeLogRequest)
+    if (!changeLog)
         return;
-    switch (changeLogRequest->State()) {
-    case RequestState::Running: pollTimer->StartOnce(kPollMs); return;
-    case RequestState::Done: FillChangeLog(); return;
-    case RequestState::Failed:
-    case RequestState::Idle: return;
+    switch (changeLog->Poll()) {
+    case ChangeLogFetch::Stage::Loading: pollTimer->StartOnce(kPollMs); return;
+    case ChangeLogFetch::Stage::Loaded: FillChangeLog(changeLog->Log()); break;
+    case ChangeLogFetch::Stage::Unavailable: break;
     }
+    changeLog.reset();  // what it brought is shown, or there is nothing to show
 }
 
-void UpdateDialog::FillChangeLog() {
-    const std::vector<uint8_t>& body = changeLogRequest->Body();
-    const std::optional<ChangeLog> log = ReadChangeLog(body.data(), body.size());
-    changeLogRequest.reset();
-    if (!log)
-        return;
-    grid->CreateGrid(static_cast<int>(log->rowCount), 2, wxGrid::wxGridSelectCells);
+void UpdateDialog::FillChangeLog(const ChangeLog& log) {
+    grid->CreateGrid(static_cast<int>(log.rowCount), 2, wxGrid::wxGridSelectCells);
     wxClientDC labels(grid->GetGridRowLabelWindow());
     labels.SetFont(grid->GetLabelFont());
     const int labelWidth = labels.GetTextExtent(" 88.8.8 ").x;
@@ -141,8 +132,8 @@ void UpdateDialog::FillChangeLog() {
     grid->SetColLabelValue(0, wxString::FromUTF8(services.texts.Text(BuiltinTextId::Date)));
     grid->SetColLabelValue(1, wxString::FromUTF8(services.texts.Text(BuiltinTextId::Comments)));
     grid->SetRowLabelAlignment(wxALIGN_CENTRE, wxALIGN_TOP);
-    for (size_t r = 0; r < log->rows.size(); ++r) {
-        const ChangeLogRow& row = log->rows[r];
+    for (size_t r = 0; r < log.rows.size(); ++r) {
+        const ChangeLogRow& row = log.rows[r];
         const int at = static_cast<int>(r);
         // Bounded, with places to break, so the wrapping below costs time in
         // proportion to the text, however it came over the network.

@@ -18,14 +18,15 @@ namespace kv {
 class Browser;
 class ConfigView;
 class DialogPlacement;
-class HttpRequest;
+class ChangeLogFetch;
+struct ChangeLog;
 class PreferencesView;
 class UiThread;
 class UpdateAnswer;
 
 // Offers the newer launcher the configuration names: both versions, a link to
-// the download page for a manual install and the change history, fetched by the
-// dialog itself. Its one answer goes back to the self-update (install, or
+// the download page for a manual install and the change history, which a
+// ChangeLogFetch started with the dialog brings. Its one answer goes back to the self-update (install, or
 // anything else: the launcher ends); going without one counts as no. At most
 // one is open.
 class UpdateDialog : public wxDialog {
@@ -33,7 +34,7 @@ public:
     static constexpr int kInstallId = static_cast<int>(UpdateChoice::Install);
     static constexpr int kQuitId = static_cast<int>(UpdateChoice::Quit);
     static constexpr int kHtmlId = kMessageHtmlId;
-    // How often the change-history transfer is looked at.
+    // How often the change-history fetch is looked at.
     static constexpr int kPollMs = 20;
 
     // What the dialog needs of the launcher around it; everything referred to
@@ -44,9 +45,9 @@ public:
         const PreferencesView& texts;
         Browser& browser;
         DialogPlacement& placement;
-        DialogSlot<UpdateDialog>& slot;  // held while it is open
-        UpdateAnswer& answer;            // given once
-        std::string changeLogUrl;
+        DialogSlot<UpdateDialog>& slot;   // held while it is open
+        UpdateAnswer& answer;             // given once
+        std::string changeLogUrl;         // where ChangeLogFetch asks
         std::string trustedCertificates;  // see UpdateSettings
     };
 
@@ -56,7 +57,7 @@ public:
     // launcher's end included) wakes the waiting launch.
     bool Destroy() override;
 
-    // Reads the change history once its transfer is done (the poll timer).
+    // Shows the change history once it has come (the poll timer).
     void PollChangeLog();
 
 private:
@@ -68,12 +69,12 @@ private:
     void AddGrid(wxSizer& outer);
     void AddButtons(wxSizer& outer);
     void StartChangeLog();
-    void FillChangeLog();
+    void FillChangeLog(const ChangeLog& log);
     void Answer(UpdateChoice choice);
 
     const Services services;
     wxGrid* grid = nullptr;
-    std::shared_ptr<HttpRequest> changeLogRequest;
+    std::unique_ptr<ChangeLogFetch> changeLog;
     std::unique_ptr<wxTimer> pollTimer;
     bool answered = false;
 
