@@ -148,8 +148,8 @@ bool LauncherApp::OnInit() {
 
 void LauncherApp::StartLaunch() {
     CheckPipeFolder();
-    // Killed launchers leave their sockets; whatever other launchers run, a
-    // socket nothing listens at any more goes.
+    // Killed launchers leave their sockets; those whose launcher no longer
+    // holds their lock go, never a running launcher's.
     ClientLink::RemoveLeftoverSockets();
     ownSockets = ClientLink::SocketPaths(CurrentProcessId());
     task.StartThread();

@@ -1,16 +1,14 @@
 #include "launcher/client/ClientLink.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <optional>
-#include <set>
 #include <string_view>
 
 #include "launcher/services/RunningClient.h"
 #include "launcher/settings/PreferencesWriter.h"
 #include "libs/pipes/PipeChannel.h"
 #include "libs/platform/CurrentProcess.h"
-#include "libs/platform/PipeSocket.h"
 
 namespace kv {
 
@@ -47,24 +45,18 @@ std::string ClientLink::ConnectionName(uint64_t processId) {
 
 namespace {
 
-constexpr std::string_view kConnectionPrefix = "KV2LauncherConnection_";
-
-// The process id in a socket name "KV2LauncherConnection_HEX_i" (or "_o"); 0
-// when the name is not of that form.
-uint64_t ProcessIdOfSocket(std::string_view name) {
-    if (!name.starts_with(kConnectionPrefix) || !(name.ends_with("_i") || name.ends_with("_o")))
+// The process id a connection name "KV2LauncherConnection_HEX" carries, as
+// ConnectionName writes it; 0 when the name is not of that form.
+uint64_t ProcessIdOfConnection(std::string_view name) {
+    constexpr std::string_view kPrefix = "KV2LauncherConnection_";
+    if (!name.starts_with(kPrefix))
         return 0;
-    const std::string_view hex = name.substr(kConnectionPrefix.size(), name.size() - kConnectionPrefix.size() - 2);
-    if (hex.empty() || hex.size() > 16)
-        return 0;
+    const std::string_view hex = name.substr(kPrefix.size());
     uint64_t id = 0;
-    for (const char c : hex) {
-        const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'F';
-        if (!digit && !letter)
-            return 0;
-        id = id * 16 + static_cast<uint64_t>(digit ? c - '0' : c - 'A' + 10);
-    }
-    return id;
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), id, 16);
+    if (error != std::errc() || end != hex.data() + hex.size() || id == 0)
+        return 0;
+    return ClientLink::ConnectionName(id) == name ? id : 0;
 }
 
 }  // namespace
@@ -75,32 +67,13 @@ std::vector<std::string> ClientLink::SocketPaths(uint64_t processId) {
 }
 
 size_t ClientLink::RemoveLeftoverSockets() {
-    const std::string folder = PipeSocket::RuntimeFolder();
-    if (folder.empty())
-        return 0;
     size_t removed = 0;
-    // The system's table of sockets, read once and only when an owner lives;
-    // when it cannot be read, every socket counts as bound.
-    bool tableRead = false;
-    std::optional<std::set<std::string>> bound;
-    const auto isBound = [&](const std::string& path) {
-        if (!tableRead) {
-            bound = PipeSocket::BoundPaths();
-            tableRead = true;
-        }
-        return !bound || bound->count(path) > 0;
-    };
-    for (const std::string& name : PipeSocket::SocketNames(folder)) {
-        const uint64_t owner = ProcessIdOfSocket(name);
-        if (owner == 0 || owner == CurrentProcessId())
-            continue;
-        // A process of that id may be another program now: what counts then
-        // is whether anything is bound at the file.
-        const std::string path = folder + "/" + name;
-        if (!ProcessExists(owner) || !isBound(path)) {
-            PipeSocket::RemoveFile(path);
-            ++removed;
-        }
+    for (const std::string& name : PipeConnection::ServerNamesInFolder()) {
+        // Sockets of this process's id that an earlier process left are
+        // replaced when the link listens.
+        const uint64_t owner = ProcessIdOfConnection(name);
+        if (owner != 0 && owner != CurrentProcessId())
+            removed += PipeConnection::RemoveAbandonedServer(name);
     }
     return removed;
 }

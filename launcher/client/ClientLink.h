@@ -73,8 +73,9 @@ public:
     // client has taken them.
     static std::vector<std::string> SocketPaths(uint64_t processId);
     // Removes the socket files that launchers which ended without tidying up
-    // (killed) left in the runtime folder: those whose process is gone or
-    // that nothing listens at. How many went.
+    // (killed) left in the runtime folder: those whose launcher no longer
+    // holds their lock, so never a living launcher's, however it spells the
+    // folder and whatever network namespace it runs in. How many went.
     static size_t RemoveLeftoverSockets();
     // Ends the conversation for good (UI thread): the pipes close, and messages
     // still waiting for the UI thread are dropped.

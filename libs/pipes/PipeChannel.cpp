@@ -40,7 +40,7 @@ void PipeChannel::Start() {
     socketPath = PipePath();
     const std::string& path = socketPath;
     if (server) {
-        listenFd = path.empty() ? -1 : PipeSocket::Listen(path);
+        listenFd = path.empty() || !owner.HoldServerSockets() ? -1 : PipeSocket::Listen(path);
         openFailed = listenFd < 0;
     } else {
         const int socket = path.empty() ? -1 : PipeSocket::Connect(path);

@@ -1,9 +1,14 @@
 #include "libs/pipes/PipeConnection.h"
 
+#include <set>
+#include <string_view>
+
+#include "libs/platform/PipeSocket.h"
+
 namespace kv {
 
 PipeConnection::PipeConnection(const std::string& name, bool server)
-    : reading(*this, name, server, false), writing(*this, name, server, true) {}
+    : name(name), reading(*this, name, server, false), writing(*this, name, server, true) {}
 
 PipeConnection::~PipeConnection() {
     Shutdown();
@@ -28,6 +33,44 @@ void PipeConnection::Shutdown() {
     suppress = false;
     reading.Join();
     writing.Join();
+}
+
+std::string PipeConnection::OwnerLockPath(const std::string& name) {
+    const std::string folder = PipeSocket::RuntimeFolder();
+    return folder.empty() ? std::string() : folder + "/" + SocketOwnerLock::LockName(name);
+}
+
+bool PipeConnection::HoldServerSockets() {
+    std::lock_guard lock(ownerMutex);
+    if (!ownerAsked) {
+        ownerAsked = true;
+        const std::string path = OwnerLockPath(name);
+        ownerHeld = !path.empty() && ownerLock.Take(path);
+    }
+    return ownerHeld;
+}
+
+std::vector<std::string> PipeConnection::ServerNamesInFolder() {
+    const std::string folder = PipeSocket::RuntimeFolder();
+    if (folder.empty())
+        return {};
+    std::set<std::string> names;
+    for (const std::string& socket : PipeSocket::SocketNames(folder)) {
+        const std::string_view file = socket;
+        if (file.size() > 2 && (file.ends_with("_i") || file.ends_with("_o")))
+            names.emplace(file.substr(0, file.size() - 2));
+    }
+    for (std::string& stem : SocketOwnerLock::Stems(folder))
+        names.insert(std::move(stem));
+    return {names.begin(), names.end()};
+}
+
+size_t PipeConnection::RemoveAbandonedServer(const std::string& name) {
+    const std::string lockPath = OwnerLockPath(name);
+    if (lockPath.empty())
+        return 0;
+    return SocketOwnerLock::RemoveIfAbandoned(lockPath,
+                                              {PipeChannel::PipePath(name, true), PipeChannel::PipePath(name, false)});
 }
 
 }  // namespace kv

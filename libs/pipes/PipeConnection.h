@@ -1,10 +1,14 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "libs/pipes/PipeChannel.h"
+#include "libs/platform/SocketOwnerLock.h"
 #include "libs/text/ByteBuffer.h"
 
 namespace kv {
@@ -29,6 +33,14 @@ public:
 
     bool BothHoldHandles() const { return reading.HoldsHandle() && writing.HoldsHandle(); }
 
+    // The names of the server connections that have socket files or an
+    // owner's lock file in the runtime folder.
+    static std::vector<std::string> ServerNamesInFolder();
+    // Removes the socket files of the server connection name, and then its
+    // lock file, when the process that made them is gone: it no longer holds
+    // their lock. How many socket files went.
+    static size_t RemoveAbandonedServer(const std::string& name);
+
 protected:
     virtual void OnConnected() = 0;
     virtual void OnDisconnected() = 0;
@@ -47,6 +59,18 @@ protected:
 private:
     friend class PipeChannel;
 
+    // A server channel, before it listens: the connection holds the lock that
+    // tells other processes its sockets are in use (taken once for both
+    // channels). False when another living process holds it.
+    bool HoldServerSockets();
+    static std::string OwnerLockPath(const std::string& name);
+
+    const std::string name;
+    // Declared before the channels, so it goes after they removed their sockets.
+    SocketOwnerLock ownerLock;
+    std::mutex ownerMutex;
+    bool ownerAsked = false;  // under ownerMutex, with ownerHeld
+    bool ownerHeld = false;
     PipeChannel reading;
     PipeChannel writing;
     std::atomic<bool> suppress{false};

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include <cerrno>
-#include <csignal>
 #include <unistd.h>
 
 namespace kv {
@@ -19,13 +18,6 @@ std::string WorkingFolder() {
 
 int SetWorkingFolder(const std::string& path) {
     return chdir(path.c_str()) == 0 ? 0 : errno;
-}
-
-bool ProcessExists(uint64_t processId) {
-    const pid_t pid = static_cast<pid_t>(processId);
-    if (pid <= 0 || static_cast<uint64_t>(pid) != processId)
-        return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 bool StandardOutputIsTerminal() {

@@ -25,8 +25,4 @@ std::vector<std::string> StartArguments();
 // True when standard output is a terminal (not a file, a pipe, or closed).
 bool StandardOutputIsTerminal();
 
-// True when a process with this id exists (whoever it belongs to); false once
-// it has ended and been reaped.
-bool ProcessExists(uint64_t processId);
-
 }  // namespace kv

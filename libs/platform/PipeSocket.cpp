@@ -6,8 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -220,28 +218,6 @@ std::vector<std::string> PipeSocket::SocketNames(const std::string& folder) {
     }
     closedir(listing);
     return names;
-}
-
-std::optional<std::set<std::string>> PipeSocket::BoundPaths() {
-    // Lines of "Num RefCount Protocol Flags Type St Inode Path"; the path, when
-    // there is one, is the rest of the line after the seventh field.
-    std::ifstream table("/proc/net/unix");
-    if (!table)
-        return std::nullopt;
-    std::set<std::string> paths;
-    std::string line;
-    std::getline(table, line);  // the heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string field;
-        for (int i = 0; i < 7 && fields >> field; ++i) {
-        }
-        std::string rest;
-        std::getline(fields >> std::ws, rest);
-        if (!rest.empty())
-            paths.insert(std::move(rest));
-    }
-    return paths;
 }
 
 }  // namespace kv

@@ -1,7 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -60,11 +58,6 @@ public:
     // The names of the socket files in folder (never a link or another kind
     // of file).
     static std::vector<std::string> SocketNames(const std::string& folder);
-    // The paths some socket is still bound at (a process may listen there),
-    // as the system's table of Unix sockets tells; none when the table cannot
-    // be read. Nothing connects to find out, so a listener never takes a stray
-    // peer.
-    static std::optional<std::set<std::string>> BoundPaths();
 };
 
 }  // namespace kv

@@ -199,6 +199,7 @@ int StandinClient::Run() {
 
 int StandinClient::Act() {
     SleepMs(Number("connectdelay", 0));
+    WaitForConnectFile();
     ReadingChannel().Start();
     WritingChannel().Start();
     if (!WritingChannel().HoldsHandle() || !ReadingChannel().HoldsHandle())
@@ -422,6 +423,13 @@ void StandinClient::SendMoveBatch() {
     }
     if (!endFirst)
         Send(19);
+}
+
+void StandinClient::WaitForConnectFile() const {
+    const std::string file = Parameter("connectwhen");
+    // A cap, so a test that never makes the file does not leave a client behind.
+    for (int waited = 0; !file.empty() && access(file.c_str(), F_OK) != 0 && waited < 300000; waited += 20)
+        SleepMs(20);
 }
 
 bool StandinClient::EndFileExists() const {

@@ -22,7 +22,8 @@ namespace kv {
 // (progress in tenths, that long apart), "askquit 1" (asks to quit with 32
 // once its window is up, whatever the scenario), "askoptions 1" (asks for the
 // options dialog with 27 once its window is up), "connectdelay <ms>" (opens
-// the pipes that much later, as a client slow to start would), "positiononclose
+// the pipes that much later, as a client slow to start would), "connectwhen
+// <file>" (opens them once that file exists), "positiononclose
 // 1" (reports its window record with 26 when told to close, before it ends).
 // Once connected, the record also holds "pid <n>" after the arguments, and
 // "exit <n>" when the client ends of its own accord. Told to close in place of the title, the
@@ -89,6 +90,8 @@ private:
     void SendPosition();
     void SendMoveBatch();
     void SendMoveFlood();
+    // Waits until the "connectwhen" file exists, when one is named.
+    void WaitForConnectFile() const;
     // "endwhen": the file exists.
     bool EndFileExists() const;
     void SendMoveQueued(const std::string& source, const std::string& target);

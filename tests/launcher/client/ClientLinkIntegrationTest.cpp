@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "launcher/client/ClientPositionSettings.h"
 #include "libs/platform/CurrentProcess.h"
 #include "libs/platform/PipeSocket.h"
+#include "support/ChildExit.h"
 #include "support/TempDir.h"
 #include "support/CaseName.h"
 
@@ -34,8 +38,8 @@ const std::array<std::string, 4> kMenuTexts = {"Options", "Quit", "Terms and Con
 class Peer {
 public:
     ~Peer() { Hangup(); }
-    bool Connect() {
-        const std::string name = ClientLink::ConnectionName(kPid);
+    bool Connect(uint64_t launcherPid = kPid) {
+        const std::string name = ClientLink::ConnectionName(launcherPid);
         toLauncher = PipeSocket::Connect(PipeChannel::PipePath(name, true));
         fromLauncher = PipeSocket::Connect(PipeChannel::PipePath(name, false));
         return toLauncher >= 0 && fromLauncher >= 0;
@@ -392,44 +396,152 @@ namespace kv {
 
 namespace {
 
-// Killed launchers leave their socket files; a start removes those of dead
-// launchers and those nothing is bound at, and no other.
-TEST(ClientLinkSocketsTest, LeftoverSocketsOfDeadLaunchersAreRemoved) {
+// The socket files a launcher listens at until its client connects, and the
+// lock file beside them that it holds while it lives.
+std::vector<std::string> ConnectionFiles(uint64_t launcherPid) {
+    std::vector<std::string> files = ClientLink::SocketPaths(launcherPid);
+    files.push_back(PipeSocket::RuntimeFolder() + "/" + ClientLink::ConnectionName(launcherPid) + ".lock");
+    return files;
+}
+
+bool AllExist(const std::vector<std::string>& paths) {
+    return std::all_of(paths.begin(), paths.end(),
+                       [](const std::string& path) { return access(path.c_str(), F_OK) == 0; });
+}
+
+bool NoneExists(const std::vector<std::string>& paths) {
+    return std::none_of(paths.begin(), paths.end(),
+                        [](const std::string& path) { return access(path.c_str(), F_OK) == 0; });
+}
+
+// A second launcher's tidying at its start, in a process of its own that
+// spells the runtime folder as given and, with ownNetwork, runs in a network
+// namespace of its own: the number of socket files it removed, or
+// kNoNamespace when no namespace could be made here.
+constexpr int kNoNamespace = 200;
+int RemovedByAnotherLauncher(const std::string& runtimeFolder, bool ownNetwork) {
+    return ExitStatusInChild([&] {
+        setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+        if (ownNetwork && unshare(CLONE_NEWNET) != 0)
+            return kNoNamespace;
+        return static_cast<int>(ClientLink::RemoveLeftoverSockets());
+    });
+}
+
+// A running launcher's link, named after this process, its client not yet
+// connected: the second launcher runs meanwhile.
+class LiveLauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+        link.Start();
+        ASSERT_TRUE(AllExist(ConnectionFiles(CurrentProcessId())));
+    }
+    void TearDown() override {
+        link.Stop();
+        process.FinishForExit(0ms);
+        rig.ui.RunPending();
+    }
+    // The sockets are all there, and the client that comes now is served.
+    void ExpectTheClientIsServed() {
+        EXPECT_TRUE(AllExist(ClientLink::SocketPaths(CurrentProcessId())));
+        Peer peer;
+        ASSERT_TRUE(peer.Connect(CurrentProcessId())) << "the client finds no socket";
+        peer.Send(Message(Handshake, {0, 4}, 4));
+        EXPECT_TRUE(rig.ui.RunUntil([&] { return link.View().Facts().state == State::Ready; }));
+    }
+
+    TempDir dir;
+    ClientTestRig rig;
+    MemoryPositions positions;
+    ClientLink link{rig.LinkServices(process, positions), CurrentProcessId()};
+    ClientProcess process{rig.ProcessServices(link.View())};
+};
+
+TEST_F(LiveLauncherTest, SecondLauncherKeepsItsSocketsHoweverItSpellsTheFolder) {
+    TempDir other;
+    const std::string linked = other / "runtime";
+    ASSERT_EQ(symlink(dir.Path().c_str(), linked.c_str()), 0);
+    const struct {
+        const char* name;
+        std::string runtimeFolder;
+    } cases[] = {
+        {"the same spelling", dir.Path()},
+        {"a trailing slash", dir.Path() + "/"},
+        {"a doubled slash", "/" + dir.Path()},
+        {"a link to the folder", linked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RemovedByAnotherLauncher(c.runtimeFolder, false), 0);
+        EXPECT_TRUE(AllExist(ConnectionFiles(CurrentProcessId())));
+    }
+    ExpectTheClientIsServed();
+}
+
+// The system's table of sockets lists only those of the reader's own network
+// namespace; a sandboxed start reads an empty one.
+TEST_F(LiveLauncherTest, SecondLauncherInAnotherNetworkNamespaceKeepsItsSockets) {
+    const int removed = RemovedByAnotherLauncher(dir.Path(), true);
+    if (removed == kNoNamespace)
+        GTEST_SKIP() << "no network namespace can be made here (needs root or CAP_SYS_ADMIN)";
+    EXPECT_EQ(removed, 0);
+    ExpectTheClientIsServed();
+}
+
+// A server connection that listens and does nothing else: a launcher's link
+// before its client comes.
+class ListeningLauncher : public PipeConnection {
+public:
+    explicit ListeningLauncher(uint64_t pid) : PipeConnection(ClientLink::ConnectionName(pid), true) {}
+    ~ListeningLauncher() override { Shutdown(); }
+
+protected:
+    void OnConnected() override {}
+    void OnDisconnected() override {}
+    void OnMessage(ByteBuffer&) override {}
+};
+
+// Killed launchers leave their socket files and lock file; a start removes
+// those whose launcher is gone, whoever has its process id now, and no other.
+TEST(ClientLinkSocketsTest, LeftoversOfKilledLaunchersAreRemoved) {
     TempDir dir;
     setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     const std::string folder = PipeSocket::RuntimeFolder();
     ASSERT_FALSE(folder.empty());
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
-    ASSERT_GT(dead, 0);
-    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-    const uint64_t alive = static_cast<uint64_t>(getppid());
+    // A launcher killed while it waited for its client.
+    const pid_t killed = fork();
+    if (killed == 0) {
+        auto* launcher = new ListeningLauncher(CurrentProcessId());
+        launcher->ReadingChannel().Start();
+        launcher->WritingChannel().Start();
+        raise(SIGKILL);
+    }
+    ASSERT_GT(killed, 0);
+    ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+    const std::vector<std::string> killedFiles = ConnectionFiles(static_cast<uint64_t>(killed));
+    ASSERT_TRUE(AllExist(killedFiles));
+    // One killed long ago, its process id now another program's (the test's parent).
+    const uint64_t reused = static_cast<uint64_t>(getppid());
     const auto leaveStale = [](const std::string& path) {
         const int listener = PipeSocket::Listen(path);
         ASSERT_GE(listener, 0) << path;
         PipeSocket::Close(listener);  // killed: the file stays
     };
-    const std::vector<std::string> deads = ClientLink::SocketPaths(static_cast<uint64_t>(dead));
-    for (const std::string& path : deads)
+    for (const std::string& path : ClientLink::SocketPaths(reused))
         leaveStale(path);
-    const std::string unbound = ClientLink::SocketPaths(alive)[0];
-    leaveStale(unbound);
     const std::string own = ClientLink::SocketPaths(CurrentProcessId())[0];
     leaveStale(own);
     const std::string others = folder + "/SomeoneElse_1_i";
     leaveStale(others);
-    const std::string listening = ClientLink::SocketPaths(alive)[1];
-    const int listener = PipeSocket::Listen(listening);
-    ASSERT_GE(listener, 0);
 
-    EXPECT_EQ(ClientLink::RemoveLeftoverSockets(), 3u);
+    EXPECT_EQ(ClientLink::RemoveLeftoverSockets(), 4u);
 
+    EXPECT_TRUE(NoneExists(killedFiles));
+    EXPECT_TRUE(NoneExists(ConnectionFiles(reused)));
     EXPECT_THAT(PipeSocket::SocketNames(folder),
-                ::testing::UnorderedElementsAre(own.substr(folder.size() + 1), others.substr(folder.size() + 1),
-                                                listening.substr(folder.size() + 1)));
-    PipeSocket::Close(listener);
-    for (const std::string& path : {own, others, listening})
+                ::testing::UnorderedElementsAre(own.substr(folder.size() + 1), others.substr(folder.size() + 1)));
+    for (const std::string& path : {own, others})
         PipeSocket::RemoveFile(path);
 }
 

@@ -309,6 +309,25 @@ TEST_F(PipeConnectionTest, UnsafeRuntimeFolderIsNotUsed) {
     ASSERT_TRUE(server.WaitFor([&] { return server.openFailed == 1; }));
 }
 
+// Another living server of the same name (a launcher of the same process id
+// in another process namespace) keeps its sockets: this one cannot open its own.
+TEST_F(PipeConnectionTest, SecondServerOfTheSameNameLeavesTheFirstItsSockets) {
+    RecordingConnection first(kName, true);
+    first.ReadingChannel().Start();
+    first.WritingChannel().Start();
+    {
+        RecordingConnection second(kName, true);
+        second.ReadingChannel().Start();
+        second.WritingChannel().Start();
+        ASSERT_TRUE(second.WaitFor([&] { return second.openFailed == 2; }));
+    }
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connect(kName));
+    ASSERT_TRUE(first.WaitFor([&] { return first.connected > 0; }));
+    EXPECT_TRUE(first.WritingChannel().Write(BytesOf("ok")));
+    EXPECT_EQ(peer.Receive(4), (Bytes{2, 0, 'o', 'k'}));
+}
+
 // Deletes itself from its first message notification, then signals.
 class SelfDeletingConnection : public PipeConnection {
 public:
