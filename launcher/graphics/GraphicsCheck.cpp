@@ -5,8 +5,10 @@
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesWriter.h"
+#include "libs/platform/GlProbeChild.h"
 #include "libs/system/SystemInfo.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace kv {
@@ -42,11 +44,20 @@ GraphicsMode GraphicsCheck::CheckGpu() {
         return *cached;
     const GraphicsMode recommended = RecommendGraphicsMode(machine.direct3DLevel, machine.gpuVendor,
                                                            machine.adapter.deviceId);
-    if (recommended == GraphicsMode::Unusable)
+    if (recommended == GraphicsMode::Unusable) {
+        if (stopped)
+            return recommended;  // the probe may have been abandoned: no verdict on the machine
+        std::fprintf(stderr, "kelvane-launcher: no compatible graphics card: %s\n", machine.graphicsProblem.c_str());
         fatal.Raise(
             {.messageKey = preferences.Text(BuiltinTextId::NoGraphicsCard), .fatalCode = FatalCode::NoGraphicsAdapter});
+    }
     mode = recommended;
     return recommended;
+}
+
+void GraphicsCheck::StopChecking() {
+    stopped = true;
+    GlProbeChild::AbandonAll();
 }
 
 GraphicsMode GraphicsCheck::GetGraphicsMode() {

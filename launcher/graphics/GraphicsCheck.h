@@ -17,7 +17,8 @@ class SystemInfo;
 // The graphics check of this machine and the mode the launch uses. The machine is
 // described once per process (SystemInfo); the recommendation is cached here, so
 // the fatal error for a machine without a usable adapter is raised once however
-// many threads ask at the same time.
+// many threads ask at the same time, with a line on standard error that says
+// why no adapter was usable.
 class GraphicsCheck : public GraphicsModeSource {
 public:
     GraphicsCheck(PreferencesWriter& preferences, const ConfigView& config, FatalErrorSink& fatal);
@@ -29,6 +30,9 @@ public:
     // chosen for, else the recommendation; records the adapter and driver and
     // drops a forced mode when they changed.
     GraphicsMode GetGraphicsMode() override;
+    // Abandons the graphics probe a check waits for (for the whole process:
+    // the launcher is ending).
+    void StopChecking() override;
 
     // The loading window's driver-age warning: the check first (so the machine is
     // described), then the two runs when the display driver is a year old or older
@@ -44,6 +48,7 @@ private:
     const ConfigView& config;
     FatalErrorSink& fatal;
     std::atomic<std::optional<GraphicsMode>> mode{};  // none until the first check
+    std::atomic<bool> stopped{false};
 };
 
 }  // namespace kv

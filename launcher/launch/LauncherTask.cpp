@@ -384,7 +384,8 @@ void LauncherTask::StartClient() {
 void LauncherTask::Stop() {
     std::lock_guard guard(stopMutex);
     stopRequested = true;
-    services.update.Stop();  // wakes a wait for the player's answer
+    services.update.Stop();            // wakes a wait for the player's answer
+    services.graphics.StopChecking();  // and one for a slow graphics probe
     if (!thread.joinable())
         return;  // never started, or already joined
     // Keep the UI thread's messages flowing meanwhile: the last step may post calls.

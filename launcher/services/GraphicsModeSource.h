@@ -13,6 +13,9 @@ public:
     // The player's forced mode while the adapter and driver are the ones it
     // was chosen for, else the recommendation.
     virtual GraphicsMode GetGraphicsMode() = 0;
+    // The launcher is ending: a check still waiting for the machine's
+    // description gives up at once and answers unusable, raising nothing.
+    virtual void StopChecking() = 0;
 };
 
 }  // namespace kv

@@ -139,6 +139,10 @@ bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
     return PollForEnd(-1, static_cast<int>(timeout.count()));
 }
 
+bool ChildProcess::WaitFor(std::chrono::milliseconds timeout, int wakeFd) {
+    return PollForEnd(wakeFd, static_cast<int>(timeout.count()));
+}
+
 bool ChildProcess::WaitUntilEnded(int wakeFd) {
     return PollForEnd(wakeFd, -1);
 }

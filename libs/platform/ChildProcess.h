@@ -39,6 +39,8 @@ public:
     // Waits at most timeout for the child to end: true (and then Wait reaps it
     // at once) when it has ended or there is nothing to wait for.
     bool WaitFor(std::chrono::milliseconds timeout);
+    // The same, giving up (false) as well when wakeFd becomes readable.
+    bool WaitFor(std::chrono::milliseconds timeout, int wakeFd);
     // Waits until the child has ended (true; Wait then reaps it at once) or
     // wakeFd becomes readable (false: the child is left as it is).
     bool WaitUntilEnded(int wakeFd);

@@ -4,6 +4,7 @@
 #include "libs/platform/FileSizeLimit.h"
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/GlProbeAnswer.h"
+#include "libs/platform/WakeEvent.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,24 +23,73 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reads the child's answer until it closes its end: false at the deadline, on
-// an answer longer than any valid one, or when reading fails.
-bool ReadAnswer(int descriptor, Clock::time_point deadline, std::string& answer) {
+// Signalled once the program is ending: every wait for a probe ends.
+WakeEvent& AbandonEvent() {
+    static WakeEvent event;
+    return event;
+}
+
+bool Abandoned() {
+    return AbandonEvent().Wait(0);
+}
+
+enum class Reading { Complete, TimedOut, TooLong, Failed, Abandoned };
+
+// Reads the child's answer until it closes its end, the deadline passes, the
+// answer grows longer than any valid one, or the probes are abandoned.
+Reading ReadAnswer(int descriptor, Clock::time_point deadline, std::string& answer) {
     char buffer[1024];
     for (;;) {
-        pollfd entry{descriptor, POLLIN, 0};
-        const int ready = poll(&entry, 1, MillisecondsLeft(deadline));
+        pollfd entries[2] = {{descriptor, POLLIN, 0}, {AbandonEvent().Descriptor(), POLLIN, 0}};
+        const int ready = poll(entries, 2, MillisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
-            return false;
+        if (ready < 0)
+            return Reading::Failed;
+        if (entries[1].revents != 0)
+            return Reading::Abandoned;
+        if (ready == 0)
+            return Reading::TimedOut;
         const int64_t count = ReadSomeBytes(descriptor, buffer, sizeof buffer);
         if (count == 0)
-            return true;
-        if (count < 0 || answer.size() + static_cast<size_t>(count) > kGlProbeAnswerMaxBytes)
-            return false;
+            return Reading::Complete;
+        if (count < 0)
+            return Reading::Failed;
+        if (answer.size() + static_cast<size_t>(count) > kGlProbeAnswerMaxBytes)
+            return Reading::TooLong;
         answer.append(buffer, static_cast<size_t>(count));
     }
+}
+
+std::string LimitText(std::chrono::milliseconds limit) {
+    const long long ms = limit.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+GlProbeRun Failed(GlProbeOutcome outcome, std::string problem) {
+    GlProbeRun run;
+    run.outcome = outcome;
+    run.problem = std::move(problem);
+    return run;
+}
+
+// What a child that was read as far as reading, that ended (or was ended) with
+// status, and that wrote answer, gave.
+GlProbeRun Judge(Reading reading, bool ended, int status, const std::string& answer, std::chrono::milliseconds limit) {
+    if (reading == Reading::Abandoned || (!ended && Abandoned()))
+        return Failed(GlProbeOutcome::Abandoned, "probe abandoned");
+    if (reading == Reading::TimedOut || (reading == Reading::Complete && !ended))
+        return Failed(GlProbeOutcome::TimedOut, "probe timed out after " + LimitText(limit));
+    if (reading == Reading::TooLong)
+        return Failed(GlProbeOutcome::Nonsense,
+                      "probe answered nonsense (more than " + std::to_string(kGlProbeAnswerMaxBytes) + " bytes)");
+    if (reading == Reading::Failed || status != 0)
+        return Failed(GlProbeOutcome::Crashed, "probe crashed (status " + std::to_string(status) + ")");
+    GlProbeRun run;
+    if (!ParseGlProbeAnswer(answer, run.result))
+        return Failed(GlProbeOutcome::Nonsense, "probe answered nonsense");
+    run.outcome = GlProbeOutcome::Answered;
+    return run;
 }
 
 class Pipe {
@@ -69,26 +119,31 @@ public:
 
 }  // namespace
 
-GlProbeChild::GlProbeChild() : GlProbeChild({"/proc/self/exe", kSwitch}, kTimeLimit) {}
-
 GlProbeChild::GlProbeChild(std::vector<std::string> command, std::chrono::milliseconds timeLimit)
     : command(std::move(command)), timeLimit(timeLimit) {}
 
-GlProbeResult GlProbeChild::Run() const {
+GlProbeRun GlProbeChild::Run() const {
     const auto deadline = Clock::now() + timeLimit;
+    if (Abandoned())
+        return Failed(GlProbeOutcome::Abandoned, "probe abandoned");
     Pipe pipe;
     ChildProcess child;
     if (command.empty() || pipe.readEnd < 0 || child.StartWithOutput(command[0], command, pipe.writeEnd) != 0)
-        return {};
+        return Failed(GlProbeOutcome::NotStarted, "probe could not be started");
     pipe.CloseWriteEnd();  // the child's end alone: its exit ends the answer
     std::string answer;
-    const bool answered = ReadAnswer(pipe.readEnd, deadline, answer);
-    if (!answered || !child.WaitFor(std::chrono::milliseconds(MillisecondsLeft(deadline))))
+    const Reading reading = ReadAnswer(pipe.readEnd, deadline, answer);
+    const bool ended = reading == Reading::Complete &&
+                       child.WaitFor(std::chrono::milliseconds(MillisecondsLeft(deadline)),
+                                     AbandonEvent().Descriptor());
+    if (!ended)
         child.Terminate(-1);
-    GlProbeResult result;
-    if (child.Wait() != 0 || !answered || !ParseGlProbeAnswer(answer, result))
-        return {};
-    return result;
+    const int status = child.Wait();
+    return Judge(reading, ended, status, answer, timeLimit);
+}
+
+void GlProbeChild::AbandonAll() {
+    AbandonEvent().Signal();
 }
 
 bool GlProbeChild::Requested(int argc, char** argv) {

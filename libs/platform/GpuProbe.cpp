@@ -5,10 +5,29 @@
 #include "libs/platform/GlProbeChild.h"
 #include "libs/platform/GpuFixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace kv {
+
+namespace {
+
+// The launcher itself as the probe, unless a test names another program or limit.
+GlProbeChild ProbeChild() {
+    const char* program = std::getenv(kGlProbeProgramVariable);
+    const char* limitText = std::getenv(kGlProbeLimitVariable);
+    std::chrono::milliseconds limit = GlProbeChild::kTimeLimit;
+    if (limitText && *limitText) {
+        char* end = nullptr;
+        const long long ms = std::strtoll(limitText, &end, 10);
+        if (*end == '\0' && ms > 0 && ms <= 3600000)
+            limit = std::chrono::milliseconds(ms);
+    }
+    return GlProbeChild({program && *program ? program : GlProbeChild::kOwnProgram, GlProbeChild::kSwitch}, limit);
+}
+
+}  // namespace
 
 GpuDescription DescribeGpu(const DrmAdapter* adapter, const GlProbeResult& gl) {
     GpuDescription gpu;
@@ -60,7 +79,10 @@ GpuDescription ProbeGpu() {
         return {};
     }
     std::vector<DrmAdapter> adapters = ReadDrmAdapters();
-    return DescribeGpu(PickPrimaryAdapter(adapters), GlProbeChild().Run());
+    const GlProbeRun probe = ProbeChild().Run();
+    GpuDescription gpu = DescribeGpu(PickPrimaryAdapter(adapters), probe.result);
+    gpu.probeProblem = probe.problem;
+    return gpu;
 }
 
 }  // namespace kv

@@ -25,7 +25,16 @@ struct GpuDescription {
     std::string driverVersion;  // "Mesa 22.3.6", or the driver module's version
     int64_t driverDate = 0;     // seconds since 1970; 0 when unknown
     uint32_t videoMemoryMiB = 0;
+    // Why the OpenGL probe's child gave no answer ("probe timed out after
+    // 45 s", GlProbeChild); empty when it answered, or a fixture was read.
+    std::string probeProblem;
 };
+
+// Test seams, read by ProbeGpu: the program run as the OpenGL probe in place
+// of the launcher itself (started with GlProbeChild::kSwitch as its one
+// argument), and the probe's time limit in milliseconds.
+inline constexpr const char* kGlProbeProgramVariable = "KV_TEST_GL_PROBE";
+inline constexpr const char* kGlProbeLimitVariable = "KV_TEST_GL_PROBE_LIMIT_MS";
 
 // Describes this machine: from the file named by KV_GPU_FIXTURE when that is
 // set (an unreadable fixture is reported on standard error and describes a

@@ -30,6 +30,15 @@ uint64_t NowAsFileTime() {
     return kFileTimeUnixEpoch + std::chrono::duration_cast<HundredNanoseconds>(sinceUnixEpoch).count();
 }
 
+// Why a machine has no usable graphics level.
+std::string NoGraphicsReason(const GpuDescription& gpu) {
+    if (!gpu.probeProblem.empty())
+        return gpu.probeProblem;
+    if (!gpu.hasGl)
+        return "no adapter";
+    return "no adapter (OpenGL " + std::to_string(gpu.glMajor) + "." + std::to_string(gpu.glMinor) + ")";
+}
+
 }  // namespace
 
 SystemInfo::SystemInfo() {
@@ -86,8 +95,11 @@ void SystemInfo::ReadOs() {
 void SystemInfo::ReadGraphics() {
     GpuDescription gpu = ProbeGpu();
     direct3DLevel = GraphicsLevelFromGl(gpu.hasGl, gpu.glMajor, gpu.glMinor);
-    if (direct3DLevel == 0)
-        return;  // like a failed Direct3D 9: no adapter, no vendor
+    if (direct3DLevel == 0) {
+        // Like a failed Direct3D 9: no adapter, no vendor.
+        graphicsProblem = NoGraphicsReason(gpu);
+        return;
+    }
     adapter.driver = gpu.driver;
     adapter.description = gpu.description;
     adapter.deviceName = gpu.deviceName;

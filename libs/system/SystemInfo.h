@@ -61,6 +61,10 @@ public:
     uint32_t videoMemoryMiB = 0;
     std::string machineId = kDefaultMachineId;
     uint32_t direct3DLevel = 0;  // 0 no usable graphics, 1 basic (GL 2.0), 2 full (GL 3.3)
+    // Why the level is 0, for a person: "no adapter" (with the OpenGL version
+    // when one too old was found), or what went wrong with the graphics probe
+    // ("probe timed out after 45 s"); empty while the level is above 0.
+    std::string graphicsProblem;
     AdapterIdentifier adapter;
     GpuVendor gpuVendor = GpuVendor::Other;
     uint64_t lastKernelTime = 0;  // process CPU times in 100 ns units

@@ -1,11 +1,23 @@
 // The real program under its own X server, on machines described by GPU
 // fixtures: no usable graphics is fatal 15; the recommended mode becomes the
 // binary type of the configuration request and is recorded with the adapter.
+// With a stand-in graphics probe: a probe that hangs, crashes or babbles is
+// fatal 15 too, and standard error says which it was; the launcher's end does
+// not wait for a hung one.
+#include "libs/platform/GlProbeAnswer.h"
+#include "libs/platform/EglProbe.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace kv {
 
@@ -28,6 +40,19 @@ std::vector<std::string> LaunchUntilTheDocument(const TempDir& home, const std::
     EXPECT_TRUE(launcher.DismissErrorBox());
     EXPECT_TRUE(launcher.WaitForExit(60000, status));
     return server.LogLines();
+}
+
+// A graphics probe in place of the launcher's own: a shell script.
+std::map<std::string, std::string> ProbeEnvironment(const TempDir& home, const std::string& script,
+                                                    const std::string& limitMs) {
+    const std::string probe = home / "probe";
+    WriteWholeFile(probe, "#!/bin/sh\n" + script + "\n");
+    chmod(probe.c_str(), 0700);
+    std::map<std::string, std::string> environment = {{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    environment["KV_TEST_GL_PROBE"] = probe;
+    if (!limitMs.empty())
+        environment["KV_TEST_GL_PROBE_LIMIT_MS"] = limitMs;
+    return environment;
 }
 
 }  // namespace
@@ -74,6 +99,73 @@ TEST(GraphicsProgram, SoftwareRenderingFetchesTheNormalBuild) {
     EXPECT_EQ(status, 4);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/game_config.ws?binaryType=2"), std::string::npos) << log[0];
+}
+
+TEST(GraphicsProgram, EveryWayTheProbeFailsIsFatal15AndSaidOnStandardError) {
+    GlProbeResult noContext;
+    noContext.libraryLoaded = true;
+    const struct {
+        const char* name;
+        std::string script;
+        const char* limitMs;
+        const char* said;
+    } cases[] = {
+        {"no adapter", "printf '%s' '" + FormatGlProbeAnswer(noContext) + "'", "", "no adapter"},
+        {"a hang", "exec sleep 60", "300", "probe timed out after 300 ms"},
+        {"a crash", "kill -SEGV $$", "", "probe crashed (status 139)"},
+        {"babble", "echo 'all is well'", "", "probe answered nonsense"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        WriteWholeFile(home / "doc.txt", "binary_count=0\n");
+        StandinServer server;
+        ASSERT_TRUE(server.Start({"--config", home / "doc.txt"})) << server.Error();
+        LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/game_config.ws")},
+                                 ProbeEnvironment(home, c.script, c.limitMs), {}, home / "stderr.txt");
+        ASSERT_TRUE(launcher.DismissErrorBox());
+        int status = -1;
+        ASSERT_TRUE(launcher.WaitForExit(60000, status));
+        EXPECT_EQ(status, 15);
+        EXPECT_TRUE(launcher.FatalText().starts_with("Error: Unable to find compatible graphics card."));
+        std::string errors;
+        ASSERT_TRUE(ReadWholeFile(home / "stderr.txt", errors));
+        EXPECT_NE(errors.find(std::string("kelvane-launcher: no compatible graphics card: ") + c.said + "\n"),
+                  std::string::npos)
+            << errors;
+        EXPECT_TRUE(server.LogLines().empty()) << "no configuration is fetched";
+    }
+}
+
+// A hung driver under the default limit: a logout ends the launcher as Close
+// does, without waiting for the probe, without a box and without fatal 15.
+TEST(GraphicsProgram, TheEndDoesNotWaitForAHungProbe) {
+    TempDir home;
+    const std::string probePid = home / "probe-pid";
+    LauncherProcess launcher(
+        home.Path(), {"--configURI", "kv-launch://127.0.0.1:1/game_config.ws"},
+        ProbeEnvironment(
+            home, "echo $$ > '" + probePid + ".new'\nmv '" + probePid + ".new' '" + probePid + "'\nexec sleep 600", ""),
+        {}, home / "stderr.txt");
+    ASSERT_TRUE(launcher.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string pidText;
+    while (!ReadWholeFile(probePid, pidText) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(pidText.empty()) << "the probe never ran";
+
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(launcher.Pid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(60000, status));
+    // Well short of the probe's 45 s, and of the session end's fallback.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(9));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(launcher.FatalText(), "");
+    std::string errors;
+    ReadWholeFile(home / "stderr.txt", errors);
+    EXPECT_EQ(errors.find("no compatible graphics card"), std::string::npos) << errors;
+    EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pidText)), 0), 0) << "the probe was left running";
 }
 
 }  // namespace kv

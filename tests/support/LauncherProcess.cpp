@@ -2,6 +2,7 @@
 
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,7 +32,8 @@ int OpenPidDescriptor(pid_t pid) {
 }  // namespace
 
 LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
-                                 const std::map<std::string, std::string>& environment, const std::string& program) {
+                                 const std::map<std::string, std::string>& environment, const std::string& program,
+                                 const std::string& errorFile) {
     std::filesystem::create_directories(DataHome(home));
     std::filesystem::create_directories(ConfigHome(home));
     std::filesystem::create_directories(CacheHome(home));
@@ -68,7 +70,14 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                           0600);
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         pid = -1;
         return;
     }

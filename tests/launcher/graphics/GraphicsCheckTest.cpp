@@ -64,6 +64,7 @@ TEST_F(GraphicsCheckTest, SoftwareRenderingIsUsable) {
 
 TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
     Machine("gl_version=none\nvendor_id=0x10de\n");
+    testing::internal::CaptureStderr();
     std::vector<std::thread> threads;
     std::vector<GraphicsMode> results(8);
     for (size_t i = 0; i < results.size(); ++i)
@@ -76,10 +77,21 @@ TEST_F(GraphicsCheckTest, NoUsableAdapterIsFatalOnce) {
     EXPECT_EQ(check.CheckGpu(), GraphicsMode::Unusable);
     EXPECT_EQ(check.GetGraphicsMode(), GraphicsMode::Unusable);
     EXPECT_EQ(fatal.Count(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "kelvane-launcher: no compatible graphics card: no adapter\n");
     const PendingError raised = fatal.Errors().back();
     EXPECT_EQ(raised.fatalCode, FatalCode::NoGraphicsAdapter);
     EXPECT_EQ(raised.subCode, 0);
     EXPECT_EQ(raised.messageKey, preferences.Text(BuiltinTextId::NoGraphicsCard));
+}
+
+// An adapter whose OpenGL is too old for either build is no usable adapter either.
+TEST_F(GraphicsCheckTest, TooOldOpenGlIsNamedWithTheFatalError) {
+    Machine("gl_version=1.4\nvendor_id=0x8086\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(check.CheckGpu(), GraphicsMode::Unusable);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvane-launcher: no compatible graphics card: no adapter (OpenGL 1.4)\n");
+    EXPECT_EQ(fatal.Count(), 1u);
 }
 
 // A machine that lost its usable adapter still has its pair recorded, and a

@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/ChildExit.h"
+#include "support/ChildPrograms.h"
+#include "support/TempDir.h"
 
 namespace kv {
 
@@ -18,7 +25,7 @@ std::string Launcher() {
     return std::string(KV_BUILD_DIR) + "/kelvane-launcher";
 }
 
-GlProbeResult RunShell(const std::string& script, std::chrono::milliseconds limit = 5s) {
+GlProbeRun RunShell(const std::string& script, std::chrono::milliseconds limit = 5s) {
     return GlProbeChild({"/bin/sh", "-c", script}, limit).Run();
 }
 
@@ -33,7 +40,10 @@ void ExpectFailedProbe(const GlProbeResult& gl) {
 }  // namespace
 
 TEST(GlProbeChildTest, TheLauncherAnswersAsTheProbeInThisProcess) {
-    const GlProbeResult child = GlProbeChild({Launcher(), GlProbeChild::kSwitch}, GlProbeChild::kTimeLimit).Run();
+    const GlProbeRun run = GlProbeChild({Launcher(), GlProbeChild::kSwitch}, GlProbeChild::kTimeLimit).Run();
+    EXPECT_EQ(run.outcome, GlProbeOutcome::Answered);
+    EXPECT_EQ(run.problem, "");
+    const GlProbeResult& child = run.result;
     const GlProbeResult here = ProbeOpenGl();
     EXPECT_EQ(child.libraryLoaded, here.libraryLoaded);
     EXPECT_EQ(child.contextMade, here.contextMade);
@@ -52,39 +62,82 @@ TEST(GlProbeChildTest, AWellFormedAnswerIsTaken) {
     gl.glMinor = 3;
     gl.version = "3.3 (Core Profile) Mesa 22.3.6";
     gl.renderer = "AMD Radeon RX 6800";
-    const GlProbeResult read = RunShell("printf '%s' '" + FormatGlProbeAnswer(gl) + "'");
-    EXPECT_TRUE(read.contextMade);
-    EXPECT_EQ(read.glMajor, 3u);
-    EXPECT_EQ(read.renderer, "AMD Radeon RX 6800");
+    const GlProbeRun run = RunShell("printf '%s' '" + FormatGlProbeAnswer(gl) + "'");
+    EXPECT_EQ(run.outcome, GlProbeOutcome::Answered);
+    EXPECT_TRUE(run.result.contextMade);
+    EXPECT_EQ(run.result.glMajor, 3u);
+    EXPECT_EQ(run.result.renderer, "AMD Radeon RX 6800");
 }
 
+// Each way a child can fail is told apart from the others and from a machine
+// without graphics.
 TEST(GlProbeChildTest, AChildThatFailsCountsAsAFailedProbe) {
     GlProbeResult gl;
     gl.libraryLoaded = true;
     const std::string answer = "printf '%s' '" + FormatGlProbeAnswer(gl) + "'";
+    using enum GlProbeOutcome;
     const struct {
         const char* what;
         std::string script;
+        GlProbeOutcome outcome;
+        const char* problem;
     } cases[] = {
-        {"garbage", "echo garbage"},
-        {"nothing", "true"},
-        {"an answer, then a failure", answer + "; exit 3"},
-        {"an answer, then a crash", answer + "; kill -SEGV $$"},
-        {"a crash", "kill -SEGV $$"},
-        {"too much", "head -c 100000 /dev/zero"},
-        {"a hang", "exec sleep 60"},
-        {"an answer, then a hang", answer + "; exec sleep 60"},
-        {"a hang with the answer half written", "printf 'kelvane-gl-probe 1\\n'; exec sleep 60"},
+        {"garbage", "echo garbage", Nonsense, "probe answered nonsense"},
+        {"nothing", "true", Nonsense, "probe answered nonsense"},
+        {"an answer, then a failure", answer + "; exit 3", Crashed, "probe crashed (status 3)"},
+        {"an answer, then a crash", answer + "; kill -SEGV $$", Crashed, "probe crashed (status 139)"},
+        {"a crash", "kill -SEGV $$", Crashed, "probe crashed (status 139)"},
+        {"too much", "head -c 100000 /dev/zero", Nonsense, "probe answered nonsense (more than 4096 bytes)"},
+        {"a hang", "exec sleep 60", TimedOut, "probe timed out after 500 ms"},
+        {"an answer, then a hang", answer + "; exec sleep 60", TimedOut, "probe timed out after 500 ms"},
+        {"a hang with the answer half written", "printf 'kelvane-gl-probe 1\\n'; exec sleep 60", TimedOut,
+         "probe timed out after 500 ms"},
+        {"a hang with its output closed", answer + "; exec sleep 60 >&-", TimedOut, "probe timed out after 500 ms"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ExpectFailedProbe(RunShell(c.script, 500ms));
+        const GlProbeRun run = RunShell(c.script, 500ms);
+        EXPECT_EQ(run.outcome, c.outcome);
+        EXPECT_EQ(run.problem, c.problem);
+        ExpectFailedProbe(run.result);
     }
 }
 
 TEST(GlProbeChildTest, AProgramThatCannotStartCountsAsAFailedProbe) {
-    ExpectFailedProbe(GlProbeChild({"/nonexistent/kelvane-launcher", GlProbeChild::kSwitch}, 1s).Run());
-    ExpectFailedProbe(GlProbeChild({}, 1s).Run());
+    for (const GlProbeChild& child :
+         {GlProbeChild({"/nonexistent/kelvane-launcher", GlProbeChild::kSwitch}, 1s), GlProbeChild({}, 1s)}) {
+        const GlProbeRun run = child.Run();
+        EXPECT_EQ(run.outcome, GlProbeOutcome::NotStarted);
+        EXPECT_EQ(run.problem, "probe could not be started");
+        ExpectFailedProbe(run.result);
+    }
+}
+
+// The launcher's end does not wait for a hung driver: the probe waiting for
+// it, and every later one, give up at once (in a process of their own, since
+// giving up holds for the whole process).
+TEST(GlProbeChildTest, AbandonedProbesEndAtOnce) {
+    TempDir dir;
+    const std::string started = dir / "started";
+    const int status = ExitStatusInChild([&] {
+        std::thread ending([&] {
+            while (access(started.c_str(), F_OK) != 0)
+                std::this_thread::sleep_for(10ms);
+            GlProbeChild::AbandonAll();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const GlProbeRun waiting = RunShell("touch '" + started + "'; exec sleep 60", 60s);
+        ending.join();
+        const GlProbeRun later = RunShell("echo never", 60s);
+        if (waiting.outcome != GlProbeOutcome::Abandoned || waiting.problem != "probe abandoned")
+            return 1;
+        if (later.outcome != GlProbeOutcome::Abandoned)
+            return 2;
+        if (std::chrono::steady_clock::now() - start > 30s)
+            return 3;
+        return ChildrenRunning(getpid(), "sleep").empty() ? 0 : 4;  // the abandoned child is ended
+    });
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@ public:
         return mode;
     }
     GraphicsMode GetGraphicsMode() override { return CheckGpu(); }
+    void StopChecking() override {}
 
     std::atomic<GraphicsMode> mode{GraphicsMode::Normal};
     // What the real check leaves behind that the test relies on (the machine
