@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ClientTestRig.h"
+#include "support/ClientTestRig.h"
 #include "launcher/client/ClientInbox.h"
 
 namespace kv {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "ClientLinkTestSupport.h"
-#include "ClientTestRig.h"
+#include "support/ClientTestRig.h"
 #include "UiConfigFile.h"
 #include "launcher/client/ClientMessages.h"
 #include "launcher/client/ClientPositionSettings.h"

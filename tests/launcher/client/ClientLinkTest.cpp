@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ClientLinkTestSupport.h"
-#include "ClientTestRig.h"
+#include "support/ClientTestRig.h"
 #include "libs/text/SystemErrorText.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <csignal>
 
-#include "ClientTestRig.h"
+#include "support/ClientTestRig.h"
 #include "support/TempDir.h"
 
 namespace kv {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "launcher/client/ClientLink.h"
@@ -48,7 +49,17 @@ struct ClientTestRig {
     static constexpr const char* kDefaultCacheFolder = "/home/p/.local/share/Corvell/cache";
     static constexpr const char* kDefaultUserFolder = "/home/p/.config/Corvell/user";
 
+    ClientTestRig() : folder(std::make_unique<TempDir>()), preferences(*folder / "preferences.cfg") {}
+    // Preferences at another path, and no folder of the rig's own: a path in
+    // no folder that can exist keeps them in memory alone, never written (for
+    // fuzzing, where every file operation counts).
+    explicit ClientTestRig(const std::string& preferencesPath) : preferences(preferencesPath) {}
+
     ClientLinkServices LinkServices(RunningClient& client, ClientPositionStore& positions) {
+        return LinkServices(client, positions, fileMoves);
+    }
+    // The same with another follower of the client's file moves (the launcher's own).
+    ClientLinkServices LinkServices(RunningClient& client, ClientPositionStore& positions, FileMoveEvents& moves) {
         return {.ui = ui,
                 .config = config.View(),
                 .preferences = preferences,
@@ -57,7 +68,7 @@ struct ClientTestRig {
                 .exit = exit,
                 .dialogs = dialogs,
                 .browser = browser,
-                .fileMoves = fileMoves,
+                .fileMoves = moves,
                 .positions = positions,
                 .client = client,
                 .defaultCacheFolder = kDefaultCacheFolder,
@@ -82,11 +93,11 @@ struct ClientTestRig {
         return ui.RunUntil([&] { return log.Count(entry) > 0; }, limit);
     }
 
-    TempDir folder;
+    std::unique_ptr<TempDir> folder;  // holds the preferences file
     CallLog log;
     QueuedUiThread ui;
     ConfigDocument config;
-    PreferencesStore preferences{folder / "preferences.cfg"};
+    PreferencesStore preferences;
     RecordingFatalErrors fatalErrors{log};
     RecordingStatus window{log};
     RecordingExit exit{log};
