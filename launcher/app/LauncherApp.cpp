@@ -54,6 +54,21 @@ std::string LauncherApp::ConfigName(int32_t slot) {
     return slot < 1 ? std::string("Kelvane") : "Kelvane-" + std::to_string(slot);
 }
 
+std::string LauncherApp::NoDisplayText(const char* display, const char* waylandDisplay) {
+    const bool x11 = display != nullptr && *display != '\0';
+    const bool wayland = waylandDisplay != nullptr && *waylandDisplay != '\0';
+    std::string text = "kelvane-launcher: cannot open the display: ";
+    if (!x11 && !wayland)
+        return text + "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (x11)
+        text += "DISPLAY=" + std::string(display);
+    if (x11 && wayland)
+        text += ", ";
+    if (wayland)
+        text += "WAYLAND_DISPLAY=" + std::string(waylandDisplay);
+    return text;
+}
+
 LauncherApp::LauncherApp() {
     // A write past a file-size limit then fails (and is told as a full disk)
     // instead of ending the launcher without a word.
@@ -97,6 +112,13 @@ void LauncherApp::ParseArguments() {
     for (int i = 0; i < argc; ++i)
         toolkitArguments.push_back(argv[i].utf8_string());
     options = startup.Arguments(toolkitArguments);
+}
+
+bool LauncherApp::Initialize(int& argc, wxChar** argv) {
+    if (wxApp::Initialize(argc, argv))
+        return true;
+    std::fprintf(stderr, "%s\n", NoDisplayText(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")).c_str());
+    return false;
 }
 
 bool LauncherApp::OnInit() {

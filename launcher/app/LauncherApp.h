@@ -50,6 +50,10 @@ public:
     LauncherApp();
     ~LauncherApp() override;
 
+    // The toolkit's start; when it cannot open the display, says so on the
+    // standard error (the UI library's own word is silenced with its logging)
+    // and the launcher ends with 255.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
@@ -61,6 +65,9 @@ public:
 
     // The name of the UI library's configuration for an instance slot.
     static std::string ConfigName(int32_t slot);
+    // The line for a display that could not be opened, naming what the
+    // environment asked for (either value may be null: not set).
+    static std::string NoDisplayText(const char* display, const char* waylandDisplay);
     // The text of the fatal error of a launcher whose loading window cannot be
     // made (its skin is missing or broken): without the window the launch would
     // never run.

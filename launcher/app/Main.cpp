@@ -1,4 +1,5 @@
 #include "launcher/app/LauncherApp.h"
+#include "launcher/app/ProgramInfo.h"
 #include "libs/platform/GlProbeChild.h"
 #include "libs/platform/StandardStreams.h"
 
@@ -8,9 +9,11 @@ wxIMPLEMENT_APP_NO_MAIN(LauncherApp);
 
 int main(int argc, char** argv) {
     OpenMissingStandardStreams();
-    // The graphics check's probe child: answered before the toolkit or any
-    // part of the launcher starts.
+    // Answered before the toolkit or any part of the launcher starts: the
+    // graphics check's probe child, and "--help" or "--version" alone.
     if (GlProbeChild::Requested(argc, argv))
         return GlProbeChild::Answer();
+    if (const ProgramInfo::Request request = ProgramInfo::Requested(argc, argv); request != ProgramInfo::Request::None)
+        return ProgramInfo::Answer(request);
     return wxEntry(argc, argv);
 }
