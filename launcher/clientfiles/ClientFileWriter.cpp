@@ -8,6 +8,7 @@
 #include "libs/platform/ByteLock.h"
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/FileMapping.h"
+#include "libs/platform/FilePermissions.h"
 
 namespace kv {
 
@@ -42,8 +43,17 @@ ClientFileSaveResult ClientFileWriter::Open(const std::string& path, bool execut
     }
     if (lockHold < 0)
         return Failure(FatalCode::CreateFile, EBUSY);
-    if (!SetDescriptorPermissions(file->Descriptor(), executable ? kExecutableMode : kPlainMode))
-        return Failure(FatalCode::CreateFile, errno);
+    return GiveMode(executable);
+}
+
+// Some file systems fix every file's mode themselves and refuse a change
+// (vfat and exFAT give EPERM): the mode is then whatever they give. Only the
+// client program needs something of it, that it can be run.
+ClientFileSaveResult ClientFileWriter::GiveMode(bool executable) {
+    const bool changed = SetDescriptorPermissions(file->Descriptor(), executable ? kExecutableMode : kPlainMode);
+    const int refusal = changed ? EPERM : errno;
+    if (executable && !ExecutableByCaller(file->Descriptor()))
+        return Failure(FatalCode::CreateFile, refusal);
     return {};
 }
 

@@ -29,7 +29,9 @@ public:
     ClientFileWriter(const ClientFileWriter&) = delete;
     ClientFileWriter& operator=(const ClientFileWriter&) = delete;
 
-    // Creates the temporary file next to path, 0755 when executable, else 0644.
+    // Creates the temporary file next to path, 0755 when executable, else 0644
+    // where the file system lets the mode change; the client program
+    // (executable) fails with CreateFile when it cannot be run as it is.
     ClientFileSaveResult Open(const std::string& path, bool executable);
     ClientFileSaveResult Write(const uint8_t* data, size_t size);
 
@@ -51,6 +53,7 @@ public:
     void Discard();
 
 private:
+    ClientFileSaveResult GiveMode(bool executable);
     void ReleaseLock();
 
     std::unique_ptr<TempFile> file;

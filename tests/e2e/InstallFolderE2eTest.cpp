@@ -1,0 +1,151 @@
+// The install folder on the file systems players install games to: the real
+// launcher, with its install folder made to behave like vfat, exFAT or a
+// network folder by the folder shim (LD_PRELOAD), and files packed and named
+// as a maker's packer may do.
+#include "E2eGame.h"
+#include "support/CaseName.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+// The install folder is a level below the launcher's own folder, as a drive
+// mounted there would be: the instance lock stays on the folder above.
+constexpr const char* kVariant = "usb";
+// Requests of a launch that fails: the other files may or may not have been asked for.
+constexpr size_t kAnyCount = SIZE_MAX;
+
+std::string ShimLibrary() {
+    return std::string(KV_BUILD_DIR) + "/tests/libkv-folder-shim.so";
+}
+
+struct FolderCase {
+    const char* name;
+    std::map<std::string, std::string> shim;  // the folder shim's settings; none: no shim
+    std::vector<std::string> serverFlags;
+    std::map<std::string, mode_t> installedBefore;  // served files in place before the start, with their modes
+    int status;
+    std::string textStart;  // of the fatal box; empty: none
+    size_t requests;        // client-file requests, or kAnyCount
+};
+
+class InstallFolderE2eTest : public ::testing::TestWithParam<FolderCase> {
+protected:
+    std::string Folder() const { return game.InstallFolder() + "/" + kVariant; }
+    std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+    void PutInstalled(const std::string& name, const std::string& bytes, mode_t mode) {
+        ASSERT_TRUE(WriteWholeFile(Path(name), bytes));
+        ASSERT_EQ(chmod(Path(name).c_str(), mode), 0);
+    }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string Installed(const std::string& name) const {
+        std::string bytes;
+        ReadWholeFile(Path(name), bytes);
+        return bytes;
+    }
+
+    std::map<std::string, std::string> Environment(const std::map<std::string, std::string>& shim) const {
+        if (shim.empty())
+            return {};
+        std::map<std::string, std::string> environment = shim;
+        environment["LD_PRELOAD"] = ShimLibrary();
+        environment["KV_SHIM_FOLDER"] = std::filesystem::canonical(Folder()).string();
+        return environment;
+    }
+
+    E2eGame game;
+};
+
+TEST_P(InstallFolderE2eTest, LaunchEndsAsTheFolderAllows) {
+    const FolderCase& folderCase = GetParam();
+    game.AddDocumentLine(std::string("cache_variant_suffix=") + kVariant);
+    ASSERT_TRUE(game.Serve(folderCase.serverFlags)) << game.Error();
+    ASSERT_TRUE(std::filesystem::create_directories(Folder()));
+    for (const auto& [name, mode] : folderCase.installedBefore)
+        PutInstalled(name, game.ServedBytes(name), mode);
+
+    auto launcher = game.Launch({"--configURI", game.ConfigUri()}, Environment(folderCase.shim));
+    int status = -1;
+    std::string text;
+    if (folderCase.textStart.empty()) {
+        ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
+    } else {
+        const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
+        ASSERT_TRUE(end.boxShown) << "no error box appeared";
+        ASSERT_TRUE(end.ended);
+        status = end.status;
+        text = end.text;
+    }
+
+    EXPECT_EQ(status, folderCase.status);
+    EXPECT_EQ(text.substr(0, folderCase.textStart.size()), folderCase.textStart) << text;
+    if (folderCase.requests != kAnyCount) {
+        EXPECT_EQ(game.FileRequests(), folderCase.requests);
+    }
+    if (folderCase.status == 0) {
+        // Every file in place under its name, nothing else beside them.
+        EXPECT_EQ(Names(), game.ServedNames());
+        for (const std::string& name : game.ServedNames())
+            EXPECT_TRUE(Installed(name) == game.ServedBytes(name)) << name;
+        EXPECT_EQ(access(Path(E2eGame::kBinaryName).c_str(), X_OK), 0);
+        EXPECT_FALSE(game.ClientRecord().empty()) << "the client did not run";
+    } else {
+        for (const std::string& name : Names())
+            EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
+        EXPECT_TRUE(game.ClientRecord().empty()) << "the client must not start";
+    }
+}
+
+const std::string kSaveError = E2eTexts::kSaveError;
+
+const FolderCase kFolderCases[] = {
+    // vfat and exFAT with their default masks: every file is 0755 and a mode
+    // change is refused; nothing needs one.
+    {"mode fixed, every file executable", {{"KV_SHIM_FILE_MODE", "755"}}, {}, {}, 0, "", 3},
+    // Masks that leave no file executable: the program cannot be run, which
+    // is said before its transfer ends.
+    {"mode fixed, no file executable",
+     {{"KV_SHIM_FILE_MODE", "644"}},
+     {},
+     {},
+     9,
+     kSaveError + " (9)\n\nOperation not permitted",
+     kAnyCount},
+    // A program kept from an earlier run that the owner may run already.
+    {"mode fixed, kept program runnable", {{"KV_SHIM_FILE_MODE", "744"}}, {}, {{E2eGame::kBinaryName, 0744}}, 0, "", 2},
+    {"mode fixed, kept program not runnable",
+     {{"KV_SHIM_FILE_MODE", "644"}},
+     {},
+     {{E2eGame::kBinaryName, 0644}},
+     10,
+     kSaveError + " (10)\n\nOperation not permitted",
+     kAnyCount},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstallFolderE2eTest, ::testing::ValuesIn(kFolderCases), CaseName());
+
+}  // namespace
+
+}  // namespace kv
