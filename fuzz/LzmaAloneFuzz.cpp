@@ -1,7 +1,9 @@
 // LZMA-alone bodies come from the download server and arrive in pieces of any
 // size: any bytes, however split, must expand or be refused, never crash, read
 // outside the input or produce more than the header states; expanded in place,
-// never write outside the room the output space gave.
+// never write outside the room the output space gave nor fail for memory,
+// whatever dictionary the header states; with a window of the decoder's own,
+// always give its room in the window budget back.
 #include "libs/lzma/LzmaStreamDecoder.h"
 
 #include <algorithm>
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool inPlace = (data[0] & 0x80) != 0;
     BoundedSpace space(1 + (data[0] % 7) * 4096);
     uint64_t produced = 0;
+    // Windows of up to 64 MiB, as the strongest common presets ask for.
+    static LzmaWindowBudget budget(64u << 20);
     const LzmaStreamDecoder* watched = nullptr;
     LzmaStreamDecoder decoder(
         [&](const uint8_t* run, size_t count) {
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             produced += count;
             return true;
         },
-        inPlace ? &space : nullptr);
+        inPlace ? &space : nullptr, budget);
     watched = &decoder;
     bool ok = true;
     for (size_t at = 1; ok && at < size; at += piece)
@@ -64,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoder.HeaderRead() && produced > decoder.StatedSize())
         __builtin_trap();
     if (!ok && decoder.Produced() > 0 && decoder.Error() == 0 && !decoder.OutputRefused())
+        __builtin_trap();
+    if (decoder.InPlace() && decoder.Error() == kLzmaMemoryError)
+        __builtin_trap();
+    if (budget.Held() != 0)
         __builtin_trap();
     return 0;
 }

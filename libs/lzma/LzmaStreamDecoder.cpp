@@ -36,14 +36,19 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
 }  // namespace
 
 struct LzmaStreamDecoder::Sdk {
-    Sdk() { LzmaDec_Construct(&state); }
-    ~Sdk() { LzmaDec_FreeProbs(&state, &lzmaAllocator); }
+    explicit Sdk(LzmaWindowBudget& budget) : budget(budget) { LzmaDec_Construct(&state); }
+    ~Sdk() {
+        LzmaDec_FreeProbs(&state, &lzmaAllocator);
+        window.reset();
+        budget.Give(windowSize);
+    }
     Sdk(const Sdk&) = delete;
     Sdk& operator=(const Sdk&) = delete;
 
+    LzmaWindowBudget& budget;
     CLzmaDec state;
     std::unique_ptr<uint8_t[]> window;
-    size_t windowSize = 0;
+    size_t windowSize = 0;  // of the budget
     size_t tableBytes = 0;
 };
 
@@ -56,8 +61,8 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
     return true;
 }
 
-LzmaStreamDecoder::LzmaStreamDecoder(Output output, LzmaOutputSpace* space)
-    : output(std::move(output)), space(space) {}
+LzmaStreamDecoder::LzmaStreamDecoder(Output output, LzmaOutputSpace* space, LzmaWindowBudget& budget)
+    : output(std::move(output)), space(space), budget(budget) {}
 
 LzmaStreamDecoder::~LzmaStreamDecoder() = default;
 
@@ -111,13 +116,11 @@ bool LzmaStreamDecoder::Start() {
     const SRes propertiesResult = LzmaProps_Decode(&properties, header.properties, kLzmaPropertiesSize);
     if (propertiesResult != SZ_OK)
         return Fail(propertiesResult);
-    if (header.dictionarySize > kLzmaLargestDictionary)
-        return Fail(kLzmaDictionaryTooLarge);
     if (header.unpackedSize == kLzmaSizeNotStated)
         return Fail(kLzmaOk);  // such streams are not supported
     if (header.unpackedSize > kLzmaLargestUnpackedSize)
         return Fail(kLzmaMemoryError);
-    sdk = std::make_unique<Sdk>();
+    sdk = std::make_unique<Sdk>(budget);
     const SRes tablesResult = LzmaDec_AllocateProbs(&sdk->state, header.properties, kLzmaPropertiesSize,
                                                     &lzmaAllocator);
     if (tablesResult != SZ_OK)
@@ -143,8 +146,10 @@ bool LzmaStreamDecoder::Start() {
 bool LzmaStreamDecoder::UseWindow() {
     // A window that never wraps needs no more than the whole output: every
     // distance the decoder accepts then lies inside it.
-    const uint64_t wanted = std::max(header.dictionarySize, kSmallestWindow);
-    sdk->windowSize = static_cast<size_t>(std::min(wanted, header.unpackedSize));
+    const uint64_t wanted = std::min<uint64_t>(std::max(header.dictionarySize, kSmallestWindow), header.unpackedSize);
+    if (!budget.Take(wanted))
+        return Fail(kLzmaMemoryError);
+    sdk->windowSize = static_cast<size_t>(wanted);
     sdk->window.reset(new (std::nothrow) uint8_t[sdk->windowSize]);
     if (!sdk->window)
         return Fail(kLzmaMemoryError);

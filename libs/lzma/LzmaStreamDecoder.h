@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "libs/lzma/LzmaOutputSpace.h"
+#include "libs/lzma/LzmaWindowBudget.h"
 
 namespace kv {
 
@@ -18,9 +19,6 @@ inline constexpr int kLzmaMemoryError = 2;
 inline constexpr int kLzmaUnsupported = 4;
 inline constexpr int kLzmaInputEnded = 6;
 inline constexpr int kLzmaFailure = 11;
-// Not one of the SDK's: the header asks for a larger dictionary than any
-// stream of ours may use (kLzmaLargestDictionary).
-inline constexpr int kLzmaDictionaryTooLarge = 100;
 
 // The LZMA-alone header: properties byte (lc, lp, pb), dictionary size (32-bit
 // little-endian), unpacked size (64-bit little-endian, all ones when not stated).
@@ -29,9 +27,6 @@ constexpr size_t kLzmaAloneHeaderSize = 13;
 constexpr uint64_t kLzmaSizeNotStated = UINT64_MAX;
 // The format's sizes are 32-bit: no file states more.
 constexpr uint64_t kLzmaLargestUnpackedSize = UINT32_MAX;
-// The largest dictionary the common encoders' strongest settings use; each
-// transfer holds its dictionary while it runs, so this bounds its memory.
-constexpr uint32_t kLzmaLargestDictionary = 64u << 20;
 
 struct LzmaAloneHeader {
     uint8_t properties[kLzmaPropertiesSize];
@@ -43,15 +38,16 @@ struct LzmaAloneHeader {
 bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& header);
 
 // Expands an LZMA-alone stream handed over in pieces of any size, as they
-// arrive, and passes each newly expanded run to an output callback. Memory is
-// the decoder's tables plus a window of the header's dictionary size (never
-// more than the stated size), whatever the file's size; with an output space
-// that takes the output in place, the window is the output itself and the
-// decoder holds its tables alone.
+// arrive, and passes each newly expanded run to an output callback. With an
+// output space that takes the output in place, the window is the output
+// itself and the decoder holds its tables alone, whatever dictionary size the
+// header states. Otherwise memory is the tables plus a window of the header's
+// dictionary size (never more than the stated size), whatever the file's
+// size, taken from a window budget: it waits for room there, and a window
+// larger than the whole budget is refused (kLzmaMemoryError).
 //
 // The header comes from outside, so it is checked before anything is
-// allocated: bad properties (kLzmaUnsupported), a dictionary above
-// kLzmaLargestDictionary (kLzmaDictionaryTooLarge), a size that is not stated
+// allocated: bad properties (kLzmaUnsupported), a size that is not stated
 // (error 0: such streams are not supported), a size above the format's 32 bits
 // (kLzmaMemoryError). Output stops at the stated size; input after it is
 // ignored. A stream that ends early (cut, or an end mark before the stated
@@ -64,8 +60,9 @@ public:
     // error 0 and OutputRefused set).
     using Output = std::function<bool(const uint8_t* data, size_t size)>;
 
-    // space, when given, must outlive the decoder.
-    explicit LzmaStreamDecoder(Output output, LzmaOutputSpace* space = nullptr);
+    // space, when given, and budget must outlive the decoder.
+    explicit LzmaStreamDecoder(Output output, LzmaOutputSpace* space = nullptr,
+                               LzmaWindowBudget& budget = LzmaWindowBudget::Process());
     ~LzmaStreamDecoder();
     LzmaStreamDecoder(const LzmaStreamDecoder&) = delete;
     LzmaStreamDecoder& operator=(const LzmaStreamDecoder&) = delete;
@@ -101,6 +98,7 @@ private:
 
     Output output;
     LzmaOutputSpace* space;
+    LzmaWindowBudget& budget;
     std::unique_ptr<Sdk> sdk;
     uint8_t headerBytes[kLzmaAloneHeaderSize] = {};
     size_t headerFill = 0;

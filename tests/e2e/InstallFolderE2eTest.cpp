@@ -142,6 +142,8 @@ const FolderCase kFolderCases[] = {
      10,
      kSaveError + " (10)\n\nOperation not permitted",
      kAnyCount},
+    // Packed with a 128 MiB dictionary: expanded in place, with no window.
+    {"dictionary of 128 MiB", {}, {"--lzma-dictionary", "134217728"}, {}, 0, "", 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, InstallFolderE2eTest, ::testing::ValuesIn(kFolderCases), CaseName());

@@ -136,6 +136,10 @@ MakerSite::Resource MakerSite::ClientFile(const httplib::Request& request, bool 
         resource.body = ErrorPage(404);
         return resource;
     }
+    if (faulty && options.lzmaDictionary >= 0 && resource.body.size() > 5) {
+        for (int i = 0; i < 4; ++i)
+            resource.body[1 + i] = static_cast<char>(options.lzmaDictionary >> (8 * i));
+    }
     resource.contentType = "application/octet-stream";
     return resource;
 }

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -112,6 +113,8 @@ const char* ServerUsage() {
            "  --lzma-fault KIND     spoil a client file's body: corrupt, unstated-size,\n"
            "                        huge-size, bad-properties, short-stream or\n"
            "                        huge-dictionary\n"
+           "  --lzma-dictionary N   state N bytes as the dictionary size in the header of\n"
+           "                        a client file's body (the stream stays as packed)\n"
            "  --wrong-digest NAME   sign a wrong digest for client file NAME (every request)\n"
            "  --help                this text\n";
 }
@@ -175,6 +178,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         {"--binary-name", text(options.binaryName)},
         {"--codebase", text(options.codebase)},
         {"--lzma-fault", text(options.lzmaFault)},
+        {"--lzma-dictionary", number(options.lzmaDictionary, 0, UINT32_MAX)},
         {"--wrong-digest", text(options.wrongDigest)},
         {"--xz-preset", number(options.xzPreset, 0, 9)},
     };
@@ -216,9 +220,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& options, std::stri
         error = "unknown --lzma-fault \"" + options.lzmaFault + "\"";
         return false;
     }
-    if (options.clientFilesDir.empty() &&
-        (!options.lzmaFault.empty() || !options.wrongDigest.empty() || options.xzPreset >= 0)) {
-        error = "--lzma-fault, --wrong-digest and --xz-preset need --client-files";
+    if (options.clientFilesDir.empty() && (!options.lzmaFault.empty() || options.lzmaDictionary >= 0 ||
+                                           !options.wrongDigest.empty() || options.xzPreset >= 0)) {
+        error = "--lzma-fault, --lzma-dictionary, --wrong-digest and --xz-preset need --client-files";
         return false;
     }
     if (options.signingKey.empty())

@@ -28,6 +28,7 @@ struct ServerOptions {
     std::string binaryName;            // "binary_name" of the document
     std::string codebase = "{http}/";  // "codebase" of the document; {http}, {https} as below
     std::string lzmaFault;             // spoils the LZMA-alone body of the faulty requests
+    long lzmaDictionary = -1;          // the dictionary size their headers state; -1: the packer's
     std::string wrongDigest;           // a file whose signed digest is made from other bytes
     int xzPreset = -1;                 // 0-9: pack with `xz --format=lzma -N`, as a game's files are; -1: our encoder
 

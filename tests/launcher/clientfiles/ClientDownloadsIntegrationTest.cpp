@@ -7,7 +7,6 @@
 #include "libs/files/FileSystem.h"
 #include "libs/hash/Whirlpool.h"
 #include "libs/http/HttpRequest.h"
-#include "libs/lzma/LzmaStreamDecoder.h"
 
 #include "DevSigningKey.h"
 #include "ClientFilesRecord.h"
@@ -162,6 +161,32 @@ TEST_P(ClientDownloadsXzTest, FilesPackedByXzArrive) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, ClientDownloadsXzTest, ::testing::Values(0, 6, 9));
 
+// Expanded in place, a file arrives whatever dictionary size its header
+// states, up to the largest the format can: no window is allocated for it.
+struct StatedDictionary {
+    const char* name;
+    std::vector<std::string> flags;
+};
+
+class ClientDownloadsDictionaryTest : public ClientDownloadsTest,
+                                      public ::testing::WithParamInterface<StatedDictionary> {};
+
+TEST_P(ClientDownloadsDictionaryTest, FileArrivesWhateverDictionaryItsHeaderStates) {
+    StartServer(GetParam().flags);
+    RunDownloads(record);
+    EXPECT_TRUE(record.fatalErrors.Errors().empty());
+    EXPECT_EQ(record.ReadyCalls(), 1);
+    ExpectInstalledAsServed();
+}
+
+const StatedDictionary kStatedDictionaries[] = {
+    {"128 MiB", {"--lzma-dictionary", "134217728"}},
+    {"4 GiB", {"--lzma-fault", "huge-dictionary"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dictionaries, ClientDownloadsDictionaryTest, ::testing::ValuesIn(kStatedDictionaries),
+                         CaseName());
+
 // A matching copy is neither requested nor touched; a corrupted one is fetched
 // again; the program regains a lost execute bit.
 TEST_F(ClientDownloadsTest, KeepsMatchingFilesAndReplacesCorruptOnes) {
@@ -267,11 +292,6 @@ const FaultCase kFaults[] = {
      "err_save_file",
      14,
      0},
-    {"DictionaryBeyondTheLargest",
-     {"--fault-match", "data.pak", "--lzma-fault", "huge-dictionary"},
-     "err_save_file",
-     8,
-     kLzmaDictionaryTooLarge},
     {"WrongDigest", {"--wrong-digest", "data.pak"}, "err_save_file", 14, 0},
     {"CodebaseElsewhere", {"--codebase", "http://corvell.example/"}, "err_save_file", 13, 0},
     // The codebase rule holds over redirects: one to the server's own address,
@@ -283,8 +303,7 @@ const FaultCase kFaults[] = {
      302},
 };
 
-INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults), CaseName());
 
 // A stop while a transfer hangs ends every job soon, without an error (the
 // launch's own stop reaches the jobs the same way: see LaunchClientFilesIntegrationTest).

@@ -131,7 +131,7 @@ TEST(ClientFileStreamTest, LargestDictionaryAddsNoAnonymousMemory) {
     ASSERT_GT(packed.size(), 13u);
     LzmaAloneHeader header{};
     ASSERT_TRUE(ReadLzmaAloneHeader(packed.data(), packed.size(), header));
-    ASSERT_EQ(header.dictionarySize, kLzmaLargestDictionary);
+    ASSERT_EQ(header.dictionarySize, 64u << 20);
     SetStatedSize(packed, size);
     const Bytes zeros(size, 0);
     const Bytes wanted = Digest(zeros);

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -102,9 +105,10 @@ TEST(LzmaStreamDecoderTest, RefusedHeaders) {
     auto badProperties = good;
     badProperties[0] = 225;
     cases.push_back({"bad properties", badProperties, kLzmaUnsupported});
-    auto bigDictionary = good;
-    SetLittleEndian(bigDictionary, 1, 4, uint64_t{kLzmaLargestDictionary} + 1);
-    cases.push_back({"dictionary one byte above the largest", bigDictionary, kLzmaDictionaryTooLarge});
+    auto windowBeyondTheBudget = good;
+    SetLittleEndian(windowBeyondTheBudget, 1, 4, UINT32_MAX);
+    SetLittleEndian(windowBeyondTheBudget, 5, 8, LzmaWindowBudget::kProcessBytes + 1);
+    cases.push_back({"window beyond the whole budget", windowBeyondTheBudget, kLzmaMemoryError});
     auto unstated = good;
     SetLittleEndian(unstated, 5, 8, kLzmaSizeNotStated);
     cases.push_back({"size not stated", unstated, kLzmaOk});
@@ -196,11 +200,12 @@ TEST(LzmaStreamDecoderTest, ShortStreamsYieldFewerBytes) {
     EXPECT_TRUE(nothing.output.empty());
 }
 
-// The largest dictionary and the largest size are still accepted.
+// The dictionary of the strongest common presets and the largest size are
+// still accepted with a window of the decoder's own.
 TEST(LzmaStreamDecoderTest, LargestDictionaryAndSizeAreAccepted) {
     const auto data = SampleData(50000);
     auto packed = Pack(data);
-    SetLittleEndian(packed, 1, 4, kLzmaLargestDictionary);
+    SetLittleEndian(packed, 1, 4, 64u << 20);
     SetLittleEndian(packed, 5, 8, kLzmaLargestUnpackedSize);
     const Outcome outcome = Stream(packed, 1000);
     ASSERT_TRUE(outcome.ok);
@@ -356,6 +361,74 @@ TEST(LzmaStreamDecoderTest, OutputSpaceCases) {
         EXPECT_EQ(outcome.refused, !c.ok && c.inPlace);
         EXPECT_EQ(space.opened, c.opened);
     }
+}
+
+// In place every dictionary size the format can state is taken, the largest
+// too: the decoder allocates no window whatever the header says.
+TEST(LzmaStreamDecoderTest, InPlaceAnyDictionarySizeIsTaken) {
+    const auto data = SampleData(3 << 20);
+    for (const uint32_t dictionary : {128u << 20, UINT32_MAX}) {
+        SCOPED_TRACE(dictionary);
+        auto packed = Pack(data);
+        SetLittleEndian(packed, 1, 4, dictionary);
+        VectorSpace space(false, 1u << 20);
+        const InPlaceOutcome outcome = StreamInPlace(packed, 65536, space);
+        ASSERT_TRUE(outcome.ok);
+        EXPECT_TRUE(outcome.inPlace);
+        EXPECT_TRUE(space.bytes == data);
+        EXPECT_LE(outcome.mostMemoryHeld, 64u << 10);
+    }
+}
+
+// Streams keeping windows of their own share one budget: a window larger than
+// all of it is refused with the memory error, and one that does not fit
+// beside another's waits until that one's stream has ended.
+TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
+    LzmaWindowBudget budget(1152u << 10);
+    const auto data = SampleData(1280u << 10);
+    auto tooLarge = Pack(data);
+    SetLittleEndian(tooLarge, 1, 4, 4u << 20);  // a window of the whole file
+    LzmaStreamDecoder refused([](const uint8_t*, size_t) { return true; }, nullptr, budget);
+    EXPECT_FALSE(refused.Feed(tooLarge.data(), tooLarge.size()));
+    EXPECT_EQ(refused.Error(), kLzmaMemoryError);
+    EXPECT_EQ(refused.Produced(), 0u);
+    EXPECT_EQ(budget.Held(), 0u);
+
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 1, 4, 1u << 20);  // each takes 1 MiB: two do not fit
+    std::vector<uint8_t> first, second;
+    LzmaStreamDecoder holder(
+        [&first](const uint8_t* run, size_t size) {
+            first.insert(first.end(), run, run + size);
+            return true;
+        },
+        nullptr, budget);
+    const size_t half = packed.size() / 2;
+    ASSERT_TRUE(holder.Feed(packed.data(), half));
+    EXPECT_EQ(budget.Held(), 1u << 20);
+    std::atomic<bool> secondDone{false};
+    std::thread waiter([&] {
+        LzmaStreamDecoder decoder(
+            [&second](const uint8_t* run, size_t size) {
+                second.insert(second.end(), run, run + size);
+                return true;
+            },
+            nullptr, budget);
+        EXPECT_TRUE(decoder.Feed(packed.data(), packed.size()));
+        EXPECT_TRUE(decoder.Finish());
+        secondDone = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (budget.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(budget.Waiting(), 1u) << "the second window did not wait for room";
+    EXPECT_FALSE(secondDone);
+    ASSERT_TRUE(holder.Feed(packed.data() + half, packed.size() - half));
+    ASSERT_TRUE(holder.Finish());
+    waiter.join();
+    EXPECT_TRUE(first == data);
+    EXPECT_TRUE(second == data);
+    EXPECT_EQ(budget.Held(), 0u);
 }
 
 // A stream that states more than it holds ends in place with what it holds.
