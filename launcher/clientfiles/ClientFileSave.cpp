@@ -29,6 +29,13 @@ std::string_view TemporaryStem(std::string_view fileName) {
     return fileName.substr(0, cut);
 }
 
+// The client files of one folder: their names, and the stems their temporary
+// names begin with.
+struct FolderNames {
+    std::set<std::string, std::less<>> listed;
+    std::set<std::string, std::less<>> stems;
+};
+
 }  // namespace
 
 std::string ClientFileTemporaryPattern(const std::string& path) {
@@ -64,26 +71,28 @@ bool IsClientFileTemporaryName(std::string_view entryName, std::string_view file
 
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames) {
     // One read per folder that holds client files, however many they are.
-    std::map<std::string, std::set<std::string, std::less<>>> namesByFolder;
+    std::map<std::string, FolderNames> namesByFolder;
     for (const std::string& name : fileNames) {
         if (!IsSafeClientFileName(name))
             continue;
         const size_t slash = name.rfind('/');
+        FolderNames& names = namesByFolder[slash == std::string::npos ? std::string() : name.substr(0, slash)];
+        const std::string_view file = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+        names.listed.insert(std::string(file));
         // Kept by the stem their temporary names begin with.
-        if (slash == std::string::npos)
-            namesByFolder[""].insert(std::string(TemporaryStem(name)));
-        else
-            namesByFolder[name.substr(0, slash)].insert(
-                std::string(TemporaryStem(std::string_view(name).substr(slash + 1))));
+        names.stems.insert(std::string(TemporaryStem(file)));
     }
     size_t removed = 0;
     for (const auto& folderNames : namesByFolder) {
-        const auto& stems = folderNames.second;  // named: clang 14 cannot capture a structured binding
+        const FolderNames& names = folderNames.second;  // named: clang 14 cannot capture a structured binding
         removed += RemoveUnlockedFilesMatching(
             installFolder, folderNames.first,
-            [&stems](std::string_view entry) {
+            [&names](std::string_view entry) {
+                // A client file may itself have a name of the temporary form.
+                if (names.listed.contains(entry))
+                    return false;
                 const size_t mark = entry.rfind(kTemporaryMark);
-                return mark != std::string_view::npos && stems.contains(entry.substr(0, mark)) &&
+                return mark != std::string_view::npos && names.stems.contains(entry.substr(0, mark)) &&
                        IsUniqueNameSuffix(entry.substr(mark + kTemporaryMark.size()));
             },
             kClientFileLockByte);

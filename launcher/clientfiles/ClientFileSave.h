@@ -41,10 +41,11 @@ bool IsClientFileTemporaryName(std::string_view entryName, std::string_view file
 
 // Removes what saves cut short by a crash or a kill left behind: in the folder
 // of each client file (the install folder or a folder below it, never reached
-// through a link), the temporary files of that file's name. Nothing else is
-// touched, so the player's and the client's own files stay, and neither is a
-// temporary file that a writer holds locked (another launcher on the same
-// folder still saving it). Gives how many files went.
+// through a link), the temporary files of that file's name, made by this
+// user. Nothing else is touched, so the player's and the client's own files
+// stay, a client file whose name has the temporary form too, and a temporary
+// file that a writer holds locked (another launcher on the same folder still
+// saving it). Gives how many files went.
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames);
 
 }  // namespace kv

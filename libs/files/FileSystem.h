@@ -59,8 +59,8 @@ std::string NearestExistingPath(const std::string& path);
 size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder,
                            const std::function<bool(std::string_view)>& matches);
 // The same, sparing every file whose byte at lockOffset another open file
-// description holds locked: a writer, of this process or another, still at
-// work on it.
+// description holds locked (a writer, of this process or another, still at
+// work on it) and every file of another user.
 size_t RemoveUnlockedFilesMatching(const std::string& folder, std::string_view subfolder,
                                    const std::function<bool(std::string_view)>& matches, int64_t lockOffset);
 

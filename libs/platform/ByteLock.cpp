@@ -50,7 +50,8 @@ bool ByteLockedByOther(int descriptor, off_t offset) {
 int HoldByteLock(int descriptor, const std::string& path, off_t offset) {
     if (!TryLockByte(descriptor, offset))
         return -1;
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(descriptor, &held) != 0 || lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
         held.st_ino != named.st_ino) {
         UnlockByte(descriptor, offset);
@@ -64,8 +65,8 @@ bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t off
     if (file < 0)
         return false;
     struct stat info {};
-    const bool removed = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && TryLockByte(file, offset) &&
-                         unlinkat(folderDescriptor, name.c_str(), 0) == 0;
+    const bool removed = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+                         TryLockByte(file, offset) && unlinkat(folderDescriptor, name.c_str(), 0) == 0;
     close(file);
     return removed;
 }

@@ -29,7 +29,8 @@ int HoldByteLock(int descriptor, const std::string& path, off_t offset);
 // Removes the regular file name in the folder open at folderDescriptor unless
 // another description holds its byte at offset: the file is locked first, so
 // a writer that holds it, or takes it while this runs, keeps its file. Links
-// are not followed. True when the file went.
+// are not followed, and a file of another user (which this process cannot
+// have made) is left. True when the file went.
 bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t offset);
 
 }  // namespace kv

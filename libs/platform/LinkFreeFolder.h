@@ -31,7 +31,8 @@ public:
     // Removes the entry called name when it is a regular file (not a link).
     bool RemoveRegularFile(std::string_view name);
     // The same, unless another open file description holds the write lock of
-    // the file's byte at lockOffset (a writer still at work on it).
+    // the file's byte at lockOffset (a writer still at work on it) or the
+    // file is another user's.
     bool RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset);
 
 private:

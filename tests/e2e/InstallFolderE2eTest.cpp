@@ -34,12 +34,13 @@ std::string ShimLibrary() {
 
 struct FolderCase {
     const char* name;
-    std::map<std::string, std::string> shim;  // the folder shim's settings; none: no shim
-    std::vector<std::string> serverFlags;
-    std::map<std::string, mode_t> installedBefore;  // served files in place before the start, with their modes
-    int status;
-    std::string textStart;  // of the fatal box; empty: none
-    size_t requests;        // client-file requests, or kAnyCount
+    std::map<std::string, std::string> shim{};  // the folder shim's settings; none: no shim
+    std::vector<std::string> serverFlags{};
+    std::vector<std::string> alsoServed{};            // client files besides the game's own
+    std::map<std::string, mode_t> installedBefore{};  // served files in place before the start, with their modes
+    int status = 0;
+    std::string textStart{};      // of the fatal box; empty: none
+    size_t requests = kAnyCount;  // client-file requests
 };
 
 class InstallFolderE2eTest : public ::testing::TestWithParam<FolderCase> {
@@ -81,6 +82,8 @@ protected:
 TEST_P(InstallFolderE2eTest, LaunchEndsAsTheFolderAllows) {
     const FolderCase& folderCase = GetParam();
     game.AddDocumentLine(std::string("cache_variant_suffix=") + kVariant);
+    for (const std::string& name : folderCase.alsoServed)
+        game.PutFile(name, "served as " + name);
     ASSERT_TRUE(game.Serve(folderCase.serverFlags)) << game.Error();
     ASSERT_TRUE(std::filesystem::create_directories(Folder()));
     for (const auto& [name, mode] : folderCase.installedBefore)
@@ -123,27 +126,31 @@ const std::string kSaveError = E2eTexts::kSaveError;
 const FolderCase kFolderCases[] = {
     // vfat and exFAT with their default masks: every file is 0755 and a mode
     // change is refused; nothing needs one.
-    {"mode fixed, every file executable", {{"KV_SHIM_FILE_MODE", "755"}}, {}, {}, 0, "", 3},
+    {.name = "mode fixed, every file executable", .shim = {{"KV_SHIM_FILE_MODE", "755"}}, .requests = 3},
     // Masks that leave no file executable: the program cannot be run, which
     // is said before its transfer ends.
-    {"mode fixed, no file executable",
-     {{"KV_SHIM_FILE_MODE", "644"}},
-     {},
-     {},
-     9,
-     kSaveError + " (9)\n\nOperation not permitted",
-     kAnyCount},
+    {.name = "mode fixed, no file executable",
+     .shim = {{"KV_SHIM_FILE_MODE", "644"}},
+     .status = 9,
+     .textStart = kSaveError + " (9)\n\nOperation not permitted"},
     // A program kept from an earlier run that the owner may run already.
-    {"mode fixed, kept program runnable", {{"KV_SHIM_FILE_MODE", "744"}}, {}, {{E2eGame::kBinaryName, 0744}}, 0, "", 2},
-    {"mode fixed, kept program not runnable",
-     {{"KV_SHIM_FILE_MODE", "644"}},
-     {},
-     {{E2eGame::kBinaryName, 0644}},
-     10,
-     kSaveError + " (10)\n\nOperation not permitted",
-     kAnyCount},
+    {.name = "mode fixed, kept program runnable",
+     .shim = {{"KV_SHIM_FILE_MODE", "744"}},
+     .installedBefore = {{E2eGame::kBinaryName, 0744}},
+     .requests = 2},
+    {.name = "mode fixed, kept program not runnable",
+     .shim = {{"KV_SHIM_FILE_MODE", "644"}},
+     .installedBefore = {{E2eGame::kBinaryName, 0644}},
+     .status = 10,
+     .textStart = kSaveError + " (10)\n\nOperation not permitted"},
     // Packed with a 128 MiB dictionary: expanded in place, with no window.
-    {"dictionary of 128 MiB", {}, {"--lzma-dictionary", "134217728"}, {}, 0, "", 3},
+    {.name = "dictionary of 128 MiB", .serverFlags = {"--lzma-dictionary", "134217728"}, .requests = 3},
+    // A client file named like a temporary file of another is neither
+    // removed nor fetched again once it is in place.
+    {.name = "listed name of the temporary form",
+     .alsoServed = {"world.pak.partial-Ab12Cd"},
+     .installedBefore = {{"world.pak", 0644}, {"world.pak.partial-Ab12Cd", 0644}},
+     .requests = 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, InstallFolderE2eTest, ::testing::ValuesIn(kFolderCases), CaseName());

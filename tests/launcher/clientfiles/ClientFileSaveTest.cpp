@@ -82,6 +82,27 @@ TEST_F(LeftoverSavesTest, RemovesOnlyTemporariesOfTheClientFilesInTheirFolders) 
         EXPECT_TRUE(IsFile(path)) << path;
 }
 
+// A client file whose name has the temporary form is a client file: it stays,
+// beside the leftovers of the file whose name it begins with. So does a
+// leftover of another user, which this launcher cannot have made.
+TEST_F(LeftoverSavesTest, ListedNamesAndOtherUsersFilesStay) {
+    const std::vector<std::string> gone = {Put("data.pak.partial-Zz9Yy8"), Put("sub/a.partial-000000")};
+    const std::vector<std::string> kept = {Put("data.pak"), Put("data.pak.partial-Ab12Cd"), Put("sub/a"),
+                                           Put("sub/a.partial-Ab12Cd"), Put("sub/a.partial-Ab12Cd.partial-Qq1Ww2")};
+    const std::vector<std::string> listed = {"data.pak", "data.pak.partial-Ab12Cd", "sub/a", "sub/a.partial-Ab12Cd",
+                                             "sub/a.partial-Ab12Cd.partial-Qq1Ww2"};
+    // Root may give a file away (as CI runs); elsewhere that part is left out.
+    const std::string others = Put("data.pak.partial-Oo7Pp6");
+    const bool givenAway = chown(others.c_str(), 65534, 65534) == 0;
+
+    EXPECT_EQ(RemoveLeftoverClientFileSaves(install, listed), gone.size() + (givenAway ? 0 : 1));
+    for (const std::string& path : gone)
+        EXPECT_FALSE(PathExists(path)) << path;
+    for (const std::string& path : kept)
+        EXPECT_TRUE(IsFile(path)) << path;
+    EXPECT_EQ(IsFile(others), givenAway);
+}
+
 TEST_F(LeftoverSavesTest, NeverFollowsALink) {
     // A folder elsewhere, reached from the install folder only through links.
     const std::string elsewhere = dir / "elsewhere";
@@ -126,8 +147,8 @@ TEST_F(LeftoverSavesTest, NamesUpToTheLimitAreSavedAndTheirLeftoversKnown) {
         // The stem ends in a whole character: never in a lead byte without its rest.
         EXPECT_NE(static_cast<unsigned char>(temporary[temporary.size() - 16]) & 0xC0, 0xC0u) << "cut inside";
         const std::string bytes(70000, 'z');
-        const ClientFileSaveResult saved =
-            SaveClientFile(install + "/" + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
+        const ClientFileSaveResult saved = SaveClientFile(
+            install + "/" + name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false);
         EXPECT_TRUE(saved.Saved()) << saved.error;
         std::string read;
         EXPECT_TRUE(ReadWholeFile(install + "/" + name, read) && read == bytes);
