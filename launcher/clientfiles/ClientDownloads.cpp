@@ -55,7 +55,7 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
         return false;
     }
     // Saves of other launchers on the same folder are locked, and stay.
-    RemoveLeftoverSaves(settings.binaryCount);
+    RemoveLeftoverSaves(settings.binaryCount, settings.alone);
     if (settings.startedBySteam) {
         const std::string library = JoinPath(settings.workingFolder, kSteamLibraryName);
         if (IsFile(library))
@@ -76,11 +76,11 @@ bool ClientDownloads::Start(const ClientDownloadSettings& settings) {
     return true;
 }
 
-void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount) {
+void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount, bool alone) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < fileCount; ++i)
         names.push_back(config.DownloadName(i));
-    RemoveLeftoverClientFileSaves(installFolder, names);
+    RemoveLeftoverClientFileSaves(installFolder, names, alone);
 }
 
 void ClientDownloads::RequestStop() {

@@ -69,7 +69,8 @@ bool IsClientFileTemporaryName(std::string_view entryName, std::string_view file
            IsUniqueNameSuffix(entryName.substr(unique));
 }
 
-size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames) {
+size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames,
+                                     bool alone) {
     // One read per folder that holds client files, however many they are.
     std::map<std::string, FolderNames> namesByFolder;
     for (const std::string& name : fileNames) {
@@ -95,7 +96,7 @@ size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std
                 return mark != std::string_view::npos && names.stems.contains(entry.substr(0, mark)) &&
                        IsUniqueNameSuffix(entry.substr(mark + kTemporaryMark.size()));
             },
-            kClientFileLockByte);
+            kClientFileLockByte, alone ? LocklessFile::Remove : LocklessFile::Keep);
     }
     return removed;
 }

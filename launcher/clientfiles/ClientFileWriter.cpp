@@ -34,15 +34,25 @@ ClientFileSaveResult ClientFileWriter::Open(const std::string& path, bool execut
     Discard();
     // A cleaner that took a new file away before it was locked makes us start
     // over with another; that happens once in a blue moon, never for long.
-    for (int attempt = 0; attempt < kLockAttempts && lockHold < 0; ++attempt) {
+    ByteLockHold hold;
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         ErrorPair pair;
         file = std::make_unique<TempFile>(path, ClientFileTemporaryPattern(path), &pair);
         if (!file->IsOpen())
             return Failure(FatalCode::CreateFile, pair.code);
-        lockHold = HoldByteLock(file->Descriptor(), file->Path(), kClientFileLockByte);
+        hold = HoldByteLock(file->Descriptor(), file->Path(), kClientFileLockByte);
+        if (hold.outcome != ByteLockOutcome::Busy)
+            break;
     }
-    if (lockHold < 0)
-        return Failure(FatalCode::CreateFile, EBUSY);
+    switch (hold.outcome) {
+    case ByteLockOutcome::Locked: lockHold = hold.descriptor; break;
+    // A folder without locks is saved to all the same: launchers of other
+    // instances leave an unlocked file there alone (see
+    // RemoveLeftoverClientFileSaves).
+    case ByteLockOutcome::Unsupported: break;
+    case ByteLockOutcome::Busy: return Failure(FatalCode::CreateFile, EBUSY);
+    case ByteLockOutcome::Failed: return Failure(FatalCode::CreateFile, hold.error);
+    }
     return GiveMode(executable);
 }
 

@@ -16,7 +16,8 @@ class TempFile;
 // under the real name. Each step gives a ClientFileSaveResult; a writer not
 // committed removes its temporary file when it goes. The temporary file is
 // held locked from its creation until it is renamed or removed, so the
-// leftover cleaning of another launcher on the same folder leaves it alone.
+// leftover cleaning of another launcher on the same folder leaves it alone
+// (on a folder without locks, it is left alone while this launcher runs).
 //
 // Or in place: the file of a known largest size mapped whole, so its bytes are
 // written straight into the file's pages. Disk space is reserved ahead of the

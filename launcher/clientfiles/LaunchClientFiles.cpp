@@ -1,6 +1,7 @@
 #include "launcher/clientfiles/LaunchClientFiles.h"
 
 #include "launcher/settings/BuiltinText.h"
+#include "launcher/settings/InstanceLock.h"
 #include "launcher/settings/PreferencesView.h"
 #include "libs/platform/ExecutableFile.h"
 
@@ -24,6 +25,9 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     // Steam's library is taken from the launcher's own folder, whatever the working folder is.
     settings.workingFolder = ExecutableFolder();
     settings.folderErrorText = texts.Text(BuiltinTextId::LoadingConfiguration);
+    // On an install folder without locks only the instance lock tells whether
+    // another launcher may be saving there.
+    settings.alone = !OtherInstanceRunning();
     downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));
     if (!downloads->Start(settings))
         return std::nullopt;

@@ -186,11 +186,12 @@ size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder
 }
 
 size_t RemoveUnlockedFilesMatching(const std::string& folder, std::string_view subfolder,
-                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset) {
-    return RemoveEntriesMatching(folder, subfolder, matches,
-                                 [lockOffset](LinkFreeFolder& opened, std::string_view name) {
-                                     return opened.RemoveUnlockedRegularFile(name, static_cast<off_t>(lockOffset));
-                                 });
+                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset,
+                                   LocklessFile lockless) {
+    return RemoveEntriesMatching(
+        folder, subfolder, matches, [lockOffset, lockless](LinkFreeFolder& opened, std::string_view name) {
+            return opened.RemoveUnlockedRegularFile(name, static_cast<off_t>(lockOffset), lockless);
+        });
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "libs/files/ErrorPair.h"
+#include "libs/platform/ByteLock.h"
 
 namespace kv {
 
@@ -60,8 +61,10 @@ size_t RemoveFilesMatching(const std::string& folder, std::string_view subfolder
                            const std::function<bool(std::string_view)>& matches);
 // The same, sparing every file whose byte at lockOffset another open file
 // description holds locked (a writer, of this process or another, still at
-// work on it) and every file of another user.
+// work on it) and every file of another user; on a file system without locks,
+// lockless tells whether a file goes.
 size_t RemoveUnlockedFilesMatching(const std::string& folder, std::string_view subfolder,
-                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset);
+                                   const std::function<bool(std::string_view)>& matches, int64_t lockOffset,
+                                   LocklessFile lockless);
 
 }  // namespace kv

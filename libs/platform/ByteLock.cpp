@@ -28,11 +28,32 @@ int Control(int descriptor, int command, struct flock& lock) {
     return result;
 }
 
+// True when path still names the file open at descriptor.
+bool NamesFile(const std::string& path, int descriptor) {
+    struct stat held = {};
+    struct stat named = {};
+    return fstat(descriptor, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
-bool TryLockByte(int descriptor, off_t offset) {
+ByteLockOutcome LockByte(int descriptor, off_t offset) {
     struct flock lock = OneByte(F_WRLCK, offset);
-    return Control(descriptor, F_OFD_SETLK, lock) == 0;
+    if (Control(descriptor, F_OFD_SETLK, lock) == 0)
+        return ByteLockOutcome::Locked;
+    switch (errno) {
+    case EAGAIN:
+    case EACCES: return ByteLockOutcome::Busy;
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP: return ByteLockOutcome::Unsupported;
+    default: return ByteLockOutcome::Failed;
+    }
+}
+
+bool TryLockByte(int descriptor, off_t offset) {
+    return LockByte(descriptor, offset) == ByteLockOutcome::Locked;
 }
 
 bool UnlockByte(int descriptor, off_t offset) {
@@ -47,26 +68,35 @@ bool ByteLockedByOther(int descriptor, off_t offset) {
     return lock.l_type != F_UNLCK;
 }
 
-int HoldByteLock(int descriptor, const std::string& path, off_t offset) {
-    if (!TryLockByte(descriptor, offset))
-        return -1;
-    struct stat held {
-    }, named{};
-    if (fstat(descriptor, &held) != 0 || lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-        held.st_ino != named.st_ino) {
+ByteLockHold HoldByteLock(int descriptor, const std::string& path, off_t offset) {
+    const ByteLockOutcome outcome = LockByte(descriptor, offset);
+    if (outcome != ByteLockOutcome::Locked)
+        return {.outcome = outcome, .error = outcome == ByteLockOutcome::Busy ? 0 : errno};
+    if (!NamesFile(path, descriptor)) {
         UnlockByte(descriptor, offset);
-        return -1;
+        return {.outcome = ByteLockOutcome::Busy};
     }
-    return fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    const int keeper = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (keeper < 0) {
+        const int error = errno;
+        UnlockByte(descriptor, offset);
+        return {.outcome = ByteLockOutcome::Failed, .error = error};
+    }
+    return {.outcome = ByteLockOutcome::Locked, .descriptor = keeper};
 }
 
-bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t offset) {
+bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t offset, LocklessFile lockless) {
     const int file = openat(folderDescriptor, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (file < 0)
         return false;
-    struct stat info {};
-    const bool removed = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-                         TryLockByte(file, offset) && unlinkat(folderDescriptor, name.c_str(), 0) == 0;
+    struct stat info = {};
+    bool removable = fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+    if (removable) {
+        const ByteLockOutcome locked = LockByte(file, offset);
+        removable = locked == ByteLockOutcome::Locked ||
+                    (locked == ByteLockOutcome::Unsupported && lockless == LocklessFile::Remove);
+    }
+    const bool removed = removable && unlinkat(folderDescriptor, name.c_str(), 0) == 0;
     close(file);
     return removed;
 }

@@ -76,8 +76,8 @@ bool LinkFreeFolder::RemoveRegularFile(std::string_view name) {
            unlinkat(descriptor, entry.c_str(), 0) == 0;
 }
 
-bool LinkFreeFolder::RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset) {
-    return RemoveUnlockedFile(descriptor, std::string(name), lockOffset);
+bool LinkFreeFolder::RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset, LocklessFile lockless) {
+    return RemoveUnlockedFile(descriptor, std::string(name), lockOffset, lockless);
 }
 
 }  // namespace kv

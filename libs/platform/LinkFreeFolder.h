@@ -1,6 +1,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include "libs/platform/ByteLock.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,8 +34,8 @@ public:
     bool RemoveRegularFile(std::string_view name);
     // The same, unless another open file description holds the write lock of
     // the file's byte at lockOffset (a writer still at work on it) or the
-    // file is another user's.
-    bool RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset);
+    // file is another user's; lockless tells where the folder has no locks.
+    bool RemoveUnlockedRegularFile(std::string_view name, off_t lockOffset, LocklessFile lockless);
 
 private:
     int descriptor = -1;

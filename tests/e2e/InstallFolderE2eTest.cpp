@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -25,6 +26,8 @@ namespace {
 // The install folder is a level below the launcher's own folder, as a drive
 // mounted there would be: the instance lock stays on the folder above.
 constexpr const char* kVariant = "usb";
+// How often a launch that should end by itself is looked at for a box.
+constexpr int kBoxLookMs = 200;
 // Requests of a launch that fails: the other files may or may not have been asked for.
 constexpr size_t kAnyCount = SIZE_MAX;
 
@@ -38,6 +41,7 @@ struct FolderCase {
     std::vector<std::string> serverFlags{};
     std::vector<std::string> alsoServed{};            // client files besides the game's own
     std::map<std::string, mode_t> installedBefore{};  // served files in place before the start, with their modes
+    std::vector<std::string> leftovers{};             // what a killed launcher left, there before the start
     int status = 0;
     std::string textStart{};      // of the fatal box; empty: none
     size_t requests = kAnyCount;  // client-file requests
@@ -88,12 +92,20 @@ TEST_P(InstallFolderE2eTest, LaunchEndsAsTheFolderAllows) {
     ASSERT_TRUE(std::filesystem::create_directories(Folder()));
     for (const auto& [name, mode] : folderCase.installedBefore)
         PutInstalled(name, game.ServedBytes(name), mode);
+    for (const std::string& name : folderCase.leftovers)
+        PutInstalled(name, "half", 0644);
 
     auto launcher = game.Launch({"--configURI", game.ConfigUri()}, Environment(folderCase.shim));
     int status = -1;
     std::string text;
     if (folderCase.textStart.empty()) {
-        ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status));
+        // Ends by itself; a box would wait for an answer.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kLaunchMs);
+        bool ended = false;
+        while (!(ended = launcher->WaitForExit(kBoxLookMs, status)) && launcher->FatalText().empty() &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+        ASSERT_TRUE(ended) << "the launcher did not end: " << launcher->FatalText();
     } else {
         const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
         ASSERT_TRUE(end.boxShown) << "no error box appeared";
@@ -143,6 +155,9 @@ const FolderCase kFolderCases[] = {
      .installedBefore = {{E2eGame::kBinaryName, 0644}},
      .status = 10,
      .textStart = kSaveError + " (10)\n\nOperation not permitted"},
+    // A network folder without a lock manager: the files are saved without
+    // locks, and with no other launcher running what a killed one left goes.
+    {.name = "no locks", .shim = {{"KV_SHIM_NO_LOCKS", "1"}}, .leftovers = {"world.pak.partial-Ab12Cd"}, .requests = 3},
     // Packed with a 128 MiB dictionary: expanded in place, with no window.
     {.name = "dictionary of 128 MiB", .serverFlags = {"--lzma-dictionary", "134217728"}, .requests = 3},
     // A client file named like a temporary file of another is neither
