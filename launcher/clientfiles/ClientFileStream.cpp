@@ -1,6 +1,7 @@
 #include "launcher/clientfiles/ClientFileStream.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "libs/files/ErrorPair.h"
@@ -40,6 +41,10 @@ bool ClientFileStream::SavedOrFail(const ClientFileSaveResult& result) {
     return result.Saved() || FailOnFile(*result.code, result.error);
 }
 
+bool ClientFileStream::FailOnMappingFault(uint64_t offset) {
+    return SavedOrFail(writer.MappingFault(offset));
+}
+
 bool ClientFileStream::BeginBody(int32_t responseCode, const std::string& contentType) {
     if (responseCode < 200 || responseCode > 299 || !acceptContentType(contentType))
         return false;
@@ -56,7 +61,9 @@ bool ClientFileStream::TakeBody(const uint8_t* data, size_t size) {
         return false;
     if (decoder.Feed(data, size))
         return true;
-    if (!decoder.OutputRefused())
+    if (decoder.OutputFault())
+        FailOnMappingFault(*decoder.OutputFault());
+    else if (!decoder.OutputRefused())
         FailExpansion();
     return false;
 }
@@ -64,7 +71,7 @@ bool ClientFileStream::TakeBody(const uint8_t* data, size_t size) {
 uint8_t* ClientFileStream::Open(uint64_t size) {
     uint8_t* place = writer.Map(size);
     if (place)
-        digest.Start(place);
+        digest.Start(place, size);
     return place;
 }
 
@@ -79,7 +86,8 @@ uint64_t ClientFileStream::Extend(uint64_t position) {
 bool ClientFileStream::Expanded(const uint8_t* data, size_t size) {
     if (decoder.InPlace()) {
         digest.Written(decoder.Produced());
-        return true;
+        const std::optional<uint64_t> fault = digest.Fault();
+        return !fault || FailOnMappingFault(*fault);
     }
     digest.Add(data, size);
     return SavedOrFail(writer.Write(data, size));
@@ -90,7 +98,8 @@ bool ClientFileStream::FinishExpansion(uint8_t* digestBytes) {
         return false;
     if (!decoder.Finish())
         return FailExpansion();
-    digest.Finish(digestBytes);
+    if (!digest.Finish(digestBytes))
+        return FailOnMappingFault(*digest.Fault());
     return !decoder.InPlace() || SavedOrFail(writer.EndInPlace(decoder.Produced()));
 }
 

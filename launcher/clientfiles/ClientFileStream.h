@@ -24,6 +24,10 @@ namespace kv {
 // bytes as they are written. Where the file cannot be mapped, the decoder
 // keeps a window of its own and each run is hashed and written in turn.
 //
+// A touch of the mapping that faults (the file cut underneath, or no room for
+// a page after all) fails the stream as a save error or a full disk; the
+// temporary file then goes as on any failure.
+//
 // The transfer feeds it on its worker thread; the job finishes it after the
 // transfer has ended.
 class ClientFileStream : public HttpBodySink, private LzmaOutputSpace {
@@ -65,6 +69,7 @@ private:
     bool FailExpansion();
     // True when the step saved, else its failure is kept.
     bool SavedOrFail(const ClientFileSaveResult& result);
+    bool FailOnMappingFault(uint64_t offset);
     bool Expanded(const uint8_t* data, size_t size);
     uint8_t* Open(uint64_t size) override;
     uint64_t Extend(uint64_t position) override;

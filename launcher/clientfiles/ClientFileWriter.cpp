@@ -103,6 +103,13 @@ void ClientFileWriter::Release(uint64_t end) {
     released = mapping->Release(released, end - released);
 }
 
+ClientFileSaveResult ClientFileWriter::MappingFault(uint64_t offset) const {
+    int64_t size = 0;
+    if (file && DescriptorSize(file->Descriptor(), size) && static_cast<uint64_t>(size) > offset)
+        return Failure(FatalCode::ShortWrite, ENOSPC);
+    return Failure(FatalCode::CreateFile, EIO);
+}
+
 ClientFileSaveResult ClientFileWriter::EndInPlace(uint64_t length) {
     if (!mapping)
         return Failure(FatalCode::ShortWrite, EBADF);

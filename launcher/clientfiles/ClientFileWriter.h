@@ -45,6 +45,12 @@ public:
     // The mapped pages before end are written for good: they leave this
     // process (they stay in the file).
     void Release(uint64_t end);
+    // What a fault on touching the mapping at offset means: the file cut
+    // underneath (it now ends before offset) is a save error (CreateFile,
+    // EIO); else the file system had no room for the page after all
+    // (copy-on-write and network file systems), a full disk (ShortWrite,
+    // ENOSPC).
+    ClientFileSaveResult MappingFault(uint64_t offset) const;
     // Ends the writing in place with length bytes written: the mapping goes
     // and the file is cut to that length.
     ClientFileSaveResult EndInPlace(uint64_t length);

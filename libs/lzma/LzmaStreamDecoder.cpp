@@ -2,6 +2,8 @@
 
 #include <lzma/LzmaDec.h>
 
+#include "libs/platform/MappingFault.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,16 @@ uint64_t ReadLittleEndian(const uint8_t* bytes, int count) {
 }
 
 }  // namespace
+
+// One call of the SDK's decoding, as a fault guard runs it.
+struct LzmaStreamDecoder::DecodeCall {
+    CLzmaDec* state;
+    SizeT limit;
+    const Byte* input;
+    SizeT consumed;  // in: the input's size
+    ELzmaStatus status;
+    SRes result;
+};
 
 struct LzmaStreamDecoder::Sdk {
     explicit Sdk(LzmaWindowBudget& budget) : budget(budget) { LzmaDec_Construct(&state); }
@@ -183,9 +195,12 @@ bool LzmaStreamDecoder::Decode(const uint8_t* input, size_t size) {
             outputRefused = true;
             return Fail(kLzmaOk);
         }
-        SizeT consumed = size;
-        ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-        const SRes result = LzmaDec_DecodeToDic(&state, limit, input, &consumed, LZMA_FINISH_ANY, &status);
+        DecodeCall call{&state, limit, input, size, LZMA_STATUS_NOT_SPECIFIED, SZ_OK};
+        if (!DecodeGuarded(call))
+            return false;
+        const SizeT consumed = call.consumed;
+        const SRes result = call.result;
+        const ELzmaStatus status = call.status;
         input += consumed;
         size -= consumed;
         const size_t run = state.dicPos - before;
@@ -203,6 +218,27 @@ bool LzmaStreamDecoder::Decode(const uint8_t* input, size_t size) {
     if (ended)
         Release();  // what follows the stream is ignored; the window is no longer needed
     return true;
+}
+
+// In place the output space may be a file mapping, whose pages can fault
+// when touched (the file cut underneath, or no room for a page after all):
+// such a fault stops the decoding.
+bool LzmaStreamDecoder::DecodeGuarded(DecodeCall& call) {
+    if (!inPlace) {
+        RunDecodeCall(&call);
+        return true;
+    }
+    uint64_t offset = 0;
+    if (RunCatchingMappingFault(sdk->state.dic, header.unpackedSize, RunDecodeCall, &call, offset))
+        return true;
+    outputFault = offset;
+    return Fail(kLzmaOk);
+}
+
+void LzmaStreamDecoder::RunDecodeCall(void* context) {
+    DecodeCall& call = *static_cast<DecodeCall*>(context);
+    call.result = LzmaDec_DecodeToDic(call.state, call.limit, call.input, &call.consumed, LZMA_FINISH_ANY,
+                                      &call.status);
 }
 
 bool LzmaStreamDecoder::Finish() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "libs/lzma/LzmaOutputSpace.h"
 #include "libs/lzma/LzmaWindowBudget.h"
@@ -52,7 +53,9 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 // (kLzmaMemoryError). Output stops at the stated size; input after it is
 // ignored. A stream that ends early (cut, or an end mark before the stated
 // size) is no decoder error: it yields fewer bytes, and the digest check after
-// it refuses them.
+// it refuses them. In place a fault on touching the output space (a file
+// mapping whose file was cut underneath or has no room for a page) stops the
+// decoding with error 0 and OutputFault set.
 class LzmaStreamDecoder {
 public:
     // Receives each expanded run (inside the output space when it took the
@@ -75,6 +78,8 @@ public:
 
     int Error() const { return error; }
     bool OutputRefused() const { return outputRefused; }
+    // Where in the output space a touch faulted (in place only).
+    const std::optional<uint64_t>& OutputFault() const { return outputFault; }
     bool HeaderRead() const { return headerRead; }
     uint64_t StatedSize() const { return header.unpackedSize; }
     uint64_t Produced() const { return produced; }
@@ -88,6 +93,10 @@ public:
 
 private:
     struct Sdk;
+    struct DecodeCall;
+    static void RunDecodeCall(void* call);
+    // False when a touch of the output space faulted.
+    bool DecodeGuarded(DecodeCall& call);
     bool TakeHeaderBytes(const uint8_t*& input, size_t& size);
     bool Start();
     bool UseWindow();
@@ -105,6 +114,7 @@ private:
     bool headerRead = false;
     bool failed = false;
     bool outputRefused = false;
+    std::optional<uint64_t> outputFault;
     bool ended = false;  // the stated size is reached or the stream has its end mark
     bool inPlace = false;
     uint64_t writable = 0;  // in place: the end of what the space lets the decoder write

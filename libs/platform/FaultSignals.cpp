@@ -1,6 +1,7 @@
 #include "libs/platform/FaultSignals.h"
 
 #include "libs/platform/FaultRecord.h"
+#include "libs/platform/MappingFault.h"
 
 #include <atomic>
 #include <cerrno>
@@ -58,6 +59,8 @@ void SetDefaultAction(int signal) {
 }
 
 void OnSignal(int signal, siginfo_t* info, void* context) {
+    // A guarded touch of a file mapping goes back to its guard (no return).
+    ResumeFromMappingFault(signal, *info);
     const int savedErrno = errno;
     TakeCrashOwnership(signal);
     const auto callback = signal == SIGABRT ? onAbort.load() : onFault.load();

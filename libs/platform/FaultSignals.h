@@ -11,7 +11,8 @@ namespace kv {
 // report every handler is put back as it was before installation, except the
 // one of the signal reported: its default action ends the process, even when
 // the signal was ignored before (a fault runs its instruction again, a sent
-// signal is raised again).
+// signal is raised again). A SIGBUS of a guarded touch of a file mapping is
+// no crash: it goes back to its guard first (MappingFault.h).
 struct FaultSignalCallbacks {
     // Called for a fault signal; context is the handler's ucontext.
     void (*fault)(int signal, const siginfo_t& info, const void* context) = nullptr;

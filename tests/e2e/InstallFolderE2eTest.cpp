@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -169,6 +170,58 @@ const FolderCase kFolderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, InstallFolderE2eTest, ::testing::ValuesIn(kFolderCases), CaseName());
+
+// Bytes that do not compress, so the body takes as long as the file.
+std::string Incompressible(size_t size) {
+    std::string bytes(size, '\0');
+    uint64_t state = 88172645463325252ull;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+// The temporary file big.pak is expanded into, once its space is reserved.
+std::string ReservedTemporaryFile(const E2eGame& game) {
+    for (const std::string& name : game.StrayInstalledNames()) {
+        struct stat status {};
+        const std::string path = game.InstallFolder() + "/" + name;
+        if (name.rfind("big.pak.partial-", 0) == 0 && stat(path.c_str(), &status) == 0 && status.st_size > 0)
+            return path;
+    }
+    return {};
+}
+
+// A file cut underneath the running expansion faults on the next touch of its
+// mapping: the launcher shows the save error and ends with its code, as for
+// any fatal error, and nothing of the file stays.
+TEST(InstallFolderCutE2eTest, FileCutUnderTheExpansionIsASaveError) {
+    E2eGame game;
+    game.PutFile("big.pak", Incompressible(6 << 20));
+    ASSERT_TRUE(game.Serve({"--rate", "2048"})) << game.Error();
+    auto launcher = game.Launch();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kLaunchMs);
+    std::string temporary;
+    while ((temporary = ReservedTemporaryFile(game)).empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    ASSERT_FALSE(temporary.empty()) << "the expansion was never caught on disk";
+    ASSERT_EQ(truncate(temporary.c_str(), 0), 0);
+
+    const E2eGame::FatalEnd fatal = E2eGame::AnswerFatalBox(*launcher);
+    ASSERT_TRUE(fatal.boxShown) << "no error box appeared";
+    EXPECT_EQ(fatal.boxes, 1);
+    ASSERT_TRUE(fatal.ended);
+    EXPECT_EQ(fatal.status, 9);
+    const std::string text = kSaveError + " (9)\n\nInput/output error";
+    EXPECT_EQ(fatal.text.substr(0, text.size()), text) << fatal.text;
+    EXPECT_EQ(game.InstalledBytes("big.pak"), "");
+    for (const std::string& name : game.StrayInstalledNames())
+        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
+    EXPECT_TRUE(game.ClientRecord().empty()) << "the client must not start";
+}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 #include "support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -206,6 +209,71 @@ TEST(ClientFileStreamTest, EdgeCasesOfTheStream) {
     }
 }
 
+// A stream saving folder/name that has been fed the first bytes of its body;
+// the rest when the test says.
+class StreamUnderWay {
+public:
+    StreamUnderWay(std::string folder, const std::string& name, const Bytes& body, size_t fed)
+        : folder(std::move(folder)), name(name), body(body), stream(this->folder + "/" + name, false, AnyType) {
+        EXPECT_TRUE(stream.BeginBody(200, "application/octet-stream"));
+        EXPECT_TRUE(Feed(fed));
+    }
+
+    // The temporary file the body is expanded into in place; empty when it
+    // is not (or not yet).
+    std::string Temporary() const {
+        if (!stream.ExpandsInPlace())
+            return {};
+        for (const std::string& entry : FolderEntries(folder)) {
+            if (entry.rfind(name + ".partial-", 0) == 0)
+                return folder + "/" + entry;
+        }
+        return {};
+    }
+    bool FeedTheRest() {
+        if (!Feed(body.size()))
+            return false;
+        uint8_t digest[kWhirlpoolDigestSize];
+        return stream.FinishExpansion(digest);
+    }
+    const PendingError& Failed() const { return stream.Failed(); }
+
+private:
+    static bool AnyType(const std::string&) { return true; }
+    bool Feed(size_t end) {
+        for (; at < end; at += std::min(kPiece, end - at)) {
+            if (!stream.TakeBody(body.data() + at, std::min(kPiece, end - at)))
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr size_t kPiece = 4096;
+    const std::string folder;
+    const std::string name;
+    const Bytes& body;
+    ClientFileStream stream;
+    size_t at = 0;
+};
+
+// A file cut underneath while it is expanded into it faults on the next
+// touch of the mapping: the save error, never a crash, and nothing stays.
+TEST(ClientFileStreamTest, FileCutUnderTheExpansionIsASaveError) {
+    TempDir dir;
+    const Bytes data = SampleData(4u << 20);
+    const Bytes packed = Pack(data);
+    StreamUnderWay under(dir.Path(), "data.pak", packed, packed.size() / 4);
+    const std::string temporary = under.Temporary();
+    ASSERT_FALSE(temporary.empty());
+    ASSERT_EQ(truncate(temporary.c_str(), 0), 0);
+
+    EXPECT_FALSE(under.FeedTheRest());
+    EXPECT_EQ(under.Failed().fatalCode, FatalCode::CreateFile);
+    EXPECT_EQ(under.Failed().errorPair.code, EIO);
+    EXPECT_EQ(under.Failed().detailPath, dir / "data.pak");
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+}
+
 // A small file system, so a full disk can be had; mounting needs root (as CI
 // runs), elsewhere the test is skipped.
 class FullDiskTest : public ::testing::Test {
@@ -220,6 +288,17 @@ protected:
         if (mounted) {
             EXPECT_EQ(std::system(("umount '" + dir.Path() + "'").c_str()), 0);
         }
+    }
+
+    // Writes a file until the disk is full.
+    static void FillDisk(const std::string& path) {
+        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        const std::string block(4096, 'f');
+        while (write(descriptor, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        close(descriptor);
     }
 
     TempDir dir;
@@ -246,6 +325,32 @@ TEST_F(FullDiskTest, FullDiskIsAWriteError) {
     std::string written;
     ASSERT_TRUE(ReadWholeFile(dir / "small", written));
     EXPECT_TRUE(written == std::string(small.begin(), small.end()));
+}
+
+// Space reserved ahead that the file system cannot give after all (as
+// copy-on-write and network file systems may fail a write through the
+// mapping): the fault on the page is the full-disk error, and nothing stays.
+// Here the reserved blocks of the file's second half are taken back and the
+// disk filled before the expansion reaches them.
+TEST_F(FullDiskTest, NoRoomForAReservedPageIsAFullDisk) {
+    const Bytes data = SampleData(600u << 10);
+    const Bytes packed = Pack(data);
+    StreamUnderWay under(dir.Path(), "data.pak", packed, packed.size() / 8);
+    const std::string temporary = under.Temporary();
+    ASSERT_FALSE(temporary.empty());
+    const int descriptor = open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const off_t half = static_cast<off_t>(data.size() / 2);
+    ASSERT_EQ(
+        fallocate(descriptor, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, half, static_cast<off_t>(data.size()) - half),
+        0);
+    close(descriptor);
+    FillDisk(dir / "filler");
+
+    EXPECT_FALSE(under.FeedTheRest());
+    EXPECT_EQ(under.Failed().fatalCode, FatalCode::ShortWrite);
+    EXPECT_EQ(under.Failed().errorPair.code, ENOSPC);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"filler"});
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(DigestThreadTest, HandOffIsBoundedAndTheDigestWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DigestThread digest;
-        digest.Start(data.data());
+        digest.Start(data.data(), data.size());
         for (uint64_t end = 0; end < c.total;) {
             end = std::min(end + c.piece, c.total);
             digest.Written(end);
@@ -65,7 +65,7 @@ TEST(DigestThreadTest, OnTheCallersThreadAndStopped) {
     EXPECT_EQ(result, Digest(data.data(), data.size()));
 
     DigestThread stopped;
-    stopped.Start(data.data());
+    stopped.Start(data.data(), data.size());
     stopped.Written(data.size());
     stopped.Stop();
     EXPECT_LE(stopped.Hashed(), data.size());
