@@ -19,7 +19,7 @@ FatalErrorBox::FatalErrorBox(UiThread& ui, const ConfigView& config, const Prefe
     : calls(ui), config(config), texts(texts), exit(exit), parent(std::move(parent)) {}
 
 void FatalErrorBox::Raise(const PendingError& error) {
-    // Only the first fatal error of the process is shown; one box is enough.
+    // One box is enough: the first error asks for it, and it shows the newest.
     if (slot.Record(error))
         ShowRecorded();
 }

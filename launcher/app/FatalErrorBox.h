@@ -14,9 +14,10 @@ class AppExit;
 class ConfigView;
 class PreferencesView;
 
-// Shows the launcher's fatal error: the first one reported, from any thread, is
-// shown once in a message box on the UI thread, after which the launcher ends
-// with its code; later ones are dropped.
+// Shows the launcher's fatal error: reported from any thread, it is shown once
+// in a message box on the UI thread, after which the launcher ends with its
+// code. A newer error reported before the box opens takes the older one's
+// place; errors reported once it is open are dropped.
 class FatalErrorBox : public FatalErrorSink {
 public:
     // Where the box's text is also written when the environment variable of

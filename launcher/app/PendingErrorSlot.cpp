@@ -6,15 +6,16 @@ namespace kv {
 
 bool PendingErrorSlot::Record(PendingError error) {
     std::lock_guard lock(mutex);
-    if (recorded)
+    if (taken)
         return false;
-    recorded = true;
     pending = std::move(error);
-    return true;
+    return !std::exchange(recorded, true);
 }
 
 std::optional<PendingError> PendingErrorSlot::Take() {
     std::lock_guard lock(mutex);
+    if (pending)
+        taken = true;
     return std::exchange(pending, std::nullopt);
 }
 

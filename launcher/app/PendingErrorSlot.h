@@ -7,23 +7,25 @@
 namespace kv {
 
 // The one pending fatal error of the process. Several threads may meet a fatal
-// error at once (every client-file job of a launch can fail together): the
-// first error recorded wins and is shown exactly once, and every later one is
-// dropped, so the player sees one box and the launcher exits with the first
-// error's code. Safe to use from any thread.
+// error at once (every client-file job of a launch can fail together): until
+// the box is shown, a newer error replaces the one recorded before it, so the
+// box shows the newest error and the launcher exits with its code. Once the
+// box is shown, later errors are dropped: the player sees one box. Safe to use
+// from any thread.
 class PendingErrorSlot {
 public:
-    // Keeps error when it is the first one recorded; true then, and the caller
-    // asks for it to be shown. Later errors are dropped (false), also once the
-    // first has been shown.
+    // Keeps error, in place of one recorded before and not shown yet; drops
+    // it once an error has been taken for showing. True when the caller must
+    // ask for the box: this is the first error recorded.
     bool Record(PendingError error);
-    // The recorded error the first time it is taken; nothing before it is
-    // recorded and ever after, so no error is shown twice.
+    // The newest recorded error the first time one is taken; nothing before
+    // an error is recorded and ever after, so no box is shown twice.
     std::optional<PendingError> Take();
 
 private:
     std::mutex mutex;
     bool recorded = false;
+    bool taken = false;
     std::optional<PendingError> pending;
 };
 

@@ -21,8 +21,8 @@ PendingError Fatal(uint32_t code) {
 // One step of a run: record an error with this code, or take what is pending.
 struct Step {
     enum class Kind { Record, Take } kind;
-    uint32_t code;  // recorded, or expected from a take (0: nothing)
-    bool recorded;  // for Kind::Record: whether the error is kept
+    uint32_t code;    // recorded, or expected from a take (0: nothing)
+    bool asksForBox;  // for Kind::Record: whether the caller must ask for the box
 };
 
 struct SlotCase {
@@ -33,26 +33,28 @@ struct SlotCase {
 const SlotCase kSlotCases[] = {
     {"NothingRecordedNothingShown", {{Step::Kind::Take, 0, false}}},
     {"OneErrorShownOnce", {{Step::Kind::Record, 9, true}, {Step::Kind::Take, 9, false}, {Step::Kind::Take, 0, false}}},
-    {"FirstOfSeveralWins",
+    {"NewestOfSeveralBeforeTheBoxIsShown",
      {{Step::Kind::Record, 13, true},
       {Step::Kind::Record, 9, false},
       {Step::Kind::Record, 16, false},
-      {Step::Kind::Take, 13, false},
+      {Step::Kind::Take, 16, false},
       {Step::Kind::Take, 0, false}}},
     {"LaterErrorAfterTheBoxIsDropped",
      {{Step::Kind::Record, 8, true},
       {Step::Kind::Take, 8, false},
       {Step::Kind::Record, 14, false},
       {Step::Kind::Take, 0, false}}},
+    {"LookingBeforeAnyErrorClosesNothing",
+     {{Step::Kind::Take, 0, false}, {Step::Kind::Record, 5, true}, {Step::Kind::Take, 5, false}}},
 };
 
 class PendingErrorSlotTest : public ::testing::TestWithParam<SlotCase> {};
 
-TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce) {
+TEST_P(PendingErrorSlotTest, NewestErrorIsShownExactlyOnce) {
     PendingErrorSlot slot;
     for (const Step& step : GetParam().steps) {
         if (step.kind == Step::Kind::Record) {
-            EXPECT_EQ(slot.Record(Fatal(step.code)), step.recorded) << step.code;
+            EXPECT_EQ(slot.Record(Fatal(step.code)), step.asksForBox) << step.code;
             continue;
         }
         const std::optional<PendingError> taken = slot.Take();
@@ -60,27 +62,23 @@ TEST_P(PendingErrorSlotTest, FirstErrorIsShownExactlyOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PendingErrorSlotTest, ::testing::ValuesIn(kSlotCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Runs, PendingErrorSlotTest, ::testing::ValuesIn(kSlotCases), CaseName());
 
-// Every client-file job failing at the same moment: one of them wins, it alone
-// asks for a box, and the box shows the winner's error.
-TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinnersCode) {
+// Every client-file job failing at the same moment: one of them asks for the
+// box, the box shows one of their errors, and an error after it is dropped.
+TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithOneOfTheirCodes) {
     constexpr uint32_t kThreads = 8;
     for (int round = 0; round < 50; ++round) {
         PendingErrorSlot slot;
         std::atomic<bool> go{false};
-        std::atomic<uint32_t> winner{0};
         std::atomic<int> boxesAsked{0};
         std::vector<std::thread> threads;
         for (uint32_t code = 1; code <= kThreads; ++code) {
             threads.emplace_back([&, code] {
                 while (!go.load())
                     std::this_thread::yield();
-                if (slot.Record(Fatal(code))) {
-                    winner = code;
+                if (slot.Record(Fatal(code)))
                     ++boxesAsked;
-                }
             });
         }
         go = true;
@@ -89,7 +87,9 @@ TEST(PendingErrorSlotThreadsTest, ErrorsRecordedTogetherOpenOneBoxWithTheWinners
         ASSERT_EQ(boxesAsked.load(), 1);
         const std::optional<PendingError> shown = slot.Take();
         ASSERT_TRUE(shown.has_value());
-        EXPECT_EQ(static_cast<uint32_t>(shown->fatalCode), winner.load());
+        EXPECT_GE(static_cast<uint32_t>(shown->fatalCode), 1u);
+        EXPECT_LE(static_cast<uint32_t>(shown->fatalCode), kThreads);
+        EXPECT_FALSE(slot.Record(Fatal(kThreads + 1)));
         EXPECT_FALSE(slot.Take().has_value());
     }
 }
