@@ -75,7 +75,19 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
     if (!errorFile.empty())
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                            0600);
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // Started as a desktop or a terminal starts it: the session's signals at
+    // their default action, even when this test runs with one ignored (a
+    // background job of a non-interactive shell ignores SIGINT).
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t sessionSignals;
+    sigemptyset(&sessionSignals);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&sessionSignals, signal);
+    ::posix_spawnattr_setsigdefault(&attributes, &sessionSignals);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         pid = -1;

@@ -227,6 +227,8 @@ int StandinClient::Act() {
     Received title;
     if (WaitForAny({28, 11}, 2000, &title) && title.id == 11)
         return OnCloseRequest();
+    if (Parameter("positionfirst") == "1")
+        SendPosition();
 
     const float progress = static_cast<float>(Number("progress", scenario == "early" ? 10 : 100));
     if (scenario == "malformed")
@@ -267,6 +269,10 @@ int StandinClient::Act() {
         SendMoveFlood();
     if (Parameter("askoptions") == "1")
         Send(27);
+    if (!Parameter("moveerror").empty())
+        SendMoveError(Parameter("moveerror"));
+    if (Parameter("moveopen") == "1")
+        SendOpenMoveBatch();
     if (scenario == "quit" || Parameter("askquit") == "1")
         Send(32);
     if (scenario == "confirm" && Number("confirmfor", 0) > 0) {
@@ -448,11 +454,20 @@ void StandinClient::SendMoveFlood() {
         const std::string target = cacheFolder + "/" + std::string(bytes - name.size(), 't') + name;
         SendMoveQueued(source, target);
         SendMoveResult(EACCES, source, target);
-        Bytes error{0};
-        PutText(error, "flood " + std::to_string(i));
-        Send(15, error);
+        SendMoveError("flood " + std::to_string(i));
     }
     Send(19);
+}
+
+void StandinClient::SendMoveError(const std::string& text) {
+    Bytes error{0};
+    PutText(error, text);
+    Send(15, error);
+}
+
+void StandinClient::SendOpenMoveBatch() {
+    Send(16);
+    SendMoveQueued(cacheFolder + "/moves/held.dat", cacheFolder + "/moves/moved/held.dat");
 }
 
 void StandinClient::SendMalformed() {

@@ -23,8 +23,12 @@ namespace kv {
 // once its window is up, whatever the scenario), "askoptions 1" (asks for the
 // options dialog with 27 once its window is up), "connectdelay <ms>" (opens
 // the pipes that much later, as a client slow to start would), "connectwhen
-// <file>" (opens them once that file exists), "positiononclose
-// 1" (reports its window record with 26 when told to close, before it ends).
+// <file>" (opens them once that file exists), "positiononclose 1" (reports its
+// window record with 26 when told to close, before it ends), "positionfirst 1"
+// (reports it with 26 as soon as its handshake is answered), "moveerror
+// <text>" (reports one move error 15 with the text once its window is up),
+// "moveopen 1" (once its window is up, begins a batch of moves and announces
+// one, whose result never comes).
 // Once connected, the record also holds "pid <n>" after the arguments, and
 // "exit <n>" when the client ends of its own accord. Told to close in place of the title, the
 // client closes at once.
@@ -90,6 +94,9 @@ private:
     void SendPosition();
     void SendMoveBatch();
     void SendMoveFlood();
+    void SendMoveError(const std::string& text);
+    // Begins a batch and announces one move, which it never reports.
+    void SendOpenMoveBatch();
     // Waits until the "connectwhen" file exists, when one is named.
     void WaitForConnectFile() const;
     // "endwhen": the file exists.
