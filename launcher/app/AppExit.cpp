@@ -1,9 +1,26 @@
 #include "launcher/app/AppExit.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 
+#include "libs/platform/ToolkitDialog.h"
+
 namespace kv {
+
+namespace {
+
+// Answers an open box as its OK button would. The UI library's message boxes
+// are the toolkit's own dialogs, which only the toolkit can answer.
+void AnswerWithOk(wxDialog& box) {
+    if (box.IsModal())
+        box.EndModal(wxID_OK);
+    else
+        AnswerToolkitDialog(box.GetHandle());
+}
+
+}  // namespace
 
 AppExit::AppExit(UiThread& ui, std::function<void()> closeWindows) : calls(ui), closeWindows(std::move(closeWindows)) {}
 
@@ -19,11 +36,24 @@ void AppExit::Exit() {
 }
 
 int AppExit::ShowModal(wxDialog& dialog) {
+    if (sessionEnding)
+        return wxID_OK;
     gate.BoxOpened();
+    boxes.push_back(&dialog);
     const int answer = dialog.ShowModal();
+    std::erase(boxes, &dialog);
     if (gate.BoxClosed())
         ExitNow();
     return answer;
+}
+
+void AppExit::EndSession() {
+    sessionEnding = true;
+    ending = true;
+    // Each box's own loop returns once the code that runs now has returned to
+    // it; the innermost goes first.
+    for (auto box = boxes.rbegin(); box != boxes.rend(); ++box)
+        AnswerWithOk(**box);
 }
 
 void AppExit::ExitNow() {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "launcher/app/ModalExitGate.h"
 #include "launcher/services/LauncherExit.h"
@@ -25,15 +26,23 @@ public:
     // The end has been asked for (it may still wait for an open box).
     bool Ending() const { return ending.load(); }
 
-    // Shows a modal box (UI thread); an exit asked for meanwhile waits until it closes.
+    // Shows a modal box (UI thread); an exit asked for meanwhile waits until
+    // it closes. Once the player's session ends no box opens: it counts as
+    // answered with OK at once.
     int ShowModal(wxDialog& dialog);
+    // The player's session ends (UI thread): every open box is answered as
+    // its OK button would, so that no box holds back the exit that follows,
+    // and no box opens any more.
+    void EndSession();
 
 private:
     void ExitNow();
 
     UiCalls calls;
     std::function<void()> closeWindows;
-    ModalExitGate gate;  // UI thread only
+    ModalExitGate gate;            // UI thread only
+    std::vector<wxDialog*> boxes;  // open, the innermost last; UI thread only
+    bool sessionEnding = false;    // UI thread only
     std::atomic<int32_t> exitCode{0};
     std::atomic<bool> ending{false};
 };

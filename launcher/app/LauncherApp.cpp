@@ -260,6 +260,13 @@ void LauncherApp::WaitForClientAtEnd() {
     sessionEnd.Progress();
 }
 
+void LauncherApp::EndSession() {
+    // The open boxes are answered first: the exit that the Close path asks
+    // for then waits for none of them.
+    appExit.EndSession();
+    clientLink.Quit().EndSession();
+}
+
 void LauncherApp::CloseWindows() {
     window.Close();
     openDialogs.CloseAll();

@@ -95,6 +95,9 @@ private:
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();
+    // The end of the player's session: the Close path, with no box or dialog
+    // holding it back.
+    void EndSession();
     // The end waits for a running client with its link still open.
     void WaitForClientAtEnd();
     // What a launcher ended at once must not leave behind: its socket files.
@@ -170,8 +173,7 @@ private:
                                                      appExit, clientProcess, clientLink.View(), clientFiles, update}};
     // Made last and gone first: its thread reaches the parts above.
     std::vector<std::string> ownSockets;  // fixed by OnInit, before the signals are read
-    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { clientLink.Quit().EndSession(); },
-                                               [this] { RemoveOwnSockets(); }}};
+    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [this] { RemoveOwnSockets(); }}};
 };
 
 }  // namespace kv
