@@ -250,6 +250,7 @@ void LauncherApp::WaitForClientAtEnd() {
                 clientLink.Quit().EndSession();
             }
             clientLink.ServeAtEnd();
+            sessionEnd.ServeStoreRequest();
             const ClientLinkFacts::State now = clientLink.View().Facts().state;
             if (now != seen)
                 sessionEnd.Progress();

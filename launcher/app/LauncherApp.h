@@ -35,6 +35,7 @@
 #include "libs/platform/ToolkitGl.h"
 
 #include <wx/app.h>
+#include <wx/config.h>
 
 #include <cstdint>
 #include <string>
@@ -173,7 +174,8 @@ private:
                                                      appExit, clientProcess, clientLink.View(), clientFiles, update}};
     // Made last and gone first: its thread reaches the parts above.
     std::vector<std::string> ownSockets;  // fixed by OnInit, before the signals are read
-    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [this] { RemoveOwnSockets(); }}};
+    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [] { wxConfigBase::Get()->Flush(); },
+                                               [this] { RemoveOwnSockets(); }}};
 };
 
 }  // namespace kv

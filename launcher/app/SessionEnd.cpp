@@ -5,6 +5,8 @@
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
 
+#include <chrono>
+
 namespace kv {
 
 namespace {
@@ -31,6 +33,11 @@ void SessionEnd::Progress() {
 }
 
 void SessionEnd::Stop() {
+    {
+        std::lock_guard lock(storeMutex);
+        stopping = true;  // the UI thread no longer serves a store request
+    }
+    storeChanged.notify_all();
     stop.Signal();
     if (thread.joinable())
         thread.join();
@@ -58,9 +65,36 @@ void SessionEnd::Run() {
 }
 
 void SessionEnd::EndAtOnce(int signal) {
+    StoreSettings();
     if (services.beforeEndingAtOnce)
         services.beforeEndingAtOnce();
     SessionSignals::EndProcess(signal);
+}
+
+void SessionEnd::StoreSettings() {
+    if (!services.storeSettings)
+        return;
+    {
+        std::lock_guard lock(storeMutex);
+        storeWanted = true;
+    }
+    calls.Post([this] { ServeStoreRequest(); });
+    std::unique_lock lock(storeMutex);
+    storeChanged.wait_for(lock, std::chrono::milliseconds(kStoreMs), [this] { return stored || stopping; });
+}
+
+void SessionEnd::ServeStoreRequest() {
+    {
+        std::lock_guard lock(storeMutex);
+        if (!storeWanted || stored)
+            return;
+    }
+    services.storeSettings();
+    {
+        std::lock_guard lock(storeMutex);
+        stored = true;
+    }
+    storeChanged.notify_all();
 }
 
 }  // namespace kv

@@ -1,7 +1,9 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "launcher/services/UiThread.h"
@@ -12,9 +14,10 @@ namespace kv {
 // The end of the player's session (SIGTERM at a logout, SIGHUP, SIGINT): the
 // first such signal takes the launcher's Close path on the UI thread, so what
 // the client sent is stored and nothing is left behind. A second one, or an
-// end that makes no progress for kStallMs, ends the process at once; the
-// client is never ended for it. Signals are read on a thread of this object's
-// own (the handler only writes to a pipe).
+// end that makes no progress for kStallMs, ends the process at once, once the
+// UI thread has stored the settings (or has not within kStoreMs); the client
+// is never ended for it. Signals are read on a thread of this object's own
+// (the handler only writes to a pipe).
 class SessionEnd {
 public:
     // An end that shows no progress this long is given up: the session's own
@@ -22,11 +25,17 @@ public:
     // countdown (under 3 s), the launch thread's stop (2 s) and a slow
     // machine's margin.
     static constexpr int64_t kStallMs = 10000;
+    // How long an end at once waits for the UI thread to store the settings:
+    // a responsive one takes milliseconds.
+    static constexpr int64_t kStoreMs = 1000;
 
     struct Services {
         UiThread& ui;
         // UI thread, on the first signal: the Close path.
         std::function<void()> closePath;
+        // UI thread, before the process ends at once: writes out the settings
+        // (what the client sent), which only the UI thread touches.
+        std::function<void()> storeSettings;
         // The signals' thread, right before the process ends at once: removes
         // what must not stay behind and is safe to remove from any thread.
         std::function<void()> beforeEndingAtOnce;
@@ -45,12 +54,19 @@ public:
     // A first signal has come (its Close path is posted to the UI thread,
     // where it runs unless the main loop has ended already).
     bool Requested() const { return requested.load(); }
+    // UI thread: stores the settings when an end at once waits for that. Runs
+    // from a call posted to the UI thread, and is called by whatever keeps the
+    // UI thread busy once the main loop has ended.
+    void ServeStoreRequest();
     // Ends the thread; later signals are caught and not acted on.
     void Stop();
 
 private:
     void Run();
     [[noreturn]] void EndAtOnce(int signal);
+    // The signals' thread: has the UI thread store the settings and waits for
+    // it, at most kStoreMs.
+    void StoreSettings();
 
     const Services services;
     UiCalls calls{services.ui};
@@ -58,6 +74,11 @@ private:
     std::thread thread;
     std::atomic<int64_t> lastProgress{0};
     std::atomic<bool> requested{false};
+    std::mutex storeMutex;
+    std::condition_variable storeChanged;
+    bool storeWanted = false;  // under storeMutex, like the two below
+    bool stored = false;
+    bool stopping = false;
 };
 
 }  // namespace kv

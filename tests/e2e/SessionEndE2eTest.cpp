@@ -101,6 +101,12 @@ public:
         WindowRecordFile(&record);
         return record;
     }
+    // Removes the settings file that holds the record, so a later run stores it anew.
+    void ForgetStoredWindowRecord() const {
+        const std::string file = WindowRecordFile(nullptr);
+        if (!file.empty())
+            fs::remove(file);
+    }
 
     E2eGame game;
 
@@ -201,21 +207,27 @@ TEST_F(SessionEndE2eTest, SigtermBeforeTheClientConnectedIsPassedOnAtItsHandshak
     EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
 }
 
-// A client that holds its end back (it stops the kill timer and lingers): a
-// second signal ends the launcher at once, as that signal would, and an end
-// without progress does so by itself a few seconds later. The client runs on.
+// A client that holds its end back (it reports its window record when told
+// to close, stops the kill timer and lingers): a second signal ends the
+// launcher at once, as that signal would, and an end without progress does so
+// by itself a few seconds later, once the record that came meanwhile is
+// stored. The client runs on.
 TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheClient) {
     game.SetClientParameter("scenario", "stopkill");
     game.SetClientParameter("linger", "120000");
+    game.SetClientParameter("positiononclose", "1");
+    game.SetClientParameter("position", kWindowAt);
     ASSERT_TRUE(game.Serve()) << game.Error();
     struct Case {
         const char* name;
         int second;  // 0: none
         int status;
-    } cases[] = {{"second signal", SIGINT, 128 + SIGINT}, {"stalled end", 0, 128 + SIGTERM}};
+        bool recordCameFirst;  // the second signal may come before the record
+    } cases[] = {{"second signal", SIGINT, 128 + SIGINT, false}, {"stalled end", 0, 128 + SIGTERM, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.ForgetClientRecord();
+        ForgetStoredWindowRecord();
         auto launcher = Launch();
         ASSERT_TRUE(WaitUntil([&] { return ClientGot("recv 31 "); })) << "the client's window never came up";
         ASSERT_EQ(::kill(launcher->Pid(), SIGTERM), 0);
@@ -225,6 +237,9 @@ TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheCli
         }
 
         EXPECT_EQ(EndsWith(*launcher), c.status);
+        if (c.recordCameFirst) {
+            EXPECT_EQ(StoredWindowRecord(), kStoredWindowRecord);
+        }
         const pid_t client = ClientPid(Record());
         EXPECT_TRUE(ProcessRuns(client)) << "the client was ended";
         EXPECT_FALSE(ClientGot("exit ")) << "the client was ended";
