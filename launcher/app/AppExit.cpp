@@ -25,11 +25,11 @@ void AnswerWithOk(wxDialog& box) {
 AppExit::AppExit(UiThread& ui, std::function<void()> closeWindows) : calls(ui), closeWindows(std::move(closeWindows)) {}
 
 void AppExit::Exit() {
+    ending = true;  // from now on, whatever thread asks for a box
     if (!calls.OnUiThread()) {
         calls.Post([this] { Exit(); });
         return;
     }
-    ending = true;
     // A deferred exit that arrives while a message box is open waits for it.
     if (gate.ExitRequested())
         ExitNow();

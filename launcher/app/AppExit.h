@@ -23,7 +23,8 @@ public:
     void Exit() override;
     void SetExitCode(int32_t code) override { exitCode = code; }
     int32_t ExitCode() const { return exitCode.load(); }
-    // The end has been asked for (it may still wait for an open box).
+    // The end has been asked for, from any thread (it may still wait for an
+    // open box): no further box is shown.
     bool Ending() const { return ending.load(); }
 
     // Shows a modal box (UI thread); an exit asked for meanwhile waits until

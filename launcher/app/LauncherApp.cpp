@@ -268,6 +268,10 @@ void LauncherApp::EndSession() {
     clientLink.Quit().EndSession();
 }
 
+bool LauncherApp::EndBegun() const {
+    return appExit.Ending() || clientLink.View().Facts().closeRequested || clientProcess.EndUndecided();
+}
+
 void LauncherApp::CloseWindows() {
     window.Close();
     openDialogs.CloseAll();

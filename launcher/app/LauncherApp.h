@@ -99,6 +99,10 @@ private:
     // The end of the player's session: the Close path, with no box or dialog
     // holding it back.
     void EndSession();
+    // The launcher's end has begun, so no further box is shown: it exits, it
+    // has asked its client to close, or its client has ended and the end is
+    // being decided. Any thread.
+    bool EndBegun() const;
     // The end waits for a running client with its link still open.
     void WaitForClientAtEnd();
     // What a launcher ended at once must not leave behind: its socket files.
@@ -135,7 +139,7 @@ private:
     LateClientLink link;
     DialogPlacement placement{link};
     FatalErrorBox errorBox{ui, config, preferences, appExit, [this] { return placement.Parent(); }};
-    LauncherDialogs dialogs{ui, config, preferences, appExit, placement};
+    LauncherDialogs dialogs{ui, config, preferences, appExit, placement, [this] { return EndBegun(); }};
     ClientProcess clientProcess{
         ClientProcessServices{ui, config, preferences, window, appExit, dialogs, link, StartedBySteam()}};
     MovingFilesProgress moveProgress{MovingFilesDialog::Services{config, placement, link, openDialogs.movingFiles}};

@@ -11,13 +11,8 @@
 namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                                 DialogPlacement& placement)
-    : calls(ui),
-      config(config),
-      texts(texts),
-      exit(exit),
-      placement(placement),
-      boxes(ui, [&exit] { return exit.Ending(); }) {}
+                                 DialogPlacement& placement, std::function<bool()> ending)
+    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), boxes(ui, std::move(ending)) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {

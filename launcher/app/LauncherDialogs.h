@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "launcher/app/Late.h"
 #include "launcher/services/PlayerDialogs.h"
 #include "launcher/services/UiThread.h"
@@ -26,8 +28,9 @@ public:
         const UpdateDialog::Services& update;
     };
 
+    // ending tells whether the launcher's end has begun: no box opens then.
     LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
-                    DialogPlacement& placement);
+                    DialogPlacement& placement, std::function<bool()> ending);
     // The forms are made of parts that need these dialogs themselves (the
     // client link, the options' refusals): they are bound once made, before
     // any dialog is asked for.

@@ -80,6 +80,7 @@ void ClientProcess::WaitForClient() {
         return;
     }
     const int exitCode = child.Wait();
+    endUndecided = true;
     running = false;
     StopKillTimer();
     services.exit.SetExitCode(exitCode);
@@ -131,6 +132,7 @@ void ClientProcess::DecideAfterClient() {
     case AfterClientDecision::Outcome::KeepOpenForConsole: ShowConsoleMessage(false); break;
     case AfterClientDecision::Outcome::ExitLauncher: services.exit.Exit(); break;
     }
+    endUndecided = false;
 }
 
 void ClientProcess::ShowConsoleMessage(bool graphicsText) {

@@ -71,6 +71,9 @@ public:
     static std::string CommandLine(const std::string& executable, const std::string& argumentText);
 
     bool Running() const override { return running.load(); }
+    // The client has ended and what the launcher does next is not decided
+    // yet (its last messages are still being read); any thread.
+    bool EndUndecided() const { return endUndecided.load(); }
     int Pid() const { return child.Pid(); }
 
     // The kill timer; any thread.
@@ -125,6 +128,7 @@ private:
     UiCalls uiCalls{services.ui};
     ChildProcess child;
     std::atomic<bool> running{false};
+    std::atomic<bool> endUndecided{false};
     std::atomic<bool> consoleFlag{false};
     std::mutex threadMutex;  // waitThread and ending: the launch thread starts, the UI thread ends
     std::thread waitThread;

@@ -147,7 +147,8 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
 // system's limit and with move errors, then ends. The launcher keeps none of
 // those paths and opens one box at a time; once the client has ended, the box
 // that is open is all the player answers before the launcher ends: the boxes
-// still waiting are dropped, not answered one by one.
+// still waiting are dropped, not answered one by one, however soon the player
+// answers.
 TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithTheClient) {
     E2eGame game;
     game.SetClientParameter("scenario", "moveflood");
@@ -173,7 +174,6 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     }
     ASSERT_FALSE(clientRuns) << "the client did not end";
     EXPECT_EQ(VisibleWindows("Error"), 1) << "boxes are shown one at a time";
-    RunCommand("sleep 1");  // the launcher learns that its client has ended
 
     int boxes = 0;
     int status = -1;
@@ -187,7 +187,7 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     ASSERT_TRUE(ended) << "the launcher did not end after its client";
     EXPECT_EQ(status, 6);
     EXPECT_EQ(launcher->FatalText(), "");
-    EXPECT_LE(boxes, 1) << "12000 failures, and only the open box is answered";
+    EXPECT_EQ(boxes, 1) << "12000 failures, and only the open box is answered";
     // Some 110 MiB here; without bounds the 6000 moves alone kept 350 MiB of paths.
     EXPECT_LT(peakKiB, uint64_t{300} * 1024) << "peak resident memory in KiB";
 }
