@@ -4,7 +4,7 @@
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/ui/DialogPlacement.h"
 #include "launcher/ui/ModalDialogs.h"
-#include "launcher/ui/WindowFrame.h"
+#include "libs/platform/ToolkitWindowFrame.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +24,15 @@ constexpr int kGaugeWidth = 341;
 
 int GaugeValue(uint32_t value) {
     return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
+}
+
+// Where a shown window lies, its window manager's frame included; the UI
+// library knows no size for the toolkit's own message boxes.
+std::optional<wxRect> FrameOnScreen(const wxWindow& window) {
+    const std::optional<ScreenRectangle> frame = ToolkitWindowFrame(window.GetHandle());
+    if (!frame)
+        return std::nullopt;
+    return wxRect(frame->x, frame->y, frame->width, frame->height);
 }
 
 }  // namespace
@@ -110,12 +119,11 @@ void MovingFilesDialog::StandClear() {
         return;
     std::vector<wxRect> boxes;
     for (const wxDialog* box : ModalDialogs::Instance().Open())
-        if (std::optional<wxRect> frame = WindowFrame::Of(*box))
+        if (std::optional<wxRect> frame = FrameOnScreen(*box))
             boxes.push_back(*frame);
     if (boxes.empty())
         return;
-    const std::optional<wxRect> frame = WindowFrame::Of(*this);
-    placement.PlaceApart(*this, frame.value_or(GetScreenRect()), boxes);
+    placement.PlaceApart(*this, FrameOnScreen(*this).value_or(GetScreenRect()), boxes);
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {
