@@ -7,20 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace kv {
 
@@ -34,61 +25,19 @@ struct Ended {
 
 // Runs the launcher to its end with HOME, the XDG folders and the runtime
 // folder under home, and its standard output and error kept in files beside
-// home (not in it). withDisplay false takes DISPLAY and WAYLAND_DISPLAY away.
+// home (not in it). withDisplay false leaves DISPLAY and WAYLAND_DISPLAY empty.
 Ended RunToEnd(const std::string& home, const std::vector<std::string>& arguments, bool withDisplay) {
+    std::map<std::string, std::string> environment{{"XDG_RUNTIME_DIR", home + "/runtime"}};
+    if (!withDisplay)
+        environment.insert({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     const std::string outputFile = home + ".out";
     const std::string errorFile = home + ".err";
-    std::map<std::string, std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        const size_t equals = text.find('=');
-        if (equals != std::string::npos)
-            variables[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-    variables["HOME"] = home;
-    variables["XDG_DATA_HOME"] = LauncherProcess::DataHome(home);
-    variables["XDG_CONFIG_HOME"] = LauncherProcess::ConfigHome(home);
-    variables["XDG_CACHE_HOME"] = LauncherProcess::CacheHome(home);
-    variables["XDG_RUNTIME_DIR"] = home + "/runtime";
-    if (!withDisplay) {
-        variables.erase("DISPLAY");
-        variables.erase("WAYLAND_DISPLAY");
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : variables)
-        envText.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : envText)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvText{std::string(KV_BUILD_DIR) + "/kelvane-launcher"};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argvText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     Ended ended;
-    if (spawned != 0)
-        return ended;
-    const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    pollfd watch{descriptor, POLLIN, 0};
-    const bool inTime = descriptor >= 0 && ::poll(&watch, 1, E2eGame::kWindowMs) > 0;
-    if (!inTime)
-        ::kill(pid, SIGKILL);
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    if (descriptor >= 0)
-        ::close(descriptor);
-    if (inTime)
-        ended.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    {
+        LauncherProcess launcher(home, arguments, environment, {}, errorFile, outputFile);
+        if (!launcher.WaitForExit(E2eGame::kWindowMs, ended.status))
+            ended.status = -1;
+    }  // a launcher that did not end in time is ended here
     ReadWholeFile(outputFile, ended.output);
     ReadWholeFile(errorFile, ended.errors);
     return ended;

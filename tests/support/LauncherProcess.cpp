@@ -33,7 +33,7 @@ int OpenPidDescriptor(pid_t pid) {
 
 LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
                                  const std::map<std::string, std::string>& environment, const std::string& program,
-                                 const std::string& errorFile) {
+                                 const std::string& errorFile, const std::string& outputFile) {
     std::filesystem::create_directories(DataHome(home));
     std::filesystem::create_directories(ConfigHome(home));
     std::filesystem::create_directories(CacheHome(home));
@@ -72,9 +72,9 @@ LauncherProcess::LauncherProcess(const std::string& home, const std::vector<std:
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (!errorFile.empty())
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                           0600);
+    for (const auto& [descriptor, file] : {std::pair{STDERR_FILENO, &errorFile}, std::pair{STDOUT_FILENO, &outputFile}})
+        if (!file->empty())
+            ::posix_spawn_file_actions_addopen(&actions, descriptor, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     // Started as a desktop or a terminal starts it: the session's signals at
     // their default action, even when this test runs with one ignored (a
     // background job of a non-interactive shell ignores SIGINT).

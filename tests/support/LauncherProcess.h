@@ -19,11 +19,11 @@ public:
     // Starts the launcher with arguments (without the program) and extra
     // environment variables; home is the folder that holds HOME and the XDG
     // folders of this run. program: another copy of the launcher (the build's
-    // when empty). errorFile: where its standard error goes (the test's own
-    // when empty).
+    // when empty). errorFile and outputFile: where its standard error and
+    // output go (the test's own when empty).
     LauncherProcess(const std::string& home, const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {}, const std::string& program = {},
-                    const std::string& errorFile = {});
+                    const std::string& errorFile = {}, const std::string& outputFile = {});
     ~LauncherProcess();  // ends a launcher that still runs
     LauncherProcess(const LauncherProcess&) = delete;
     LauncherProcess& operator=(const LauncherProcess&) = delete;
