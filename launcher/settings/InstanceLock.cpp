@@ -31,8 +31,16 @@ int32_t InstanceLock::AcquireSlot() {
         return ownSlot;
     }
     for (int32_t slot = 0; slot < kSlotCount; ++slot) {
-        if (TryLockByte(lockFile.descriptor, kFirstSlotByte + slot)) {
+        const ByteLockOutcome outcome = LockByte(lockFile.descriptor, kFirstSlotByte + slot);
+        if (outcome == ByteLockOutcome::Locked) {
             ownSlot = slot;
+            break;
+        }
+        // A folder without locks (a network home without a lock manager)
+        // would read as every slot held, and the launcher would never start:
+        // it runs as the first instead, holding nothing.
+        if (outcome == ByteLockOutcome::Unsupported) {
+            ownSlot = 0;
             break;
         }
     }

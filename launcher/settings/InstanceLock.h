@@ -24,7 +24,9 @@ public:
     void SetSteamMode(bool steam) { steamMode = steam; }
     // Takes the first free slot and keeps it for the life of the object (the
     // process); gives the slot, or -1 when the file cannot be opened or
-    // created or every slot is held by another launcher.
+    // created or every slot is held by another launcher. On a file system
+    // without locks it gives slot 0 and holds nothing: other launchers cannot
+    // be told apart there, and OtherInstanceRunning then says yes.
     int32_t AcquireSlot();
     int32_t OwnSlot() const { return ownSlot; }
     // After an AcquireSlot that gave -1: true when the lock file could not be

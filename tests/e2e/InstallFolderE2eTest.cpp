@@ -39,6 +39,7 @@ std::string ShimLibrary() {
 struct FolderCase {
     const char* name;
     std::map<std::string, std::string> shim{};  // the folder shim's settings; none: no shim
+    bool shimOnLauncherFolder = false;          // the shim's folder is the launcher's own, not the drive's
     std::vector<std::string> serverFlags{};
     std::vector<std::string> alsoServed{};            // client files besides the game's own
     std::map<std::string, mode_t> installedBefore{};  // served files in place before the start, with their modes
@@ -72,12 +73,13 @@ protected:
         return bytes;
     }
 
-    std::map<std::string, std::string> Environment(const std::map<std::string, std::string>& shim) const {
-        if (shim.empty())
+    std::map<std::string, std::string> Environment(const FolderCase& folderCase) const {
+        if (folderCase.shim.empty())
             return {};
-        std::map<std::string, std::string> environment = shim;
+        std::map<std::string, std::string> environment = folderCase.shim;
         environment["LD_PRELOAD"] = ShimLibrary();
-        environment["KV_SHIM_FOLDER"] = std::filesystem::canonical(Folder()).string();
+        const std::string shimmed = folderCase.shimOnLauncherFolder ? game.InstallFolder() : Folder();
+        environment["KV_SHIM_FOLDER"] = std::filesystem::canonical(shimmed).string();
         return environment;
     }
 
@@ -96,7 +98,7 @@ TEST_P(InstallFolderE2eTest, LaunchEndsAsTheFolderAllows) {
     for (const std::string& name : folderCase.leftovers)
         PutInstalled(name, "half", 0644);
 
-    auto launcher = game.Launch({"--configURI", game.ConfigUri()}, Environment(folderCase.shim));
+    auto launcher = game.Launch({"--configURI", game.ConfigUri()}, Environment(folderCase));
     int status = -1;
     std::string text;
     if (folderCase.textStart.empty()) {
@@ -159,6 +161,14 @@ const FolderCase kFolderCases[] = {
     // A network folder without a lock manager: the files are saved without
     // locks, and with no other launcher running what a killed one left goes.
     {.name = "no locks", .shim = {{"KV_SHIM_NO_LOCKS", "1"}}, .leftovers = {"world.pak.partial-Ab12Cd"}, .requests = 3},
+    // A home folder on such a network folder: the instance lock has no locks
+    // either, and the launcher runs as the first one rather than taking every
+    // slot for held. Unable to tell whether another launcher saves there, it
+    // leaves what looks like a leftover.
+    {.name = "no locks for the instance lock either",
+     .shim = {{"KV_SHIM_NO_LOCKS", "1"}},
+     .shimOnLauncherFolder = true,
+     .requests = 3},
     // Packed with a 128 MiB dictionary: expanded in place, with no window.
     {.name = "dictionary of 128 MiB", .serverFlags = {"--lzma-dictionary", "134217728"}, .requests = 3},
     // A client file named like a temporary file of another is neither
