@@ -39,6 +39,14 @@ void LauncherDialogs::ShowInfo(const std::string& key) {
     });
 }
 
+void LauncherDialogs::DropWaitingBoxes() {
+    if (!calls.OnUiThread()) {
+        calls.Post([this] { DropWaitingBoxes(); });
+        return;
+    }
+    boxes.DropWaiting("the client has ended");
+}
+
 void LauncherDialogs::ShowOptions() {
     if (!calls.OnUiThread()) {
         calls.Post([this] { ShowOptions(); });

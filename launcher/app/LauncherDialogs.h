@@ -39,6 +39,7 @@ public:
     void ShowError(const std::string& text) override;
     void ShowGraphicsPrompt(bool afterClient) override;
     void ShowInfo(const std::string& key) override;
+    void DropWaitingBoxes() override;
     void ShowOptions() override;
     void ShowConfirmQuit() override;
     bool ShowUpdate() override;

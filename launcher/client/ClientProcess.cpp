@@ -118,6 +118,10 @@ void ClientProcess::WaitForLinkToReadTheEnd() const {
 }
 
 void ClientProcess::DecideAfterClient() {
+    // The client's last messages have been handled: what they asked for and
+    // is still waiting behind the open box is of no use any more, whatever
+    // the launcher does next (it may stay open for a prompt or the console).
+    services.dialogs.DropWaitingBoxes();
     AfterClientDecision::Facts facts;
     facts.link = services.link.Facts();
     facts.startedBySteam = services.startedBySteam;

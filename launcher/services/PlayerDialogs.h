@@ -13,6 +13,9 @@ public:
     // An information box with the configuration's message of the key (the key
     // itself when there is none).
     virtual void ShowInfo(const std::string& key) = 0;
+    // The boxes asked for and still waiting for the open one are never shown:
+    // the client that asked for them has ended.
+    virtual void DropWaitingBoxes() = 0;
     // The graphics-mode prompt (or what replaces it: see the prompt's rules).
     virtual void ShowGraphicsPrompt(bool afterClient) = 0;
     virtual void ShowOptions() = 0;

@@ -61,10 +61,7 @@ void MessageBoxQueue::ShowNext() {
     if (open)
         return;  // the open box posts the next one when it closes
     if (ending()) {
-        while (!waiting.empty()) {
-            Drop(waiting.front().summary, "the launcher is ending");
-            waiting.pop_front();
-        }
+        DropWaiting("the launcher is ending");
         return;
     }
     if (waiting.empty())
@@ -72,6 +69,13 @@ void MessageBoxQueue::ShowNext() {
     const Box box = std::move(waiting.front().box);
     waiting.pop_front();
     Run(box);
+}
+
+void MessageBoxQueue::DropWaiting(const char* why) {
+    while (!waiting.empty()) {
+        Drop(waiting.front().summary, why);
+        waiting.pop_front();
+    }
 }
 
 void MessageBoxQueue::Drop(const std::string& summary, const char* why) {

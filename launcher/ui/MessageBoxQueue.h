@@ -32,6 +32,9 @@ public:
     // summary names it in the log when it is not shown.
     void Show(const std::string& summary, Box box);
 
+    // The boxes waiting are not shown but counted and logged, with why.
+    void DropWaiting(const char* why);
+
     size_t Waiting() const { return waiting.size(); }
     bool BoxOpen() const { return open; }
     // Boxes not shown so far.

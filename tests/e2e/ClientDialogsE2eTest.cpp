@@ -192,4 +192,48 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     EXPECT_LT(peakKiB, uint64_t{300} * 1024) << "peak resident memory in KiB";
 }
 
+// A client floods the launcher with move errors and, while a box is open,
+// ends before its loading was a quarter done: the launcher asks about the
+// graphics mode after it.
+// The box open at the client's end is the only one left to answer; the boxes
+// that waited do not come back once it is answered, so answering the prompt
+// ends the launcher at once.
+TEST(ClientFloodE2eTest, BoxesThatWaitedAreDroppedWhenTheGraphicsPromptFollowsTheClient) {
+    E2eGame game;
+    game.SetClientParameter("scenario", "moveflood");
+    game.SetClientParameter("floodcount", "100");
+    game.SetClientParameter("progress", "10");
+    game.SetClientParameter("exitcode", "7");
+    const std::string endFile = game.Home() + "/client-may-end";
+    game.SetClientParameter("wait", "1");
+    game.SetClientParameter("endwhen", endFile);
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = game.Launch();
+
+    const std::string box = WaitForVisibleWindow("Error", E2eGame::kWindowMs);
+    ASSERT_FALSE(box.empty()) << "no box opened";
+    ASSERT_TRUE(WriteWholeFile(endFile, ""));
+    // The prompt has the boxes' title; it is the other window of that name.
+    std::string prompt;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
+    while (prompt.empty() && std::chrono::steady_clock::now() < end) {
+        std::string visible;
+        RunCommand("xdotool search --onlyvisible --name '^Error$' 2>/dev/null", &visible);
+        for (size_t at = 0, next; (next = visible.find('\n', at)) != std::string::npos; at = next + 1)
+            if (visible.substr(at, next - at) != box)
+                prompt = visible.substr(at, next - at);
+        if (prompt.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(prompt.empty()) << "the graphics prompt did not open";
+
+    ASSERT_TRUE(Answer(box));
+    // No: the mode stays, and the launcher ends, unless a box holds it back.
+    ASSERT_EQ(RunCommand("timeout 30 xdotool windowfocus --sync " + prompt + " key Return"), 0);
+    int status = -1;
+    ASSERT_TRUE(launcher->WaitForExit(E2eGame::kLaunchMs, status)) << "a box that waited opened again";
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(launcher->FatalText(), "");
+}
+
 }  // namespace kv

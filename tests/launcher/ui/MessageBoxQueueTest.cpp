@@ -91,4 +91,22 @@ TEST(MessageBoxQueueTest, TheEndDropsWhatWaits) {
     EXPECT_EQ(rig.shown.size(), 1u);
 }
 
+// The client that asked for the waiting boxes has ended, and the launcher
+// stays open for what follows: the boxes that waited are gone, and a box
+// asked for afterwards (the player's own doing) still shows.
+TEST(MessageBoxQueueTest, DroppingWhatWaitsLeavesLaterBoxesShown) {
+    BoxRig rig;
+    rig.whileOpen = [&] {
+        for (int i = 0; i < 5; ++i)
+            rig.Ask("waiting " + std::to_string(i));
+        rig.queue.DropWaiting("the client has ended");
+    };
+    rig.Ask("first");
+    rig.ui.RunPending();
+    EXPECT_EQ(rig.shown, std::vector<std::string>{"first"});
+    EXPECT_EQ(rig.queue.Dropped(), 5u);
+    rig.Ask("later");
+    EXPECT_EQ(rig.shown, (std::vector<std::string>{"first", "later"}));
+}
+
 }  // namespace kv

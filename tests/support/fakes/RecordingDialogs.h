@@ -18,6 +18,7 @@ public:
     using Recording::Recording;
     void ShowError(const std::string& text) override;
     void ShowInfo(const std::string& key) override;
+    void DropWaitingBoxes() override {}
     void ShowGraphicsPrompt(bool afterClient) override;
     void ShowOptions() override;
     void ShowConfirmQuit() override;
