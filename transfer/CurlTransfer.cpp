@@ -81,6 +81,9 @@ void SetOptions(CURL* easy, const TransferSettings& settings) {
     if (settings.totalTimeout == 0 && settings.lowSpeedTime != 0) {
         Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         Curl().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.lowSpeedTime));
+        // The speed is checked only once connected: a secure handshake that
+        // stalls would otherwise wait libcurl's own 300 s.
+        Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.lowSpeedTime));
     }
     if (settings.proxyUser.empty())
         Curl().easy_setopt(easy, CURLOPT_PROXY, "");  // no proxy, not even the system's

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -204,6 +207,29 @@ TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledBodyStillFails) {
     EXPECT_TRUE(request.TimedOut());
     EXPECT_EQ(request.BytesExpected(), ConfigText.size());
     EXPECT_LT(took, 6s);
+}
+
+// A place that takes the connection and never answers the secure handshake
+// (the system accepts for it): the speed check would not count yet.
+TEST_F(HttpRequestTest, WithoutTotalTimeOutAStalledHandshakeStillFails) {
+    const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listening, 4), 0);
+    ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    HttpRequest request;
+    request.settings.totalTimeout = 0;
+    request.settings.lowSpeedTime = 1;  // the launcher keeps 60 s
+    auto took = Run(request, "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/");
+    EXPECT_EQ(request.State(), RequestState::Failed);
+    EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
+    EXPECT_TRUE(request.TimedOut());
+    EXPECT_LT(took, 6s);
+    close(listening);
 }
 
 TEST_F(HttpRequestTest, StallTimeOutCancelsATransferWithoutProgress) {
