@@ -1,5 +1,6 @@
 #include "launcher/app/StartupPolicy.h"
 
+#include "launcher/client/ClientLink.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
 #include "launcher/steam/UrlProtocols.h"
@@ -66,7 +67,14 @@ std::string StartupPolicy::ConfigUri(const CommandLineOptions& options) {
 
 std::optional<PendingError> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
     std::string folder;
-    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    int problem = PipeSocket::RuntimeFolderProblem(folder);
+    // Too deep a folder takes the sockets' paths past the system's limit: the
+    // game could never connect, and would end without a word.
+    if (problem == 0) {
+        for (const std::string& path : ClientLink::SocketPaths(CurrentProcessId()))
+            if (!PipeSocket::FitsAddress(path))
+                problem = ENAMETOOLONG;
+    }
     if (problem == 0)
         return std::nullopt;
     std::string text = errorWord + ": " + folder;

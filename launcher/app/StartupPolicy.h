@@ -38,8 +38,9 @@ public:
     // built-in one on the configuration host.
     static std::string ConfigUri(const CommandLineOptions& options);
 
-    // The fatal error when the folder of the client's pipes cannot be used,
-    // told as the player sees it (headed by errorWord, the built-in "Error"),
+    // The fatal error when the folder of the client's pipes cannot be used
+    // (also when it lies too deep for this process's socket paths), told as
+    // the player sees it (headed by errorWord, the built-in "Error"),
     // or nothing.
     static std::optional<PendingError> CheckPipeFolder(const std::string& errorWord);
 

@@ -39,7 +39,7 @@ std::string RuntimeFolderPath() {
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
+    if (path.empty() || !PipeSocket::FitsAddress(path)) {
         errno = ENAMETOOLONG;
         return false;
     }
@@ -77,6 +77,10 @@ int PipeSocket::RuntimeFolderProblem(std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return errno;
     return FolderProblem(folder);
+}
+
+bool PipeSocket::FitsAddress(const std::string& path) {
+    return path.size() < sizeof sockaddr_un::sun_path;
 }
 
 int PipeSocket::Listen(const std::string& path) {

@@ -20,6 +20,8 @@ public:
     // ELOOP for a link, EPERM for a folder of another user, EACCES for one open
     // to others). 0 when the folder is usable.
     static int RuntimeFolderProblem(std::string& folder);
+    // Whether a socket can be made at path: the system limits its length.
+    static bool FitsAddress(const std::string& path);
 
     // Binds a listening socket at path (a stale socket file is replaced) with
     // a backlog of 1. -1 on failure, errno set.

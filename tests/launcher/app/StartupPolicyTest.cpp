@@ -45,10 +45,11 @@ TEST(StartupPolicy, WithoutSteamsLibraryTheProgramsOwnArgumentsCount) {
     EXPECT_EQ(arguments[0], CommandLineOptions::Utf8ToEightBit(started[0]));
 }
 
-// The pipes' folder is used only when it is this user's alone; otherwise the
-// player is told its path, and why when others could reach it.
+// The pipes' folder is used only when it is this user's alone and the
+// sockets' paths fit the system's limit (108 bytes); otherwise the player is
+// told its path, and why when others could reach it.
 TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
-    enum class Made { Nothing, OpenToOthers, AFile };
+    enum class Made { Nothing, OpenToOthers, AFile, TooDeep };
     const struct {
         Made made;
         bool problem;
@@ -58,19 +59,25 @@ TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
         {Made::Nothing, false, 0, false},
         {Made::OpenToOthers, true, EACCES, true},
         {Made::AFile, true, ENOTDIR, false},
+        {Made::TooDeep, true, ENAMETOOLONG, false},
     };
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string before = saved ? saved : "";
     for (const auto& c : cases) {
         TempDir runtime;
-        const std::string pipes = runtime / "kelvane";
+        std::string base = runtime.Path();
+        if (c.made == Made::TooDeep) {
+            base += "/" + std::string(100 - base.size(), 'd');  // a folder like any other, too deep for a socket
+            std::filesystem::create_directory(base);
+        }
+        const std::string pipes = base + "/kelvane";
         if (c.made == Made::OpenToOthers) {
             std::filesystem::create_directory(pipes);
             std::filesystem::permissions(pipes, std::filesystem::perms::all);
         } else if (c.made == Made::AFile) {
             ASSERT_TRUE(WriteWholeFile(pipes, "x"));
         }
-        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
         const auto problem = StartupPolicy::CheckPipeFolder("Error");
         ASSERT_EQ(problem.has_value(), c.problem) << static_cast<int>(c.made);
         if (!problem)
