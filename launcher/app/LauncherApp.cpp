@@ -3,6 +3,7 @@
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/DefaultFolders.h"
 #include "launcher/settings/InstanceLock.h"
+#include "launcher/ui/ModalDialogs.h"
 #include "launcher/ui/WindowPreparation.h"
 #include "libs/heap/PooledHeap.h"
 #include "libs/platform/CurrentProcess.h"
@@ -123,6 +124,9 @@ bool LauncherApp::Initialize(int& argc, wxChar** argv) {
 
 bool LauncherApp::OnInit() {
     RestoreToolkitGlSetting(toolkitGlSwitchedOff);  // GTK is up; the client gets the environment as it was
+    // The hook on modal dialogs sees every box from the first: a moving-files
+    // dialog that opens later stands clear of those open already.
+    ModalDialogs::Instance();
     if (startup.State() == SteamState::Failed)
         return false;
     // Every slot held by other launchers ends this one silently; a lock file

@@ -62,6 +62,36 @@ std::string Read(const std::string& path) {
     return ReadWholeFile(path, bytes) ? bytes : "<none>";
 }
 
+// The window's place and size on the screen; empty when xdotool cannot tell.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Empty() const { return width <= 0 || height <= 0; }
+    bool Meets(const ScreenRect& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+    bool Holds(const ScreenRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.width <= x + width && o.y + o.height <= y + height;
+    }
+};
+
+ScreenRect Geometry(const std::string& window) {
+    std::string shell;
+    ScreenRect r;
+    if (window.empty() || RunCommand("xdotool getwindowgeometry --shell " + window + " 2>/dev/null", &shell) != 0)
+        return r;
+    std::sscanf(shell.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &r.x, &r.y, &r.width, &r.height);
+    return r;
+}
+
+// The launcher's one visible window without a title: the moving-files dialog.
+std::string UntitledWindow() {
+    std::string found;
+    RunCommand("for w in $(xdotool search --onlyvisible --classname '^kelvane-launcher$' 2>/dev/null); do"
+               " [ -z \"$(xdotool getwindowname $w 2>/dev/null)\" ] && echo $w; done",
+               &found);
+    return found.substr(0, found.find('\n'));
+}
+
 class ClientDialogsE2eTest : public ::testing::Test {
 protected:
     E2eGame game;
@@ -143,6 +173,40 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
     }
 }
 
+// A move error's box is open before the client's moves begin: the
+// moving-files dialog, which stays on top, opens apart from it, on the screen,
+// so that the box can be read. The client's window lies in the corner where
+// the box opens, and the dialog would open over it.
+TEST_F(ClientDialogsE2eTest, TheMovingFilesDialogOpensApartFromABoxOpenBeforeIt) {
+    game.SetClientParameter("positionfirst", "1");
+    game.SetClientParameter("position", "3,3");
+    game.SetClientParameter("moveerror", "held open");
+    game.SetClientParameter("moveopen", "1");
+    game.SetClientParameter("wait", "1");
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    auto launcher = game.Launch();
+
+    const std::string box = WaitForVisibleWindow("Error", E2eGame::kWindowMs);
+    ASSERT_FALSE(box.empty()) << "no box opened";
+    std::string display;
+    ASSERT_EQ(RunCommand("xdotool getdisplaygeometry", &display), 0);
+    ScreenRect screen;
+    ASSERT_EQ(std::sscanf(display.c_str(), "%d %d", &screen.width, &screen.height), 2) << display;
+    ScreenRect boxAt, dialogAt;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
+    bool apart = false;
+    while (!apart && std::chrono::steady_clock::now() < end) {
+        boxAt = Geometry(box);
+        dialogAt = Geometry(UntitledWindow());
+        apart = !boxAt.Empty() && !dialogAt.Empty() && !boxAt.Meets(dialogAt) && screen.Holds(dialogAt);
+        if (!apart)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(apart) << "box " << boxAt.x << "," << boxAt.y << " " << boxAt.width << "x" << boxAt.height
+                       << ", dialog " << dialogAt.x << "," << dialogAt.y << " " << dialogAt.width << "x"
+                       << dialogAt.height;
+}
+
 // A client floods the launcher with failed moves whose paths are far past the
 // system's limit and with move errors, then ends. The launcher keeps none of
 // those paths and opens one box at a time; once the client has ended, the box
@@ -161,8 +225,8 @@ TEST(ClientFloodE2eTest, AFloodOfMoveFailuresStaysBoundedAndTheLauncherEndsWithT
     // The client's command line names its install folder, which is this game's
     // alone; the bracket keeps the pattern from matching the shell that runs it.
     const std::string binary = E2eGame::kBinaryName;
-    const std::string client =
-        "pgrep -f '" + game.InstallFolder() + "/[" + binary.substr(0, 1) + "]" + binary.substr(1) + "' >/dev/null";
+    const std::string client = "pgrep -f '" + game.InstallFolder() + "/[" + binary.substr(0, 1) + "]" +
+                               binary.substr(1) + "' >/dev/null";
     ASSERT_FALSE(WaitForVisibleWindow("Error", E2eGame::kWindowMs).empty()) << "no box opened";
     uint64_t peakKiB = 0;
     bool clientRuns = true;
