@@ -16,6 +16,9 @@ namespace kv {
 
 namespace {
 
+// How long a probe that was ended is waited for.
+constexpr std::chrono::milliseconds kEndedChildWait{2000};
+
 using Clock = std::chrono::steady_clock;
 
 int MillisecondsLeft(Clock::time_point deadline) {
@@ -136,8 +139,13 @@ GlProbeRun GlProbeChild::Run() const {
     const bool ended = reading == Reading::Complete &&
                        child.WaitFor(std::chrono::milliseconds(MillisecondsLeft(deadline)),
                                      AbandonEvent().Descriptor());
-    if (!ended)
+    if (!ended) {
         child.Terminate(-1);
+        // A child held inside a driver's call in the kernel ends only once it
+        // leaves it: it is given a moment, then left behind unreaped.
+        if (!child.WaitFor(kEndedChildWait))
+            return Judge(reading, false, -1, answer, timeLimit);
+    }
     const int status = child.Wait();
     return Judge(reading, ended, status, answer, timeLimit);
 }
