@@ -14,8 +14,6 @@
 #include "libs/threads/TaskPool.h"
 #include "libs/threads/ThreadRecord.h"
 
-#include <wx/config.h>
-#include <wx/fileconf.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
@@ -85,7 +83,7 @@ LauncherApp::LauncherApp() {
     EnterExecutableFolder();
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);
-    CreateConfig();
+    uiSettings.Open(ConfigName(instanceSlot));
     SetMessagePump(PumpUiMessages);
     // The main thread's own pools, before any worker's. The worker pool itself
     // comes with the first HTTP transfer, after the window: its threads are
@@ -99,13 +97,6 @@ LauncherApp::~LauncherApp() {
     // Nothing asks Steam anything once the launch thread has ended.
     startup.Steam().Shutdown();
     SetMessagePump(nullptr);
-}
-
-void LauncherApp::CreateConfig() {
-    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    auto* settings = new wxFileConfig(wxString::FromUTF8(ConfigName(instanceSlot)), "Corvell", wxEmptyString,
-                                      wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-    delete wxConfigBase::Set(settings);
 }
 
 void LauncherApp::ParseArguments() {
@@ -218,7 +209,7 @@ int LauncherApp::OnRun() {
 }
 
 int LauncherApp::OnExit() {
-    wxConfigBase::Get()->Flush();
+    uiSettings.Store();
     // The launch goes first: inside its last step it could start a client
     // after the wait below had looked.
     task.Stop();
@@ -226,7 +217,7 @@ int LauncherApp::OnExit() {
     WaitForClientAtEnd();
     clientLink.Stop();
     // What the client sent while the launcher waited (its window record).
-    wxConfigBase::Get()->Flush();
+    uiSettings.Store();
     sessionEnd.Progress();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();

@@ -8,6 +8,7 @@
 #include "launcher/app/OpenDialogs.h"
 #include "launcher/app/SessionEnd.h"
 #include "launcher/app/StartupPolicy.h"
+#include "launcher/app/UiSettingsFile.h"
 #include "launcher/client/ClientFileMoves.h"
 #include "launcher/client/ClientLink.h"
 #include "launcher/client/ClientPositionSettings.h"
@@ -35,7 +36,6 @@
 #include "libs/platform/ToolkitGl.h"
 
 #include <wx/app.h>
-#include <wx/config.h>
 
 #include <cstdint>
 #include <string>
@@ -86,7 +86,6 @@ public:
 
 private:
     bool StartedBySteam() const { return startup.StartedBySteam(); }
-    void CreateConfig();
     void ParseArguments();
     // The launch thread and the client's link, once the window is up.
     void StartLaunch();
@@ -170,15 +169,15 @@ private:
         ui,           config, preferences, browser, placement, openDialogs.update, updateAnswer, DefaultChangeLogUrl(),
         std::string()};
     LauncherDialogs::Forms dialogForms{promptServices, confirmQuitServices, optionsServices, updateServices};
-    LaunchClientFiles clientFiles{
-        config, preferences, launch,
-        LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam()}};
+    LaunchClientFiles clientFiles{config, preferences, launch,
+                                  LaunchClientFiles::Environment{LauncherFolder(), StartedBySteam()}};
     LauncherUpdate update{updateSettings, UpdateServices{config, preferences, window, dialogs, appExit, updateAnswer}};
     LauncherTask task{launchSettings, LaunchServices{configDocument, config, preferences, window, graphics, errorBox,
                                                      appExit, clientProcess, clientLink.View(), clientFiles, update}};
+    UiSettingsFile uiSettings;  // opened by the constructor
     // Made last and gone first: its thread reaches the parts above.
     std::vector<std::string> ownSockets;  // fixed by OnInit, before the signals are read
-    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [] { wxConfigBase::Get()->Flush(); },
+    SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [this] { uiSettings.Store(); },
                                                [this] { RemoveOwnSockets(); }}};
 };
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +128,37 @@ TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheCli
     }
 }
 
+// A folder where the settings file should be: the record cannot be stored,
+// which the launcher says on its standard error, and it leaves no temporary
+// file beside that folder at any of its stores.
+TEST_F(SessionEndE2eTest, SettingsNameTakenByAFolderIsToldAndLeavesNothingBeside) {
+    game.SetClientParameter("wait", "1");
+    game.SetClientParameter("positiononclose", "1");
+    game.SetClientParameter("position", kWindowAt);
+    ASSERT_TRUE(game.Serve()) << game.Error();
+    const std::string configFolder = LauncherProcess::ConfigHome(game.Home());
+    std::filesystem::create_directories(configFolder + "/Kelvane.conf");
+    const std::string errorFile = game.Home() + "/stderr.txt";
+    LauncherProcess launcher(game.Home(), {"--configURI", game.ConfigUri()},
+                             {{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}}, {},
+                             errorFile);
+    ASSERT_TRUE(WaitUntil([&] { return ClientGot("recv 31 "); })) << "the client's window never came up";
+
+    ASSERT_EQ(::kill(launcher.Pid(), SIGTERM), 0);
+
+    EXPECT_EQ(EndsWith(launcher), 0);
+    std::string errors;
+    ReadWholeFile(errorFile, errors);
+    EXPECT_THAT(errors, ::testing::HasSubstr("kelvane-launcher: cannot store the settings in " + configFolder +
+                                             "/Kelvane.conf: a folder has its name\n"));
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(configFolder))
+        if (entry.path().filename().string().rfind("Kelvane", 0) == 0)
+            beside.push_back(entry.path().filename());
+    EXPECT_THAT(beside, ::testing::ElementsAre("Kelvane.conf"));
+    EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+}
+
 // A client file whose name takes 250 of the 255 bytes a name may have is
 // saved and started like any other.
 TEST_F(SessionEndE2eTest, ClientFileWithALongNameIsInstalled) {
@@ -147,9 +179,10 @@ TEST_F(SessionEndE2eTest, FileSizeLimitShowsTheFullDiskError) {
     ASSERT_TRUE(game.Serve()) << game.Error();
     auto launcher = std::make_unique<LauncherProcess>(
         game.Home(),
-        std::vector<std::string>{"--fsize=262144", "--", std::string(KV_BUILD_DIR) + "/kelvane-launcher",
-                                 "--configURI", game.ConfigUri()},
-        std::map<std::string, std::string>{{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}},
+        std::vector<std::string>{"--fsize=262144", "--", std::string(KV_BUILD_DIR) + "/kelvane-launcher", "--configURI",
+                                 game.ConfigUri()},
+        std::map<std::string, std::string>{
+            {"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"XDG_RUNTIME_DIR", RuntimeFolder()}},
         "/usr/bin/prlimit");
 
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
