@@ -5,8 +5,10 @@
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/settings/BuiltinText.h"
 #include "launcher/settings/PreferencesWriter.h"
+#include "libs/platform/AlternateSignalStack.h"
 #include "libs/platform/GlProbeChild.h"
 #include "libs/system/SystemInfo.h"
+#include "libs/threads/ThreadRecord.h"
 
 #include <cstdio>
 #include <mutex>
@@ -24,6 +26,10 @@ std::mutex& CreationMutex() {
 
 GraphicsCheck::GraphicsCheck(PreferencesWriter& preferences, const ConfigView& config, FatalErrorSink& fatal)
     : preferences(preferences), config(config), fatal(fatal) {}
+
+GraphicsCheck::~GraphicsCheck() {
+    JoinBackground();
+}
 
 SystemInfo& GraphicsCheck::SharedSystemInfo() {
     std::lock_guard<std::mutex> lock(CreationMutex());
@@ -55,9 +61,52 @@ GraphicsMode GraphicsCheck::CheckGpu() {
     return recommended;
 }
 
+void GraphicsCheck::CheckInBackground(std::function<void()> done) {
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        // The thread ends only once the check has its answer or has been
+        // abandoned: while neither holds, one started before still runs and
+        // takes done along.
+        if (!mode.load() && !stopped) {
+            waiting.push_back(std::move(done));
+            if (!background.joinable())
+                background = std::thread(&GraphicsCheck::RunInBackground, this);
+            return;
+        }
+    }
+    done();
+}
+
+void GraphicsCheck::RunInBackground() {
+    AlternateSignalStack crashStack;
+    SetCurrentThreadName("GraphicsCheck");
+    // Runs the probe, or waits on the creation mutex for the launch's.
+    CheckGpu();
+    std::vector<std::function<void()>> done;
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        done.swap(waiting);
+    }
+    for (const std::function<void()>& call : done)
+        call();
+}
+
 void GraphicsCheck::StopChecking() {
     stopped = true;
     GlProbeChild::AbandonAll();
+    // The abandoned probe ends the background check at once.
+    JoinBackground();
+}
+
+void GraphicsCheck::JoinBackground() {
+    std::thread running;
+    {
+        std::lock_guard<std::mutex> lock(backgroundMutex);
+        running = std::move(background);
+    }
+    // Outside the lock: the thread takes it once more before it ends.
+    if (running.joinable())
+        running.join();
 }
 
 GraphicsMode GraphicsCheck::GetGraphicsMode() {

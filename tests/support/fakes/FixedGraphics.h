@@ -7,7 +7,7 @@
 namespace kv {
 
 // The same graphics mode for the recommendation and the mode used, as the test
-// sets it.
+// sets it; known from the start.
 class FixedGraphics : public GraphicsModeSource {
 public:
     GraphicsMode CheckGpu() override {
@@ -15,6 +15,8 @@ public:
             onCheck();
         return mode;
     }
+    std::optional<GraphicsMode> CheckedMode() const override { return mode.load(); }
+    void CheckInBackground(std::function<void()> done) override { done(); }
     GraphicsMode GetGraphicsMode() override { return CheckGpu(); }
     void StopChecking() override {}
 
