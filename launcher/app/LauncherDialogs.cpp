@@ -12,7 +12,13 @@ namespace kv {
 
 LauncherDialogs::LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                                  DialogPlacement& placement, std::function<bool()> ending)
-    : calls(ui), config(config), texts(texts), exit(exit), placement(placement), boxes(ui, std::move(ending)) {}
+    : calls(ui),
+      config(config),
+      texts(texts),
+      exit(exit),
+      placement(placement),
+      boxes(ui, ending),
+      options(ui, std::move(ending)) {}
 
 void LauncherDialogs::ShowError(const std::string& text) {
     if (!calls.OnUiThread()) {
@@ -52,7 +58,7 @@ void LauncherDialogs::ShowOptions() {
         calls.Post([this] { ShowOptions(); });
         return;
     }
-    ShowOptionsDialog(forms->options);
+    options.Open(forms->options);
 }
 
 void LauncherDialogs::ShowGraphicsPrompt(bool afterClient) {

@@ -8,6 +8,7 @@
 #include "launcher/ui/GraphicsPromptDialog.h"
 #include "launcher/ui/MessageBoxQueue.h"
 #include "launcher/ui/OptionsDialog.h"
+#include "launcher/ui/OptionsDialogOpener.h"
 #include "launcher/ui/UpdateDialog.h"
 
 namespace kv {
@@ -28,7 +29,8 @@ public:
         const UpdateDialog::Services& update;
     };
 
-    // ending tells whether the launcher's end has begun: no box opens then.
+    // ending tells whether the launcher's end has begun: no box opens then,
+    // nor an options dialog that waited for the graphics check.
     LauncherDialogs(UiThread& ui, const ConfigView& config, const PreferencesView& texts, AppExit& exit,
                     DialogPlacement& placement, std::function<bool()> ending);
     // The forms are made of parts that need these dialogs themselves (the
@@ -53,6 +55,7 @@ private:
     DialogPlacement& placement;
     Late<const Forms> forms;
     MessageBoxQueue boxes;  // error and information boxes, one at a time
+    OptionsDialogOpener options;
 };
 
 }  // namespace kv

@@ -30,6 +30,17 @@ public:
                 call();
         });
     }
+    // Post packed for a thread of another part: any thread may run it, also
+    // once this object is gone (the call posted then is dropped on arrival).
+    // The UI thread's object must outlive the threads that run it.
+    std::function<void()> Deferred(std::function<void()> call) const {
+        return [&ui = ui, owner = std::weak_ptr<char>(alive), call = std::move(call)] {
+            ui.Post([owner, call] {
+                if (owner.lock())
+                    call();
+            });
+        };
+    }
     bool OnUiThread() const { return ui.IsCurrent(); }
     // Drops every call posted so far and every later one.
     void Revoke() { alive.reset(); }

@@ -140,7 +140,10 @@ void OptionsDialog::AddChoices(wxGridBagSizer& grid) {
              kBorder);
     grid.Add(languageBox, {0, 1}, {1, 1}, wxALL, kBorder);
 
-    const GraphicsMode recommended = services.graphics.CheckGpu();
+    // Known before the dialog is made (ShowOptionsDialog sees to it): the UI
+    // thread never waits for the graphics check. None only when the launcher's
+    // end abandoned the check, which the Error text then stands for.
+    const GraphicsMode recommended = services.graphics.CheckedMode().value_or(GraphicsMode::Unusable);
     wxString automatic = Builtin(BuiltinTextId::Error);
     if (recommended == GraphicsMode::Normal)
         automatic = Message("zel_dialog_graphics_normal");
@@ -377,23 +380,26 @@ void OptionsDialog::OnClose(wxCloseEvent&) {
     Destroy();
 }
 
-void ShowOptionsDialog(const OptionsDialog::Services& services) {
+OptionsRequest ShowOptionsDialog(const OptionsDialog::Services& services) {
     if (services.launch.State() < LaunchState::CheckFolders)
-        return;
+        return OptionsRequest::Handled;
     if (services.otherInstanceRunning && services.otherInstanceRunning()) {
         services.dialogs.ShowError("zel_single_instance_options");
-        return;
+        return OptionsRequest::Handled;
     }
     if (services.fileMoves.Running()) {
         services.dialogs.ShowError(services.preferences.Text(BuiltinTextId::WaitForFolderMoves));
-        return;
+        return OptionsRequest::Handled;
     }
     if (services.slot.Current())
-        return;
+        return OptionsRequest::Handled;
+    if (!services.graphics.CheckedMode())
+        return OptionsRequest::AwaitsGraphicsCheck;
     auto* dialog = new OptionsDialog(services.placement.Parent(), wxID_ANY, services.config.MessageString("options"),
                                      services);
     dialog->Show();
     dialog->Raise();
+    return OptionsRequest::Handled;
 }
 
 // clang-format off

@@ -50,7 +50,7 @@ public:
     struct Services {
         const ConfigView& config;         // texts, language names, "console"
         PreferencesWriter& preferences;   // what the dialog shows and stores
-        GraphicsModeSource& graphics;     // the automatic choice's name
+        GraphicsModeSource& graphics;     // the automatic choice's name, once known
         const LaunchView& launch;         // no dialog before the folders are known
         const ClientLinkView& link;       // whether the client is ready
         ClientRequests& client;           // folder sizes and moves
@@ -63,6 +63,7 @@ public:
         VolumeSpace space = VolumeSpace::System();
     };
 
+    // Made once the graphics check has its answer (ShowOptionsDialog).
     OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services);
     ~OptionsDialog() override;
 
@@ -118,9 +119,18 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// What a request for the options dialog came to.
+enum class OptionsRequest {
+    Handled,              // opened, refused, or one is open already
+    AwaitsGraphicsCheck,  // it would open, but the graphics check has no answer yet: nothing shown
+};
+
 // Opens the options dialog, or tells the player why not (UI thread): nothing
 // before the launch has reached its folder check, an error box while another
 // launcher runs or the client moves files, and nothing new while one is open.
-void ShowOptionsDialog(const OptionsDialog::Services& services);
+// The dialog names the graphics check's recommendation, which this never waits
+// for: before the check has its answer nothing opens (OptionsDialogOpener asks
+// again once it has).
+OptionsRequest ShowOptionsDialog(const OptionsDialog::Services& services);
 
 }  // namespace kv
