@@ -67,6 +67,24 @@ void ChannelProcess::End() {
         child.Terminate(-1);  // nothing happens when it has ended already
         child.Wait();
     }
+    CloseChannel();
+}
+
+std::optional<ChildEnding> ChannelProcess::EndAfterClose(std::chrono::milliseconds grace) {
+    std::optional<ChildEnding> ending;
+    if (child.Started()) {
+        const bool exited = child.WaitFor(grace);
+        if (!exited)
+            child.Terminate(-1);
+        ending = child.Reap();
+        if (!exited)
+            ending.reset();
+    }
+    CloseChannel();
+    return ending;
+}
+
+void ChannelProcess::CloseChannel() {
     if (channel >= 0)
         CloseDescriptor(channel);
     channel = -1;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,15 @@ public:
 
     // Kills the helper if it still runs, reaps it and closes the channel.
     void End();
+    // Once the helper has closed its channel unasked: the end of the channel
+    // comes first and the helper's exit a moment later, so it is given up to
+    // grace to exit before it is ended. Reaps it and closes the channel. How
+    // it ended; nothing when it was still running after grace (or none ran).
+    std::optional<ChildEnding> EndAfterClose(std::chrono::milliseconds grace);
 
 private:
+    void CloseChannel();
+
     ChildProcess child;
     int channel = -1;
 };

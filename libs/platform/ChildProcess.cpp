@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -110,11 +111,22 @@ int ChildProcess::Spawn(const std::string& program, const std::vector<std::strin
 }
 
 int ChildProcess::Wait() {
+    const std::optional<ChildEnding> ending = Reap();
+    if (!ending)
+        return -1;
+    if (!ending->bySignal)
+        return ending->number;
+    if (terminated.load() && ending->number == SIGKILL)
+        return terminateCode.load();
+    return 128 + ending->number;
+}
+
+std::optional<ChildEnding> ChildProcess::Reap() {
     int fd;
     {
         std::lock_guard lock(mutex);
         if (pidfd < 0 || reaped)
-            return -1;
+            return std::nullopt;
         fd = pidfd;
         waiting = true;
     }
@@ -127,12 +139,10 @@ int ChildProcess::Wait() {
     waiting = false;
     reaped = r == 0;
     if (r != 0)
-        return -1;
+        return std::nullopt;
     if (info.si_code == CLD_EXITED)
-        return info.si_status & 0xff;
-    if (terminated.load() && info.si_status == SIGKILL)
-        return terminateCode.load();
-    return 128 + info.si_status;
+        return ChildEnding{.bySignal = false, .number = info.si_status & 0xff};
+    return ChildEnding{.bySignal = true, .number = info.si_status};
 }
 
 bool ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
@@ -182,6 +192,15 @@ void ChildProcess::Close() {
         return;
     close(pidfd);
     pidfd = -1;
+}
+
+std::string ChildEnding::Text() const {
+    if (!bySignal)
+        return "exit status " + std::to_string(number);
+    const char* name = sigabbrev_np(number);
+    if (name == nullptr)
+        return "killed by signal " + std::to_string(number);
+    return std::string("killed by signal SIG") + name + " (" + std::to_string(number) + ")";
 }
 
 int ChildProcess::WindowsErrorOfStart(int error) {

@@ -2,10 +2,22 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kv {
+
+// How a reaped child ended: the status it exited with, or the signal that
+// killed it.
+struct ChildEnding {
+    bool bySignal = false;
+    int number = 0;  // the exit status (0 to 255) or the signal's number
+
+    // "exit status 3", "killed by signal SIGSEGV (11)", "killed by signal 40"
+    // (a signal without a name).
+    std::string Text() const;
+};
 
 // A started program watched through a pidfd: it is waited for and ended
 // through that descriptor, so a signal can never reach a reused process id.
@@ -35,6 +47,10 @@ public:
     // bits of its status, 128 + signal when a signal killed it, or the code
     // given to Terminate. -1 when nothing was started or waiting failed.
     int Wait();
+    // The same, telling how the child ended as it is: its exit status or the
+    // signal that killed it (SIGKILL after Terminate). Nothing when nothing was
+    // started, it was reaped already or waiting failed.
+    std::optional<ChildEnding> Reap();
 
     // Waits at most timeout for the child to end: true (and then Wait reaps it
     // at once) when it has ended or there is nothing to wait for.
