@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "libs/http/HttpBodySink.h"
 #include "libs/http/TransferFrame.h"
@@ -22,45 +24,65 @@ constexpr std::chrono::seconds kQuietMargin{5};
 // The silence allowed where no limit of the transfer applies (the program
 // may then wait on the network for ever, but not without a word).
 constexpr std::chrono::seconds kLongestQuiet{60};
+// A transfer program closes its channel as it exits, the exit itself coming
+// a moment later; one that has not exited this long after is ended.
+constexpr std::chrono::seconds kExitGrace{2};
 
 std::chrono::milliseconds AllowedSilence(const TransferSettings& settings) {
     const uint32_t limit = settings.QuietLimitSeconds();
     return (limit != 0 ? std::chrono::seconds(limit) : kLongestQuiet) + kQuietMargin;
 }
 
-// Tells why no transfer can run, once for as long as the reason stays the same
-// (every request meets it, and the configuration is asked for several times).
-void TellProgramUnusable(const std::string& why) {
+// Says something of the transfer program on standard error, once for as long
+// as it stays the same (every request meets a program that cannot run or
+// dies at once, and the configuration is asked for several times).
+void TellOnce(const std::string& line) {
     static std::mutex toldMutex;
     static std::string told;
     std::lock_guard lock(toldMutex);
-    if (why == told)
+    if (line == told)
         return;
-    told = why;
-    std::fprintf(stderr, "%s\n", why.c_str());
+    told = line;
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// Starts the transfer program; false, with the reason on standard error, when
-// it cannot be found or run.
-bool StartProgram(ChannelProcess& transfer) {
-    const std::string what = std::string(TransferProgram::kName) + ", the helper every download runs in,";
+std::string ProgramWhat() {
+    return std::string(TransferProgram::kName) + ", the helper every download runs in,";
+}
+
+// Starts the transfer program: its path, or empty (with the reason on
+// standard error) when it cannot be found or run.
+std::string StartProgram(ChannelProcess& transfer) {
     std::vector<std::string> tried;
     const std::string program = TransferProgram::Path(&tried);
     if (program.empty()) {
         std::string places;
         for (const std::string& place : tried)
             places += (places.empty() ? "" : " and ") + place;
-        TellProgramUnusable(what + " is missing: looked for " +
-                            (places.empty() ? "it beside this program, whose own path is unknown" : places));
-        return false;
+        TellOnce(ProgramWhat() + " is missing: looked for " +
+                 (places.empty() ? "it beside this program, whose own path is unknown" : places));
+        return {};
     }
     const int error = transfer.Start(program, {program});
     if (error != 0) {
         std::string reason;
         FormatErrno(error, reason);
-        TellProgramUnusable(what + " cannot run from " + program + ": " + reason);
+        TellOnce(ProgramWhat() + " cannot run from " + program + ": " + reason);
+        return {};
     }
-    return error == 0;
+    return program;
+}
+
+// Ends a transfer program that closed its channel before it reported, and
+// says how it ended.
+void EndProgramWithoutChannel(ChannelProcess& transfer, const std::string& program) {
+    const std::optional<ChildEnding> ending = transfer.EndAfterClose(kExitGrace);
+    if (ending) {
+        TellOnce(ProgramWhat() + " ended without finishing its transfer: " + program + ", " + ending->Text());
+        return;
+    }
+    TellOnce(ProgramWhat() + " closed its channel without finishing its transfer: " + program + " was still running " +
+             std::to_string(kExitGrace.count()) + " s later and was ended");
 }
 
 template <class Payload>
@@ -79,7 +101,8 @@ CurlResult HttpRequest::CurlResultOf(bool cancelled, Unreported why) {
     case Unreported::SinkRefused: return CurlResult::WriteError;
     case Unreported::Silent: return CurlResult::TimedOut;
     case Unreported::TooManyRedirects: return CurlResult::TooManyRedirects;
-    case Unreported::Broken: break;
+    case Unreported::Broken:
+    case Unreported::ChannelEnded: break;
     }
     return CurlResult::ReceiveError;
 }
@@ -147,14 +170,17 @@ TransferSettings HttpRequest::SettingsOfTransfer() const {
 
 void HttpRequest::Perform() {
     ChannelProcess transfer;
+    std::string program;
     // A Cancel before the start ends the transfer before it asks anything.
-    if (settings.url.empty() || (!cancel && !StartProgram(transfer))) {
+    if (settings.url.empty() || (!cancel && (program = StartProgram(transfer)).empty())) {
         cancel = false;
         Publish(RequestState::Failed);
         return;
     }
     results.hops.push_back(settings.url);
     const bool reported = !cancel && Follow(transfer);
+    if (!reported && !cancel && unreported == Unreported::ChannelEnded)
+        EndProgramWithoutChannel(transfer, program);
     transfer.End();
     if (!reported) {
         // Ended without a report: stopped here, or the program is gone.
@@ -186,7 +212,7 @@ bool HttpRequest::Follow(ChannelProcess& transfer) {
 bool HttpRequest::Relay(ChannelProcess& transfer) {
     const TransferSettings sent = SettingsOfTransfer();
     if (!SendFrame(transfer, sent))
-        return false;
+        return ChannelEnded();
     // A program stopped (a debugger, a frozen cgroup) or hung never ends the
     // transfer itself: each frame must come within the silence allowed.
     using Clock = std::chrono::steady_clock;
@@ -199,6 +225,8 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
             unreported = Unreported::Silent;
             std::fprintf(stderr, "%s said nothing for %lld s: ended, the transfer of %s timed out\n",
                          TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
+        } else if (count <= 0) {
+            ChannelEnded();
         }
         return count;
     });
@@ -261,7 +289,12 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
 }
 
 bool HttpRequest::Answer(ChannelProcess& transfer, bool yes) {
-    return SendFrame(transfer, AnswerFrame{.yes = yes});
+    return SendFrame(transfer, AnswerFrame{.yes = yes}) || ChannelEnded();
+}
+
+bool HttpRequest::ChannelEnded() {
+    unreported = Unreported::ChannelEnded;
+    return false;
 }
 
 // Body bytes to the sink, or kept; false ends the transfer.

@@ -85,8 +85,10 @@ public:
     int32_t FileTime() const { return results.fileTime; }
 
 private:
-    // Why a transfer ended without the program's report.
-    enum class Unreported { Broken, SinkRefused, Silent, TooManyRedirects };
+    // Why a transfer ended without the program's report: Broken when the
+    // program said something it should not have, ChannelEnded when its
+    // channel ended (the program closed it or is gone).
+    enum class Unreported { Broken, ChannelEnded, SinkRefused, Silent, TooManyRedirects };
 
     // libcurl's code for such an end, as the program's own limits would give.
     static CurlResult CurlResultOf(bool cancelled, Unreported why);
@@ -96,6 +98,8 @@ private:
     // true when the program reported how the transfer ended.
     bool Relay(ChannelProcess& transfer);
     bool Answer(ChannelProcess& transfer, bool yes);
+    // Notes that the channel has ended; false.
+    bool ChannelEnded();
     bool TakeData(std::string_view bytes);
     // The settings as the program is sent them.
     TransferSettings SettingsOfTransfer() const;

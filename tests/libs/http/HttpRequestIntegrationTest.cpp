@@ -848,4 +848,48 @@ TEST_F(HttpRequestTest, UnusableTransferProgramIsNamedOnStandardError) {
     }
 }
 
+// A transfer program that starts and then exits, crashes or closes its
+// channel without a word fails the request as a broken one, and says on
+// standard error which program ended how; one that closed its channel but
+// does not exit is ended after a moment.
+TEST_F(HttpRequestTest, TransferProgramEndingUnaskedIsNamedOnStandardError) {
+    TempDir folder;
+    const std::string what = "kelvane-transfer, the helper every download runs in, ";
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* script;  // written to program; empty: program is a system one
+        std::string said;
+    };
+    const Case cases[] = {
+        {"exits at once", "/bin/true", "", what + "ended without finishing its transfer: /bin/true, exit status 0\n"},
+        {"exits with a status after reading its settings", folder / "reads",
+         "#!/bin/sh\nhead -c 1 >/dev/null\nexit 3\n",
+         what + "ended without finishing its transfer: " + folder / "reads" + ", exit status 3\n"},
+        {"crashes", folder / "crashes", "#!/bin/sh\nulimit -c 0\nkill -SEGV $$\n",
+         what + "ended without finishing its transfer: " + folder / "crashes" + ", killed by signal SIGSEGV (11)\n"},
+        {"closes its channel and stays", folder / "stays", "#!/bin/sh\nexec 0<&- 1>&-\nexec sleep 60\n",
+         what + "closed its channel without finishing its transfer: " + folder / "stays" +
+             " was still running 2 s later and was ended\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.script) {
+            ASSERT_TRUE(WriteWholeFile(c.program, c.script));
+            std::filesystem::permissions(c.program, std::filesystem::perms::owner_all);
+        }
+        TransferProgramSwap swap(c.program);
+        HttpRequest request;
+        StderrCapture capture(folder / "stderr.txt");
+        const auto took = Run(request, "http://127.0.0.1:9/");
+        const std::string said = capture.Text();
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_EQ(request.ResultCode(), kCurlReceiveError);
+        EXPECT_FALSE(request.TimedOut());
+        EXPECT_EQ(said, c.said);
+        EXPECT_LT(took, 5s);
+        EXPECT_TRUE(ChildrenRunning(getpid(), "sleep").empty()) << "the program was ended and reaped";
+    }
+}
+
 }  // namespace kv
