@@ -44,8 +44,9 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 // itself and the decoder holds its tables alone, whatever dictionary size the
 // header states. Otherwise memory is the tables plus a window of the header's
 // dictionary size (never more than the stated size), whatever the file's
-// size, taken from a window budget: it waits for room there, and a window
-// larger than the whole budget is refused (kLzmaMemoryError).
+// size, taken from a window budget: it waits a while for room there, and a
+// window that finds none in time, or is larger than the whole budget, is
+// refused (kLzmaMemoryError).
 //
 // The header comes from outside, so it is checked before anything is
 // allocated: bad properties (kLzmaUnsupported), a size that is not stated

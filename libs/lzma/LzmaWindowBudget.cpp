@@ -13,8 +13,10 @@ bool LzmaWindowBudget::Take(uint64_t bytes) {
     std::unique_lock<std::mutex> lock(mutex);
     if (total - held < bytes) {
         ++waiting;
-        released.wait(lock, [&] { return total - held >= bytes; });
+        const bool room = released.wait_for(lock, longestWait, [&] { return total - held >= bytes; });
         --waiting;
+        if (!room)
+            return false;
     }
     held += bytes;
     return true;

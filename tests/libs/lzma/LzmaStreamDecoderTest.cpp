@@ -431,6 +431,40 @@ TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
     EXPECT_EQ(budget.Held(), 0u);
 }
 
+// A window that finds no room within the budget's wait is refused with the
+// memory error and holds nothing; the stream that holds the room goes on.
+TEST(LzmaStreamDecoderTest, WindowWithoutRoomInTimeIsRefused) {
+    constexpr auto kWait = std::chrono::milliseconds(200);
+    LzmaWindowBudget budget(1152u << 10, kWait);
+    const auto data = SampleData(1280u << 10);
+    auto packed = Pack(data);
+    SetLittleEndian(packed, 1, 4, 1u << 20);  // each takes 1 MiB: two do not fit
+    std::vector<uint8_t> first;
+    LzmaStreamDecoder holder(
+        [&first](const uint8_t* run, size_t size) {
+            first.insert(first.end(), run, run + size);
+            return true;
+        },
+        nullptr, budget);
+    const size_t half = packed.size() / 2;
+    ASSERT_TRUE(holder.Feed(packed.data(), half));
+
+    LzmaStreamDecoder late([](const uint8_t*, size_t) { return true; }, nullptr, budget);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(late.Feed(packed.data(), packed.size()));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kWait);
+    EXPECT_EQ(late.Error(), kLzmaMemoryError);
+    EXPECT_EQ(late.Produced(), 0u);
+    EXPECT_EQ(late.MemoryHeld(), 0u);
+    EXPECT_EQ(budget.Held(), 1u << 20);
+    EXPECT_EQ(budget.Waiting(), 0u);
+
+    ASSERT_TRUE(holder.Feed(packed.data() + half, packed.size() - half));
+    ASSERT_TRUE(holder.Finish());
+    EXPECT_TRUE(first == data);
+    EXPECT_EQ(budget.Held(), 0u);
+}
+
 // A stream that states more than it holds ends in place with what it holds.
 TEST(LzmaStreamDecoderTest, InPlaceShortStreamYieldsWhatItHolds) {
     const auto data = SampleData(200000);
