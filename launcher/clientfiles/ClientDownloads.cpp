@@ -12,8 +12,9 @@
 
 namespace kv {
 
-ClientDownloads::ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady)
-    : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady)) {}
+ClientDownloads::ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady,
+                                 LzmaWindowBudget& windowBudget)
+    : config(config), fatalErrors(fatalErrors), onReady(std::move(onReady)), windowBudget(windowBudget) {}
 
 ClientDownloads::~ClientDownloads() {
     RequestStop();

@@ -12,6 +12,7 @@
 
 #include "launcher/config/ConfigView.h"
 #include "launcher/services/FatalErrorSink.h"
+#include "libs/lzma/LzmaWindowBudget.h"
 
 namespace kv {
 
@@ -35,8 +36,11 @@ struct ClientDownloadSettings {
 class ClientDownloads {
 public:
     // The jobs read the configuration and report their fatal errors to
-    // fatalErrors; onReady runs once, on the thread that made the last file ready.
-    ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady);
+    // fatalErrors; onReady runs once, on the thread that made the last file
+    // ready. windowBudget: the memory the jobs' decoders keep their windows in
+    // where a file cannot be mapped; it must outlive the downloads.
+    ClientDownloads(const ConfigView& config, FatalErrorSink& fatalErrors, std::function<void()> onReady,
+                    LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process());
     ~ClientDownloads();
     ClientDownloads(const ClientDownloads&) = delete;
     ClientDownloads& operator=(const ClientDownloads&) = delete;
@@ -64,6 +68,7 @@ public:
     bool StopRequested() const { return stopRequested.load(); }
     const ConfigView& Config() const { return config; }
     FatalErrorSink& FatalErrors() { return fatalErrors; }
+    LzmaWindowBudget& WindowBudget() { return windowBudget; }
 
     // Called by a job that has just set done and ok; and by one that has ended.
     void OnJobSucceeded();
@@ -82,6 +87,7 @@ private:
     const ConfigView& config;
     FatalErrorSink& fatalErrors;
     const std::function<void()> onReady;
+    LzmaWindowBudget& windowBudget;
     std::string installFolder;
     int32_t binaryType = -1;
     std::atomic<bool> stopRequested{false};

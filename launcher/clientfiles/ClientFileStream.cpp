@@ -11,11 +11,12 @@
 namespace kv {
 
 ClientFileStream::ClientFileStream(std::string path, bool executable,
-                                   std::function<bool(const std::string&)> acceptContentType)
+                                   std::function<bool(const std::string&)> acceptContentType,
+                                   LzmaWindowBudget& windowBudget)
     : path(std::move(path)),
       executable(executable),
       acceptContentType(std::move(acceptContentType)),
-      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }, this) {}
+      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }, this, windowBudget) {}
 
 bool ClientFileStream::Fail(PendingError error) {
     if (!failed)

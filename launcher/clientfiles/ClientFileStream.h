@@ -38,8 +38,11 @@ public:
                                              kLzmaLargestUnpackedSize / 3 + 128;
 
     // acceptContentType: whether a 2xx answer's body is the file; any other
-    // body is dropped (the job then reports the answer).
-    ClientFileStream(std::string path, bool executable, std::function<bool(const std::string&)> acceptContentType);
+    // body is dropped (the job then reports the answer). windowBudget: where
+    // the decoder's window comes from when the file cannot be mapped; it must
+    // outlive the stream.
+    ClientFileStream(std::string path, bool executable, std::function<bool(const std::string&)> acceptContentType,
+                     LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process());
 
     bool BeginBody(int32_t responseCode, const std::string& contentType) override;
     bool TakeBody(const uint8_t* data, size_t size) override;

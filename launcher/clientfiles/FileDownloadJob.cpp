@@ -157,7 +157,9 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
         return;
     }
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
-    ClientFileStream stream(path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); });
+    ClientFileStream stream(
+        path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); },
+        owner.WindowBudget());
     auto fresh = std::make_shared<HttpRequest>();
     fresh->settings.totalTimeout = 0;
     fresh->settings.maxBodyBytes = ClientFileStream::kLargestBody;

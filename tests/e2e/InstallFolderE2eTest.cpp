@@ -169,6 +169,9 @@ const FolderCase kFolderCases[] = {
      .shim = {{"KV_SHIM_NO_LOCKS", "1"}},
      .shimOnLauncherFolder = true,
      .requests = 3},
+    // A FUSE or network folder that cannot map files: each file is expanded
+    // through a window of the launcher's own and written piece by piece.
+    {.name = "no mapping", .shim = {{"KV_SHIM_NO_MAPPING", "1"}}, .requests = 3},
     // Packed with a 128 MiB dictionary: expanded in place, with no window.
     {.name = "dictionary of 128 MiB", .serverFlags = {"--lzma-dictionary", "134217728"}, .requests = 3},
     // A client file named like a temporary file of another is neither

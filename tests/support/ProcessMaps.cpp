@@ -5,13 +5,18 @@
 namespace kv {
 
 bool MappedIntoThisProcess(const std::string& text) {
+    return !MappedPathHolding(text).empty();
+}
+
+std::string MappedPathHolding(const std::string& text) {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     while (std::getline(maps, line)) {
-        if (line.find(text) != std::string::npos)
-            return true;
+        const size_t path = line.find('/');
+        if (path != std::string::npos && line.find(text, path) != std::string::npos)
+            return line.substr(path);
     }
-    return false;
+    return {};
 }
 
 }  // namespace kv

@@ -15,11 +15,14 @@ namespace kv {
 class ClientFilesRecord {
 public:
     // Downloads that read this configuration and report here.
-    std::unique_ptr<ClientDownloads> MakeDownloads() {
-        return std::make_unique<ClientDownloads>(config.View(), fatalErrors, [this] {
-            ++readyCalls;
-            log.Record("Files.Ready");
-        });
+    std::unique_ptr<ClientDownloads> MakeDownloads(LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process()) {
+        return std::make_unique<ClientDownloads>(
+            config.View(), fatalErrors,
+            [this] {
+                ++readyCalls;
+                log.Record("Files.Ready");
+            },
+            windowBudget);
     }
 
     bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {

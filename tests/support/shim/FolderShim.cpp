@@ -7,11 +7,14 @@
 //                           their masks fixed at mount time)
 //   KV_SHIM_NO_LOCKS=1      record locks fail with ENOLCK (a network folder
 //                           without a lock manager)
+//   KV_SHIM_NO_MAPPING=1    a shared mapping of a file fails with ENODEV (a
+//                           FUSE or network folder that cannot map files)
 //
 // The system calls themselves are made through the next definition
 // (the C library's); files elsewhere are left alone.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,11 @@ bool LocksRefused() {
     return refused != nullptr && std::strcmp(refused, "1") == 0;
 }
 
+bool MappingRefused() {
+    const char* refused = std::getenv("KV_SHIM_NO_MAPPING");
+    return refused != nullptr && std::strcmp(refused, "1") == 0;
+}
+
 bool IsLockCommand(int command) {
     return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
            command == F_OFD_SETLKW || command == F_OFD_GETLK;
@@ -76,6 +84,16 @@ int GiveFixedMode(int descriptor) {
         next(descriptor, static_cast<mode_t>(mode));
     }
     return descriptor;
+}
+
+using MapFunction = void* (*)(void*, size_t, int, int, int, off_t);
+
+void* Map(MapFunction next, void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    if ((flags & MAP_SHARED) != 0 && descriptor >= 0 && MappingRefused() && DescriptorUnderFolder(descriptor)) {
+        errno = ENODEV;
+        return MAP_FAILED;
+    }
+    return next(address, length, protection, flags, descriptor, offset);
 }
 
 using ControlFunction = int (*)(int, int, ...);
@@ -127,6 +145,16 @@ int fcntl64(int descriptor, int command, ...) {
     va_end(arguments);
     static const auto next = Next<ControlFunction>("fcntl64");
     return Control(next, descriptor, command, argument);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    static const auto next = Next<MapFunction>("mmap");
+    return Map(next, address, length, protection, flags, descriptor, offset);
+}
+
+void* mmap64(void* address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+    static const auto next = Next<MapFunction>("mmap64");
+    return Map(next, address, length, protection, flags, descriptor, offset);
 }
 
 }  // extern "C"

@@ -1,0 +1,223 @@
+// Client files saved into a folder that cannot map files (a FUSE or network
+// folder): each file's decoder keeps a window of its own, and the windows share
+// one budget. Real jobs, real transfers from the stand-in server, real files;
+// the folder shim makes every temporary folder of this program refuse shared
+// mappings, and this program loads it into itself by starting again.
+#include "launcher/clientfiles/ClientDownloads.h"
+#include "launcher/services/FatalCode.h"
+#include "libs/http/HttpRequest.h"
+#include "libs/lzma/LzmaStreamDecoder.h"
+#include "libs/lzma/LzmaWindowBudget.h"
+
+#include "ClientFilesRecord.h"
+#include "DevSigningKey.h"
+#include "support/CaseName.h"
+#include "support/ProcessMaps.h"
+#include "support/StandinServer.h"
+#include "support/TempDir.h"
+#include "tools/dev-signer/DevSigner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const kServed[] = {"a.pak", "b.pak"};
+// Each file needs a window of 1 MiB (its dictionary and its size); the budget
+// holds one such window, not two.
+constexpr uint32_t kWindow = 1u << 20;
+constexpr uint64_t kBudget = 3 * kWindow / 2;
+
+// Half bytes that do not compress, so the body takes its time at a paced
+// rate, half zeros.
+std::string Content(int seed) {
+    std::string bytes(kWindow, '\0');
+    uint64_t state = 88172645463325252ull + static_cast<uint64_t>(seed);
+    for (size_t i = 0; i < kWindow / 2; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes[i] = static_cast<char>(state >> 56);
+    }
+    return bytes;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+struct WaitCase {
+    const char* name;
+    int rateKiB;                            // of each body
+    std::chrono::milliseconds longestWait;  // of a window for room
+    bool stopWhileWaiting;                  // the launch is stopped while a window waits
+    std::optional<PendingError> fatal{};    // the one fatal error, if any
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnmappedFolderTest : public ::testing::TestWithParam<WaitCase> {
+protected:
+    void SetUp() override {
+        if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
+            GTEST_SKIP() << "no development private key in this build";
+        ASSERT_EQ(mkdir(filesFolder.c_str(), 0755), 0);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(WriteWholeFile(filesFolder + "/" + kServed[i], Content(i)));
+    }
+
+    void StartServer(int rateKiB) {
+        ASSERT_TRUE(server.Start({"--client-files", filesFolder, "--binary-name", "game", "--lzma-dictionary",
+                                  std::to_string(kWindow), "--rate", std::to_string(rateKiB)}))
+            << server.Error();
+        HttpRequest request;
+        ASSERT_TRUE(request.Start(server.HttpUrl("/game_config.ws").c_str(), nullptr));
+        ASSERT_TRUE(request.Wait(10s));
+        ASSERT_EQ(request.State(), RequestState::Done) << request.ResultCode();
+        record.config.Parse(std::string(request.Body().begin(), request.Body().end()));
+    }
+
+    ClientDownloadSettings Settings() const {
+        ClientDownloadSettings settings;
+        settings.binaryCount = static_cast<uint32_t>(record.config.View().BinaryCount());
+        settings.binaryType = 2;
+        settings.launcherFolder = launcherFolder;
+        settings.folderErrorText = "Loading configuration";
+        return settings;
+    }
+
+    TempDir dir;
+    const std::string filesFolder = dir / "served";
+    const std::string launcherFolder = dir / "launcher";
+    StandinServer server;
+    ClientFilesRecord record;
+};
+
+// Two files arrive at once and only one window fits: the second waits for the
+// first's room. Its transfer stands still meanwhile, so the wait is short: a
+// first file that holds the room past it fails the second as out of memory
+// (not as a transfer that stalled), with nothing of it left behind; a stop
+// ends a waiting window at once.
+TEST_P(UnmappedFolderTest, SecondWindowWaitsAShortWhileForRoom) {
+    const WaitCase& c = GetParam();
+    StartServer(c.rateKiB);
+    LzmaWindowBudget budget(kBudget, c.longestWait);
+    bool waited = false;
+    {
+        const auto downloads = record.MakeDownloads(budget);
+        const auto start = Clock::now();
+        ASSERT_TRUE(downloads->Start(Settings()));
+        while (!record.WaitForOutcome(10ms) && Clock::now() - start < 30s) {
+            waited = waited || budget.Waiting() > 0;
+            if (c.stopWhileWaiting && waited)
+                break;
+        }
+        if (c.stopWhileWaiting) {
+            downloads->RequestStop();
+            EXPECT_TRUE(downloads->WaitAllDone(5s)) << "a waiting window held the stop back";
+        }
+        EXPECT_LT(Clock::now() - start, 20s);
+        EXPECT_TRUE(waited) << "no window waited for room";
+    }
+    const std::vector<PendingError> errors = record.fatalErrors.Errors();
+    if (c.fatal) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].messageKey, c.fatal->messageKey);
+        EXPECT_EQ(errors[0].fatalCode, c.fatal->fatalCode);
+        EXPECT_EQ(errors[0].subCode, c.fatal->subCode);
+    } else {
+        EXPECT_TRUE(errors.empty());
+    }
+    const bool arrives = !c.fatal && !c.stopWhileWaiting;
+    EXPECT_EQ(record.ReadyCalls(), arrives ? 1 : 0);
+    for (const char* name : kServed) {
+        std::string served, saved;
+        ASSERT_TRUE(ReadWholeFile(filesFolder + "/" + name, served));
+        if (arrives) {
+            ASSERT_TRUE(ReadWholeFile(launcherFolder + "/" + name, saved)) << name;
+            EXPECT_TRUE(saved == served) << name;
+        }
+    }
+    for (const std::string& name : Entries(launcherFolder))
+        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
+    EXPECT_EQ(budget.Held(), 0u);
+}
+
+const WaitCase kWaitCases[] = {
+    // Each body takes about four seconds.
+    {.name = "first file ends within the wait", .rateKiB = 128, .longestWait = 30s, .stopWhileWaiting = false},
+    // Each body takes about eight seconds; the second fails after one.
+    {.name = "first file holds the room past the wait",
+     .rateKiB = 64,
+     .longestWait = 1s,
+     .stopWhileWaiting = false,
+     .fatal =
+         PendingError{.messageKey = kSaveFileMessage, .fatalCode = FatalCode::Expansion, .subCode = kLzmaMemoryError}},
+    {.name = "stop while a window waits", .rateKiB = 64, .longestWait = 30s, .stopWhileWaiting = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Waits, UnmappedFolderTest, ::testing::ValuesIn(kWaitCases), CaseName());
+
+}  // namespace
+
+}  // namespace kv
+
+// Starts this program again with the folder shim loaded, its temporary folders
+// inside the shim's folder; the folder goes when the tests have run.
+int main(int argc, char** argv) {
+    const char* shim = KV_BUILD_DIR "/tests/libkv-folder-shim.so";
+    if (!kv::MappedIntoThisProcess("libkv-folder-shim")) {
+        char made[] = "/tmp/kv-unmapped-XXXXXX";
+        if (mkdtemp(made) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        // The shim compares the paths of open files, which hold no links.
+        const std::string folder = std::filesystem::canonical(made).string();
+        // A sanitizer's runtime must come before any other preloaded library.
+        std::string preload = shim;
+        for (const char* runtime : {"/libasan.so", "/libtsan.so"}) {
+            const std::string path = kv::MappedPathHolding(runtime);
+            if (!path.empty())
+                preload = path + " " + preload;
+        }
+        setenv("LD_PRELOAD", preload.c_str(), 1);
+        setenv("KV_SHIM_FOLDER", folder.c_str(), 1);
+        setenv("KV_SHIM_NO_MAPPING", "1", 1);
+        setenv("TMPDIR", folder.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("execv");
+        return 1;
+    }
+    // Not for the programs the tests start.
+    unsetenv("LD_PRELOAD");
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (const char* folder = std::getenv("KV_SHIM_FOLDER")) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    return result;
+}
