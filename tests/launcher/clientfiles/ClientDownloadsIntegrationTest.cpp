@@ -97,14 +97,7 @@ protected:
         EXPECT_TRUE(downloads.WaitAllDone(10s));
     }
 
-    ClientDownloadSettings Settings() const {
-        ClientDownloadSettings settings;
-        settings.binaryCount = static_cast<uint32_t>(record.config.View().BinaryCount());
-        settings.binaryType = 2;
-        settings.launcherFolder = launcherFolder;
-        settings.folderErrorText = "Loading configuration";
-        return settings;
-    }
+    ClientDownloadSettings Settings() const { return record.Settings(launcherFolder); }
 
     std::string Installed(const std::string& name) const { return JoinName(launcherFolder, name); }
 

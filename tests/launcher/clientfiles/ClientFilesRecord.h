@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace kv {
 
@@ -23,6 +24,17 @@ public:
                 log.Record("Files.Ready");
             },
             windowBudget);
+    }
+
+    // What a launch hands the downloads: every file of this configuration, for
+    // binary type 2, into launcherFolder.
+    ClientDownloadSettings Settings(const std::string& launcherFolder) const {
+        ClientDownloadSettings settings;
+        settings.binaryCount = static_cast<uint32_t>(config.View().BinaryCount());
+        settings.binaryType = 2;
+        settings.launcherFolder = launcherFolder;
+        settings.folderErrorText = "Loading configuration";
+        return settings;
     }
 
     bool WaitForOutcome(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {

@@ -99,15 +99,6 @@ protected:
         record.config.Parse(std::string(request.Body().begin(), request.Body().end()));
     }
 
-    ClientDownloadSettings Settings() const {
-        ClientDownloadSettings settings;
-        settings.binaryCount = static_cast<uint32_t>(record.config.View().BinaryCount());
-        settings.binaryType = 2;
-        settings.launcherFolder = launcherFolder;
-        settings.folderErrorText = "Loading configuration";
-        return settings;
-    }
-
     TempDir dir;
     const std::string filesFolder = dir / "served";
     const std::string launcherFolder = dir / "launcher";
@@ -128,7 +119,7 @@ TEST_P(UnmappedFolderTest, SecondWindowWaitsAShortWhileForRoom) {
     {
         const auto downloads = record.MakeDownloads(budget);
         const auto start = Clock::now();
-        ASSERT_TRUE(downloads->Start(Settings()));
+        ASSERT_TRUE(downloads->Start(record.Settings(launcherFolder)));
         while (!record.WaitForOutcome(10ms) && Clock::now() - start < 30s) {
             waited = waited || budget.Waiting() > 0;
             if (c.stopWhileWaiting && waited)

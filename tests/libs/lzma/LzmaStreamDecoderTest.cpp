@@ -380,6 +380,17 @@ TEST(LzmaStreamDecoderTest, InPlaceAnyDictionarySizeIsTaken) {
     }
 }
 
+// A decoder that keeps its window in the budget and appends what it expands
+// to into.
+LzmaStreamDecoder WindowedDecoder(std::vector<uint8_t>& into, LzmaWindowBudget& budget) {
+    return LzmaStreamDecoder(
+        [&into](const uint8_t* run, size_t size) {
+            into.insert(into.end(), run, run + size);
+            return true;
+        },
+        nullptr, budget);
+}
+
 // Streams keeping windows of their own share one budget: a window larger than
 // all of it is refused with the memory error, and one that does not fit
 // beside another's waits until that one's stream has ended.
@@ -397,23 +408,13 @@ TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
     auto packed = Pack(data);
     SetLittleEndian(packed, 1, 4, 1u << 20);  // each takes 1 MiB: two do not fit
     std::vector<uint8_t> first, second;
-    LzmaStreamDecoder holder(
-        [&first](const uint8_t* run, size_t size) {
-            first.insert(first.end(), run, run + size);
-            return true;
-        },
-        nullptr, budget);
+    LzmaStreamDecoder holder = WindowedDecoder(first, budget);
     const size_t half = packed.size() / 2;
     ASSERT_TRUE(holder.Feed(packed.data(), half));
     EXPECT_EQ(budget.Held(), 1u << 20);
     std::atomic<bool> secondDone{false};
     std::thread waiter([&] {
-        LzmaStreamDecoder decoder(
-            [&second](const uint8_t* run, size_t size) {
-                second.insert(second.end(), run, run + size);
-                return true;
-            },
-            nullptr, budget);
+        LzmaStreamDecoder decoder = WindowedDecoder(second, budget);
         EXPECT_TRUE(decoder.Feed(packed.data(), packed.size()));
         EXPECT_TRUE(decoder.Finish());
         secondDone = true;
@@ -439,17 +440,12 @@ TEST(LzmaStreamDecoderTest, WindowWithoutRoomInTimeIsRefused) {
     const auto data = SampleData(1280u << 10);
     auto packed = Pack(data);
     SetLittleEndian(packed, 1, 4, 1u << 20);  // each takes 1 MiB: two do not fit
-    std::vector<uint8_t> first;
-    LzmaStreamDecoder holder(
-        [&first](const uint8_t* run, size_t size) {
-            first.insert(first.end(), run, run + size);
-            return true;
-        },
-        nullptr, budget);
+    std::vector<uint8_t> first, none;
+    LzmaStreamDecoder holder = WindowedDecoder(first, budget);
     const size_t half = packed.size() / 2;
     ASSERT_TRUE(holder.Feed(packed.data(), half));
 
-    LzmaStreamDecoder late([](const uint8_t*, size_t) { return true; }, nullptr, budget);
+    LzmaStreamDecoder late = WindowedDecoder(none, budget);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(late.Feed(packed.data(), packed.size()));
     EXPECT_GE(std::chrono::steady_clock::now() - start, kWait);
