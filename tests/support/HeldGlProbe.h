@@ -9,21 +9,26 @@
 
 namespace kv {
 
-// What a probe writes that found software rendering with OpenGL 4.5 (usable),
-// or a library but no context (no usable adapter). Inline: the test programs
-// link the layer that formats it, this folder's library does not.
-inline std::string GlProbeAnswerText(bool usable) {
+// What a probe finds on a machine with software rendering: OpenGL 4.5.
+inline GlProbeResult SoftwareRenderingGl() {
     GlProbeResult gl;
     gl.libraryLoaded = true;
-    if (usable) {
-        gl.contextMade = true;
-        gl.glMajor = 4;
-        gl.glMinor = 5;
-        gl.version = "4.5 (Core Profile) Mesa 22.3.6";
-        gl.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
-        gl.vendor = "Mesa";
-    }
-    return FormatGlProbeAnswer(gl);
+    gl.contextMade = true;
+    gl.glMajor = 4;
+    gl.glMinor = 5;
+    gl.version = "4.5 (Core Profile) Mesa 22.3.6";
+    gl.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    gl.vendor = "Mesa";
+    return gl;
+}
+
+// What a probe writes that found software rendering (usable), or a library
+// but no context (no usable adapter). Inline: the test programs link the
+// layer that formats it, this folder's library does not.
+inline std::string GlProbeAnswerText(bool usable) {
+    GlProbeResult noContext;
+    noContext.libraryLoaded = true;
+    return FormatGlProbeAnswer(usable ? SoftwareRenderingGl() : noContext);
 }
 
 // A graphics probe in place of the launcher's own (the program that

@@ -1,5 +1,6 @@
 #include "libs/platform/EglProbe.h"
 #include "libs/platform/GlProbeAnswer.h"
+#include "support/HeldGlProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,6 @@
 namespace kv {
 
 namespace {
-
-GlProbeResult Llvmpipe() {
-    GlProbeResult gl;
-    gl.libraryLoaded = true;
-    gl.contextMade = true;
-    gl.glMajor = 4;
-    gl.glMinor = 5;
-    gl.version = "4.5 (Core Profile) Mesa 22.3.6";
-    gl.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
-    gl.vendor = "Mesa";
-    return gl;
-}
 
 void ExpectSame(const GlProbeResult& a, const GlProbeResult& b) {
     EXPECT_EQ(a.libraryLoaded, b.libraryLoaded);
@@ -31,7 +20,7 @@ void ExpectSame(const GlProbeResult& a, const GlProbeResult& b) {
     EXPECT_EQ(a.vendor, b.vendor);
 }
 
-const std::string kValid = FormatGlProbeAnswer(Llvmpipe());
+const std::string kValid = FormatGlProbeAnswer(SoftwareRenderingGl());
 
 std::string Replaced(const std::string& from, const std::string& to) {
     std::string text = kValid;
@@ -44,7 +33,7 @@ std::string Replaced(const std::string& from, const std::string& to) {
 TEST(GlProbeAnswerTest, ReadsBackWhatItWrites) {
     GlProbeResult read;
     ASSERT_TRUE(ParseGlProbeAnswer(kValid, read));
-    ExpectSame(read, Llvmpipe());
+    ExpectSame(read, SoftwareRenderingGl());
 
     GlProbeResult failed;  // a probe that found nothing answers so too
     ASSERT_TRUE(ParseGlProbeAnswer(FormatGlProbeAnswer(failed), read));
@@ -52,7 +41,7 @@ TEST(GlProbeAnswerTest, ReadsBackWhatItWrites) {
 }
 
 TEST(GlProbeAnswerTest, DriverTextsAlwaysReadBack) {
-    GlProbeResult odd = Llvmpipe();
+    GlProbeResult odd = SoftwareRenderingGl();
     odd.renderer = "two\nlines\tand\x7f";
     odd.vendor = std::string(5000, 'v');
     GlProbeResult read;
