@@ -26,8 +26,9 @@ std::optional<std::string> LaunchClientFiles::Start(uint32_t binaryCount, int32_
     settings.workingFolder = ExecutableFolder();
     settings.folderErrorText = texts.Text(BuiltinTextId::LoadingConfiguration);
     // On an install folder without locks only the instance lock tells whether
-    // another launcher may be saving there.
-    settings.alone = !OtherInstanceRunning();
+    // another launcher may be saving there. Under Steam no launcher holds a
+    // slot, so none can be seen.
+    settings.alone = !environment.startedBySteam && !OtherInstanceRunning();
     downloads = std::make_unique<ClientDownloads>(config, fatalErrors, std::move(onReady));
     if (!downloads->Start(settings))
         return std::nullopt;

@@ -155,6 +155,29 @@ TEST_F(SteamE2eTest, UnderSteamTheLaunchTakesSteamsFolderLineAndLanguageAndDraws
     EXPECT_EQ(steamShot[1], standaloneShot[1]);
 }
 
+// Under Steam no launcher holds an instance slot, so none can tell whether
+// another is saving into an install folder without locks (a network folder
+// without a lock manager): what looks like a leftover there stays.
+TEST_F(SteamE2eTest, UnderSteamALeftoverOnAFolderWithoutLocksStays) {
+    const std::string program = CopyLauncher(kStandin);
+    const std::string installFolder = SteamFolder() + "/launcher";
+    ASSERT_TRUE(fs::create_directories(installFolder));
+    const std::string leftover = installFolder + "/world.pak.partial-Ab12Cd";
+    ASSERT_TRUE(WriteWholeFile(leftover, "half"));
+    std::map<std::string, std::string> environment = SteamEnvironment();
+    environment["LD_PRELOAD"] = std::string(KV_BUILD_DIR) + "/tests/libkv-folder-shim.so";
+    environment["KV_SHIM_FOLDER"] = fs::canonical(installFolder).string();
+    environment["KV_SHIM_NO_LOCKS"] = "1";
+
+    LauncherProcess launcher(game.Home(), {}, environment, program);
+    int status = -1;
+    ASSERT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status));
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(launcher.FatalText(), "");
+    EXPECT_TRUE(fs::is_regular_file(installFolder + "/" + E2eGame::kBinaryName));
+    EXPECT_TRUE(fs::is_regular_file(leftover)) << "another launcher's file may be in the making";
+}
+
 TEST_F(SteamE2eTest, ALauncherWhoseSteamDoesNotStartEndsAt255BeforeAnyFetch) {
     struct Case {
         const char* name;
