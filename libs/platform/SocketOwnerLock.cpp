@@ -42,6 +42,12 @@ bool NamesFile(const std::string& path, int descriptor) {
            held.st_ino == named.st_ino;
 }
 
+// Open errors of a moment or of this process alone: another process may well
+// make and lock the file meanwhile.
+bool ShortOfResources(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT || error == ENOMEM;
+}
+
 bool RemoveSocketFile(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && unlink(path.c_str()) == 0;
@@ -63,8 +69,8 @@ bool SocketOwnerLock::Take(const std::string& lockPath) {
     const auto deadline = std::chrono::steady_clock::now() + kRemoverWait;
     for (;;) {
         const int file = OpenLockFile(lockPath);
-        if (file < 0)
-            return true;  // no process can open it to judge the sockets either
+        if (file < 0)  // else no process can open it to judge the sockets either
+            return !ShortOfResources(errno);
         if (!IsPlainFile(file)) {
             close(file);
             return true;

@@ -25,7 +25,9 @@ public:
     // Takes the lock at path, making the file when it is missing. A process
     // that is removing leftovers of the same name holds it for a moment: that
     // is waited for (up to a second). False when another process keeps it: a
-    // live owner of the same name. Where the system cannot lock the file at
+    // live owner of the same name; false too when the file cannot be made for
+    // want of descriptors or room, as then another process could make it and
+    // find nothing held. Where the system cannot lock the file at
     // all, nothing is held and the answer is true: no other process can lock
     // it either, so none takes the sockets for leftovers.
     bool Take(const std::string& path);

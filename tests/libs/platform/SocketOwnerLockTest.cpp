@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -101,6 +103,29 @@ TEST(SocketOwnerLockTest, AnOwnerWaitsForARemoverButNotForALivingOwner) {
         EXPECT_TRUE(Exists(lock));
     }
     EXPECT_FALSE(Exists(lock)) << "the owner's end removes its lock file";
+}
+
+// Out of descriptors, an owner cannot show that it lives: it holds nothing,
+// and so does not listen, rather than leave sockets that another process
+// would take for leftovers.
+TEST(SocketOwnerLockTest, AnOwnerOutOfDescriptorsHoldsNothing) {
+    TempDir dir;
+    const std::string lock = dir / SocketOwnerLock::LockName("S");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+        SocketOwnerLock owner;
+        _exit(setrlimit(RLIMIT_NOFILE, &limit) != 0 ? 2 : owner.Take(lock) ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(Exists(lock));
 }
 
 TEST(SocketOwnerLockTest, StemsAreThoseOfPlainLockFiles) {
