@@ -113,6 +113,11 @@ GraphicsMode GraphicsCheck::GetGraphicsMode() {
     // Without a usable adapter the decision runs all the same: the pair is
     // recorded and a forced mode dropped; the pending fatal error ends the launch.
     const GraphicsMode recommended = CheckGpu();
+    // A check abandoned at the launcher's end knows nothing of the machine:
+    // deciding on it would take the adapter for a new one and drop a mode the
+    // player forced.
+    if (!mode.load())
+        return GraphicsMode::Unusable;
     const SystemInfo& machine = SharedSystemInfo();
     GraphicsModeDecision decision = DecideGraphicsMode(preferences.Compatibility(), preferences.GraphicsDevice(),
                                                        preferences.GraphicsVersion(), recommended,

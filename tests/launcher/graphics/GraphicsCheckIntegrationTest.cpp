@@ -2,15 +2,9 @@
 // that holds its answer as a slow driver would: the caller never waits for
 // it, every caller is told once the check has ended, the probe runs once
 // however many ask, and the launcher's end does not wait for a held probe.
-#include "launcher/graphics/GraphicsCheck.h"
-#include "launcher/config/ConfigDocument.h"
-#include "launcher/settings/PreferencesStore.h"
-#include "libs/system/SystemInfo.h"
+#include "GraphicsCheckWithHeldProbe.h"
 
 #include "support/ChildExit.h"
-#include "support/HeldGlProbe.h"
-#include "support/TempDir.h"
-#include "support/fakes/RecordingFatalErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,12 +19,6 @@
 namespace kv {
 
 namespace {
-
-constexpr int kPatienceMs = 60000;  // a cap for a busy machine, reached only when a test fails
-// The held probe's time limit: far more than a test holds it, and a check that
-// waited for it on the caller's thread gives up after this, so such a fault
-// fails the test instead of hanging it.
-constexpr int kProbeLimitMs = 30000;
 
 // The threads the check's callers were told on, in order.
 class Told {
@@ -61,30 +48,7 @@ private:
     std::vector<std::thread::id> threads;
 };
 
-// A machine without a description yet, whose probe is the held one.
-class GraphicsCheckBackgroundTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        unsetenv("KV_GPU_FIXTURE");
-        for (const auto& [name, value] : probe.Environment(kProbeLimitMs))
-            setenv(name.c_str(), value.c_str(), 1);
-        delete SystemInfo::Instance();
-    }
-    void TearDown() override {
-        probe.Release();  // a failed test must not leave the check's thread waiting
-        check.reset();
-        for (const auto& [name, value] : probe.Environment(kProbeLimitMs))
-            unsetenv(name.c_str());
-        delete SystemInfo::Instance();
-    }
-
-    TempDir dir;
-    HeldGlProbe probe{dir.Path(), GlProbeAnswerText(true)};
-    PreferencesStore preferences{dir / "preferences.cfg"};
-    ConfigDocument config;
-    RecordingFatalErrors fatal;
-    std::unique_ptr<GraphicsCheck> check = std::make_unique<GraphicsCheck>(preferences, config.View(), fatal);
-};
+class GraphicsCheckBackgroundTest : public GraphicsCheckWithHeldProbe {};
 
 }  // namespace
 
