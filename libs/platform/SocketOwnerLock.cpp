@@ -69,7 +69,9 @@ bool SocketOwnerLock::Take(const std::string& lockPath) {
     const auto deadline = std::chrono::steady_clock::now() + kRemoverWait;
     for (;;) {
         const int file = OpenLockFile(lockPath);
-        if (file < 0)  // else no process can open it to judge the sockets either
+        // Where no process can open it, none judges the sockets by it either;
+        // this process alone being short of descriptors or room is another matter.
+        if (file < 0)
             return !ShortOfResources(errno);
         if (!IsPlainFile(file)) {
             close(file);
