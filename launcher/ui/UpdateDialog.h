@@ -26,9 +26,9 @@ class UpdateAnswer;
 
 // Offers the newer launcher the configuration names: both versions, a link to
 // the download page for a manual install and the change history, which a
-// ChangeLogFetch started with the dialog brings. Its one answer goes back to the self-update (install, or
-// anything else: the launcher ends); going without one counts as no. At most
-// one is open.
+// ChangeLogFetch started with the dialog brings. Its one answer goes back to
+// the self-update (install, or anything else: the launcher ends); going
+// without one counts as no. At most one is open.
 class UpdateDialog : public wxDialog {
 public:
     static constexpr int kInstallId = static_cast<int>(UpdateChoice::Install);

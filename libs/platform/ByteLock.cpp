@@ -1,5 +1,7 @@
 #include "libs/platform/ByteLock.h"
 
+#include "libs/platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +28,6 @@ int Control(int descriptor, int command, struct flock& lock) {
         result = fcntl(descriptor, command, &lock);
     } while (result != 0 && errno == EINTR);
     return result;
-}
-
-// True when path still names the file open at descriptor.
-bool NamesFile(const std::string& path, int descriptor) {
-    struct stat held = {};
-    struct stat named = {};
-    return fstat(descriptor, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ ByteLockHold HoldByteLock(int descriptor, const std::string& path, off_t offset)
     const ByteLockOutcome outcome = LockByte(descriptor, offset);
     if (outcome != ByteLockOutcome::Locked)
         return {.outcome = outcome, .error = outcome == ByteLockOutcome::Busy ? 0 : errno};
-    if (!NamesFile(path, descriptor)) {
+    if (!PathNamesDescriptor(path, descriptor)) {
         UnlockByte(descriptor, offset);
         return {.outcome = ByteLockOutcome::Busy};
     }

@@ -155,6 +155,13 @@ bool DescriptorSize(int descriptor, int64_t& size) {
     return true;
 }
 
+bool PathNamesDescriptor(const std::string& path, int descriptor) {
+    struct stat held {};
+    struct stat named {};
+    return fstat(descriptor, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 bool ResizeDescriptor(int descriptor, uint64_t size) {
     for (;;) {
         if (ftruncate(descriptor, static_cast<off_t>(size)) == 0)

@@ -47,6 +47,9 @@ int64_t DescriptorPosition(int descriptor);
 bool FlushDescriptor(int descriptor);
 // The size of the open file.
 bool DescriptorSize(int descriptor, int64_t& size);
+// True while path (a link in its last part not followed) names the file open
+// at descriptor: another process may have removed or replaced it meanwhile.
+bool PathNamesDescriptor(const std::string& path, int descriptor);
 // Sets the file's size: what lies beyond goes, what is added reads as zeros.
 bool ResizeDescriptor(int descriptor, uint64_t size);
 // Gives the bytes [offset, offset + length) disk blocks now, growing the file

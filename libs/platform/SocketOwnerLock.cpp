@@ -1,6 +1,7 @@
 #include "libs/platform/SocketOwnerLock.h"
 
 #include "libs/platform/ByteLock.h"
+#include "libs/platform/FileDescriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,15 +34,6 @@ bool IsPlainFile(int descriptor) {
     return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// True while path still names the file open at descriptor: a remover may
-// have taken the name away between the open and the lock.
-bool NamesFile(const std::string& path, int descriptor) {
-    struct stat held {
-    }, named{};
-    return fstat(descriptor, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 // Open errors of a moment or of this process alone: another process may well
 // make and lock the file meanwhile.
 bool ShortOfResources(int error) {
@@ -60,7 +52,7 @@ SocketOwnerLock::~SocketOwnerLock() {
         return;
     // Only a process holding the lock removes or replaces the file, so the
     // name is still ours here.
-    if (NamesFile(path, descriptor))
+    if (PathNamesDescriptor(path, descriptor))
         unlink(path.c_str());
     close(descriptor);
 }
@@ -78,7 +70,7 @@ bool SocketOwnerLock::Take(const std::string& lockPath) {
             return true;
         }
         if (TryLockByte(file, kOwnerByte)) {
-            if (NamesFile(lockPath, file)) {
+            if (PathNamesDescriptor(lockPath, file)) {
                 descriptor = file;
                 path = lockPath;
                 return true;
@@ -101,7 +93,7 @@ size_t SocketOwnerLock::RemoveIfAbandoned(const std::string& lockPath, const std
     if (file < 0)
         return 0;
     size_t removed = 0;
-    if (IsPlainFile(file) && TryLockByte(file, kOwnerByte) && NamesFile(lockPath, file)) {
+    if (IsPlainFile(file) && TryLockByte(file, kOwnerByte) && PathNamesDescriptor(lockPath, file)) {
         for (const std::string& socketPath : socketPaths)
             removed += RemoveSocketFile(socketPath) ? 1 : 0;
         // Last: while the name is still this file, no owner can take it and
