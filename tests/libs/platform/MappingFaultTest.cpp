@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -154,8 +155,15 @@ const CrashCase kCrashCases[] = {
 };
 
 // Every other SIGBUS is a crash, as before: the process ends killed by it.
+// The signal kills each child before it can remove its files, so the children
+// make them under a folder of this process (their TMPDIR; a child starts this
+// test over, making its folders there too), which goes when the test ends.
 TEST(MappingFaultTest, EveryOtherSigbusStaysACrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir children;
+    const char* const tmpdir = std::getenv("TMPDIR");
+    const std::string kept = tmpdir != nullptr ? tmpdir : "";
+    setenv("TMPDIR", children.Path().c_str(), 1);
     for (const CrashCase& crash : kCrashCases) {
         SCOPED_TRACE(crash.name);
         EXPECT_EXIT(
@@ -170,6 +178,10 @@ TEST(MappingFaultTest, EveryOtherSigbusStaysACrash) {
             },
             testing::KilledBySignal(SIGBUS), "");
     }
+    if (tmpdir != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 }  // namespace
