@@ -4,8 +4,9 @@
 
 tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# MiB each build folder takes after a full build, as docs/testing.md gives them
-# (keep both alike); "demo" is build/ after a first scripts/demo (the README).
+# MiB each build folder takes after a full build, as docs/testing.md and
+# docs/performance.md give them (keep them alike); "demo" is build/ after a
+# first scripts/demo.
 declare -A full_size_mib=([build]=1946 [build-asan]=3584 [build-tsan]=2048 [build-fuzz]=205 [demo]=254)
 
 # Below this much free room a build fails at once: CMake cannot even rewrite
@@ -43,15 +44,16 @@ room_needed() { # folder size-name
 # 1 and nothing when there is room. Each folder is named FOLDER, or
 # FOLDER:SIZE-NAME when its size is another's (build:demo).
 room_shortage() { # folder[:size-name]...
-  local entry need=0 names="" free
+  local entry need=0 names="" free verb=needs
   for entry; do
     need=$((need + $(room_needed "$tree/${entry%%:*}" "${entry#*:}")))
     names+="${names:+, }${entry%%:*}/"
   done
+  [ $# -eq 1 ] || verb=need
   [ "$need" -ge "$floor_mib" ] || need=$floor_mib
   free=$(free_mib "$tree")
   [ "$free" -lt "$need" ] || return 1
-  echo "not enough room: $names in $tree need about $(size_text "$need") more," \
+  echo "not enough room: $names in $tree $verb about $(size_text "$need") more," \
     "and $(size_text "$free") are free there (docs/testing.md)"
 }
 
