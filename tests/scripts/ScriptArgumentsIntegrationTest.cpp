@@ -153,6 +153,40 @@ TEST(ScriptListTest, NamesEveryScriptOfTheTree) {
     EXPECT_EQ(found, std::set<std::string>(std::begin(kScripts), std::end(kScripts)));
 }
 
+// A user without sudo is told which packages are missing and the command to
+// run as root, and nothing is installed. PATH holds only what the script needs
+// (no sudo), `id` says a user's id, and dpkg-query finds one package missing.
+TEST(InstallDepsTest, WithoutSudoNamesTheMissingPackagesAndTheCommandForRoot) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    std::filesystem::create_directory(bin);
+    for (const char* tool : {"bash", "dirname", "sort", "grep"})
+        std::filesystem::create_symlink("/usr/bin/" + std::string(tool), bin + "/" + tool);
+    const std::string record = dir / "started";
+    const auto stub = [&](const std::string& name, const std::string& body) {
+        ASSERT_TRUE(WriteWholeFile(bin + "/" + name, "#!/bin/sh\n" + body));
+        ASSERT_EQ(::chmod((bin + "/" + name).c_str(), 0755), 0);
+    };
+    stub("id", "echo 1000\n");
+    stub("dpkg-query", "[ \"$3\" = xdotool ] && exit 1\nprintf 'install ok installed'\n");
+    stub("apt-get", "echo apt-get >>'" + record + "'\nexit 1\n");
+
+    const int status = RunCommand("PATH=" + Quoted(bin) + " " + Quoted(kRoot + "/scripts/install-deps") + " demo >" +
+                                  Quoted(dir / "out") + " 2>" + Quoted(dir / "err"));
+    std::string out;
+    std::string err;
+    ReadWholeFile(dir / "out", out);
+    ReadWholeFile(dir / "err", err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("missing Debian packages: xdotool\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("as root"), std::string::npos) << err;
+    EXPECT_NE(err.find("su -c 'apt-get update && apt-get install --no-install-recommends xdotool'"), std::string::npos)
+        << err;
+    std::string started;
+    EXPECT_FALSE(ReadWholeFile(record, started)) << started;
+}
+
 }  // namespace
 
 }  // namespace kv
