@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "transfer/CurlLibrary.h"
@@ -97,6 +98,18 @@ void SetOptions(CURL* easy, const TransferSettings& settings) {
         Curl().easy_setopt(easy, CURLOPT_CAINFO, settings.caFile.c_str());
 }
 
+// The system's error number behind a transfer that failed on its socket; 0
+// for any other failure (libcurl keeps the number of an earlier failed
+// connection attempt, which must not be blamed for a later failure).
+int32_t SocketErrnoOf(CURL* easy, int32_t result) {
+    if (result != CURLE_COULDNT_CONNECT && result != CURLE_SEND_ERROR && result != CURLE_RECV_ERROR)
+        return 0;
+    long error = 0;
+    if (Curl().easy_getinfo(easy, CURLINFO_OS_ERRNO, &error) != CURLE_OK || error < 0 || error > INT32_MAX)
+        return 0;
+    return static_cast<int32_t>(error);
+}
+
 }  // namespace
 
 TransferResults CurlTransfer::Run() {
@@ -132,6 +145,7 @@ TransferResults CurlTransfer::Run() {
     if (results.resultCode != CURLE_OK) {
         results.errorText = "Error";
         results.timedOut = results.resultCode == CURLE_OPERATION_TIMEDOUT;
+        results.socketErrno = SocketErrnoOf(easy, results.resultCode);
     } else {
         results.done = ReadAnswer(easy);
     }

@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -37,6 +38,11 @@ void FatalErrorBox::ShowRecorded() {
 void FatalErrorBox::Show(const PendingError& record) {
     const std::string text = FatalErrorText(record, config.Message(record.messageKey),
                                             config.Message("zel_check_security"));
+    // Said on the terminal first: the box may never be seen (a session that
+    // ends answers it at once), and whoever started the launcher from a
+    // terminal learns there why it ended.
+    const std::string line = FatalErrorLine(record, text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
     if (const char* file = std::getenv(kTextFileVariable); file != nullptr && *file != '\0')
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     wxMessageDialog box(parent(), wxString::FromUTF8(text), wxString::FromUTF8(texts.Text(BuiltinTextId::Error)),

@@ -17,7 +17,9 @@ class PreferencesView;
 // Shows the launcher's fatal error: reported from any thread, it is shown once
 // in a message box on the UI thread, after which the launcher ends with its
 // code. A newer error reported before the box opens takes the older one's
-// place; errors reported once it is open are dropped.
+// place; errors reported once it is open are dropped. The error shown is also
+// told in one line on the standard error, the dropped ones are not: the line
+// says why the launcher ends with its code.
 class FatalErrorBox : public FatalErrorSink {
 public:
     // Where the box's text is also written when the environment variable of

@@ -10,7 +10,7 @@ wxIMPLEMENT_APP_NO_MAIN(LauncherApp);
 int main(int argc, char** argv) {
     OpenMissingStandardStreams();
     // Answered before the toolkit or any part of the launcher starts: the
-    // graphics check's probe child, and "--help" or "--version" alone.
+    // graphics check's probe child, and "--help" ("-h") or "--version" alone.
     if (GlProbeChild::Requested(argc, argv))
         return GlProbeChild::Answer();
     if (const ProgramInfo::Request request = ProgramInfo::Requested(argc, argv); request != ProgramInfo::Request::None)

@@ -13,7 +13,7 @@ namespace kv {
 ProgramInfo::Request ProgramInfo::Requested(int argc, const char* const* argv) {
     if (argc != 2 || argv == nullptr || argv[1] == nullptr)
         return Request::None;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
         return Request::Usage;
     if (std::strcmp(argv[1], "--version") == 0)
         return Request::Version;
@@ -27,7 +27,7 @@ std::string ProgramInfo::VersionText() {
 
 std::string ProgramInfo::UsageText() {
     return "Usage: kelvane-launcher [--configURI URI] [--useAngle true|false|default]\n"
-           "       kelvane-launcher --help | --version\n"
+           "       kelvane-launcher -h | --help | --version\n"
            "\n"
            "The launcher of Kelvane: fetches the game's configuration document, downloads\n"
            "and checks the game's files, starts the game and serves it until it ends,\n"
@@ -42,7 +42,7 @@ std::string ProgramInfo::UsageText() {
            "\n"
            "  --useAngle MODE  the graphics mode for this and later starts: true\n"
            "                   (compatibility), false (normal) or default\n"
-           "  --help           this text (as the only argument)\n"
+           "  -h, --help       this text (as the only argument)\n"
            "  --version        the launcher's version (as the only argument)\n"
            "Options are read in pairs of a name and its value; other arguments are ignored.\n"
            "\n"

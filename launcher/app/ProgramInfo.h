@@ -4,7 +4,8 @@
 namespace kv {
 
 // What the launcher tells about itself without starting: its usage for
-// "--help" and its version for "--version", each only as the one argument.
+// "--help" (or "-h") and its version for "--version", each only as the one
+// argument.
 // main() answers before anything else runs, so no display is needed and
 // nothing is read or written but the standard output: no folder, lock,
 // preference or link registration. Any other arguments are the launcher's.

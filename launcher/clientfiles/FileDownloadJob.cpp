@@ -225,7 +225,10 @@ bool FileDownloadJob::Poll(ClientFileStream& stream) {
     if (current->State() != RequestState::Done) {
         if (current->BodyTooLarge())
             subCode = static_cast<int32_t>(TransferProblem::BodyTooLarge);
-        Fail(kDownloadingMessage, FatalCode::ClientFileDownload, subCode);
+        owner.FatalErrors().Raise({.messageKey = kDownloadingMessage,
+                                   .fatalCode = FatalCode::ClientFileDownload,
+                                   .subCode = subCode,
+                                   .causeErrno = current->SocketErrno()});
         return false;
     }
     if (!IsAcceptedContentType(current->ContentType())) {

@@ -226,7 +226,8 @@ void LauncherTask::PollConfigDownload() {
             sub = static_cast<int32_t>(TransferProblem::BodyTooLarge);
         Raise({.messageKey = BuiltinText(BuiltinTextId::ConfigurationLoadError),
                .fatalCode = FatalCode::ConfigFetch,
-               .subCode = sub});
+               .subCode = sub,
+               .causeErrno = request.SocketErrno()});
     } else {
         launchState = LaunchState::StartConfigRequest;
     }

@@ -18,6 +18,10 @@ struct PendingError {
     ErrorPair errorPair{};     // both 0: none
     std::string detailPath{};  // the file or folder concerned; empty: none
     bool exitAfter = true;     // end the launcher once the box is closed
+    // The system's error behind a failure whose box tells it by its codes
+    // alone (a connection refused): its C runtime error number, told on the
+    // standard error only; 0: none.
+    int32_t causeErrno = 0;
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "libs/files/FileSystem.h"
 #include "libs/http/HttpBodySink.h"
 #include "libs/http/TransferFrame.h"
 #include "libs/http/TransferFrameReader.h"
@@ -43,11 +44,17 @@ void TellOnce(const std::string& line) {
     if (line == told)
         return;
     told = line;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "kelvane-launcher: %s\n", line.c_str());
 }
 
 std::string ProgramWhat() {
     return std::string(TransferProgram::kName) + ", the helper every download runs in,";
+}
+
+// A place of the transfer program taken by a folder is said so: the program
+// is not merely absent there.
+std::string Named(const std::string& place) {
+    return IsDirectory(place) ? place + " (a folder, not the program)" : place;
 }
 
 // Starts the transfer program: its path, or empty (with the reason on
@@ -58,7 +65,7 @@ std::string StartProgram(ChannelProcess& transfer) {
     if (program.empty()) {
         std::string places;
         for (const std::string& place : tried)
-            places += (places.empty() ? "" : " and ") + place;
+            places += (places.empty() ? "" : " and ") + Named(place);
         TellOnce(ProgramWhat() + " is missing: looked for " +
                  (places.empty() ? "it beside this program, whose own path is unknown" : places));
         return {};
@@ -67,7 +74,7 @@ std::string StartProgram(ChannelProcess& transfer) {
     if (error != 0) {
         std::string reason;
         FormatErrno(error, reason);
-        TellOnce(ProgramWhat() + " cannot run from " + program + ": " + reason);
+        TellOnce(ProgramWhat() + " cannot run from " + Named(program) + ": " + reason);
         return {};
     }
     return program;
@@ -223,7 +230,7 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
         const int64_t count = transfer.ReceiveWithin(buffer, size, std::max(left, std::chrono::milliseconds(0)));
         if (count == ChannelProcess::kTimedOut) {
             unreported = Unreported::Silent;
-            std::fprintf(stderr, "%s said nothing for %lld s: ended, the transfer of %s timed out\n",
+            std::fprintf(stderr, "kelvane-launcher: %s said nothing for %lld s: ended, the transfer of %s timed out\n",
                          TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
         } else if (count <= 0) {
             ChannelEnded();

@@ -80,6 +80,9 @@ public:
     const std::string& ErrorText() const { return results.errorText; }
     int32_t ResponseCode() const { return results.responseCode; }
     int32_t ResultCode() const { return results.resultCode; }
+    // The system's error number behind a transfer that failed on its socket
+    // (a connection refused or reset, say); 0: none.
+    int32_t SocketErrno() const { return results.socketErrno; }
     bool TimedOut() const { return results.timedOut; }
     bool BodyTooLarge() const { return results.bodyTooLarge; }
     int32_t FileTime() const { return results.fileTime; }

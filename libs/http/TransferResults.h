@@ -34,6 +34,9 @@ struct TransferResults {
     bool timedOut = false;
     bool bodyTooLarge = false;
     bool redirectRefused = false;
+    // The system's error number when the transfer failed on its socket (a
+    // connection refused or reset, say); 0: none.
+    int32_t socketErrno = 0;
     uint64_t bytesReceived = 0;
     uint64_t bytesExpected = 0;
     std::string contentType;
@@ -44,8 +47,8 @@ struct TransferResults {
 
     static auto Fields(auto& self) {
         return std::tie(self.done, self.resultCode, self.responseCode, self.fileTime, self.timedOut, self.bodyTooLarge,
-                        self.redirectRefused, self.bytesReceived, self.bytesExpected, self.contentType,
-                        self.redirectUrl, self.errorText, self.headerBytes, self.hops);
+                        self.redirectRefused, self.socketErrno, self.bytesReceived, self.bytesExpected,
+                        self.contentType, self.redirectUrl, self.errorText, self.headerBytes, self.hops);
     }
 };
 

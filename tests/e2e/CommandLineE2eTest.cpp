@@ -67,6 +67,7 @@ TEST(LauncherCommandLine, HelpAndVersionAloneAnswerOnTheOutputAndTouchNothing) {
         const char* begins;
     } requests[] = {
         {"--help", "Usage: kelvane-launcher [--configURI URI]"},
+        {"-h", "Usage: kelvane-launcher [--configURI URI]"},
         {"--version", "kelvane-launcher 2.2.4 (224.1)\n"},
     };
     for (const auto& request : requests) {

@@ -2,10 +2,12 @@
 // shows its box with the code, and the launcher ends with that code.
 #include "E2eGame.h"
 #include "support/CaseName.h"
+#include "support/LoopbackPort.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -107,8 +109,7 @@ const FatalCase kCases[] = {
     {"NoServer", "kv-launch://127.0.0.1:1/k=5/game_config.ws", nullptr, {}, 7, kLoadError + " (7,7)", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Codes, FatalErrorE2eTest, ::testing::ValuesIn(kCases), CaseName());
 
 namespace {
 
@@ -137,6 +138,80 @@ TEST(WorkerPoolE2eTest, NoWorkerThreadsBeforeTheFirstTransfer) {
     const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(*launcher);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.status, 3);
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Each fatal error is also told in one line on the standard error: the box's
+// text on one line with its codes, then the system's error behind it that the
+// box does not name. Once, whether the player answers the box or the end of
+// the session does; a folder in place of the transfer program is said to be one.
+TEST(FatalErrorLineE2eTest, EachFatalErrorIsOneLineOnTheStandardError) {
+    const int port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    const std::string refusedUri = "kv-launch://127.0.0.1:" + std::to_string(port) + "/k=5/game_config.ws";
+    std::string loadError = E2eTexts::kConfigLoadError;
+    loadError.replace(loadError.find('\n'), 1, " ");
+    const std::string prefix = "kelvane-launcher: ";
+    enum class Answer { Return, SessionEnd };
+    struct Case {
+        const char* what;
+        std::string uri;
+        bool transferProgramIsAFolder;
+        Answer answer;
+        int status;
+        std::string line;  // the fatal error's
+    };
+    const Case cases[] = {
+        {"a bad URI", "x", false, Answer::Return, 3, prefix + E2eTexts::kInvalidUri + " (3,1)"},
+        {"a bad URI when the session ends", "x", false, Answer::SessionEnd, 3,
+         prefix + E2eTexts::kInvalidUri + " (3,1)"},
+        {"a refused connection", refusedUri, false, Answer::Return, 7,
+         prefix + loadError + " (7,7): Connection refused"},
+        // No transfer runs at all: no code of libcurl's, no system error.
+        {"a folder in place of the transfer program", refusedUri, true, Answer::Return, 7, prefix + loadError + " (7)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        const std::string bin = std::filesystem::canonical(folder.Path()).string() + "/bin";
+        std::string program;  // the build's
+        if (c.transferProgramIsAFolder) {
+            std::filesystem::create_directories(bin + "/kelvane-transfer");
+            program = bin + "/kelvane-launcher";
+            std::filesystem::copy_file(std::string(KV_BUILD_DIR) + "/kelvane-launcher", program);
+        }
+        const std::string errorFile = folder / "stderr.txt";
+        int status = -1;
+        {
+            LauncherProcess launcher(folder / "home", {"--configURI", c.uri},
+                                     {{"LANGUAGE", "en"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}}, program, errorFile);
+            if (c.answer == Answer::Return) {
+                const E2eGame::FatalEnd end = E2eGame::AnswerFatalBox(launcher);
+                ASSERT_TRUE(end.ended) << "the launcher did not end after its box";
+                status = end.status;
+            } else {
+                ASSERT_FALSE(WaitForVisibleWindow("Error", E2eGame::kWindowMs).empty()) << "no error box appeared";
+                ASSERT_EQ(::kill(launcher.Pid(), SIGTERM), 0);
+                ASSERT_TRUE(launcher.WaitForExit(E2eGame::kLaunchMs, status));
+            }
+        }
+        EXPECT_EQ(status, c.status);
+        std::string errors;
+        ReadWholeFile(errorFile, errors);
+        std::vector<std::string> lines{c.line};
+        if (c.transferProgramIsAFolder)
+            lines.push_back(prefix + "kelvane-transfer, the helper every download runs in, is missing: looked for " +
+                            bin + "/kelvane-transfer (a folder, not the program) and " + bin +
+                            "/../libexec/kelvane/kelvane-transfer");
+        for (const std::string& line : lines)
+            EXPECT_EQ(Occurrences(errors, line + "\n"), 1u) << line << "\nin:\n" << errors;
+    }
 }
 
 class FolderE2eTest : public ::testing::Test {

@@ -65,6 +65,34 @@ TEST(PendingError, MessageTextIsNeverAFormat) {
     EXPECT_EQ(FatalErrorText(record, "%n%s%s", ""), "%n%s%s (4,2)");
 }
 
+// The line on the standard error is the box's text on one line, and the
+// system's error the box does not name; the configuration's texts cannot
+// steer the terminal.
+TEST(PendingError, StandardErrorLineIsTheBoxTextOnOneLine) {
+    const struct {
+        const char* what;
+        std::string boxText;
+        int32_t causeErrno;
+        std::string expected;
+    } cases[] = {
+        {"one line", "Invalid --configURI setting (3,1)", 0, "kelvane-launcher: Invalid --configURI setting (3,1)\n"},
+        {"lines joined, the cause after them", "Loading failed.\nCheck your firewall. (7,7)", ECONNREFUSED,
+         "kelvane-launcher: Loading failed. Check your firewall. (7,7): " + ErrnoText(ECONNREFUSED) + "\n"},
+        {"empty lines left out", "Msg (5)\n\nAccess denied.\r\n\r\nCheck /data/x\n", 0,
+         "kelvane-launcher: Msg (5) Access denied. Check /data/x\n"},
+        {"control characters",
+         "A\x1b[2JB\tC\x7f\xc2\x9b"
+         "D \xc3\xa9 (4,1)",
+         0, "kelvane-launcher: A?[2JB C??D \xc3\xa9 (4,1)\n"},
+        {"no cause for a negative number", "Msg (7,7)", -1, "kelvane-launcher: Msg (7,7)\n"},
+    };
+    for (const auto& c : cases) {
+        PendingError record;
+        record.causeErrno = c.causeErrno;
+        EXPECT_EQ(FatalErrorLine(record, c.boxText), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 
 }  // namespace kv

@@ -15,16 +15,18 @@ struct RequestCase {
     Request request;
 };
 
-// Only "--help" or "--version", exactly and alone, is answered without
-// starting; everything else is the launcher's to read.
+// Only "--help" (or "-h") or "--version", exactly and alone, is answered
+// without starting; everything else is the launcher's to read.
 const RequestCase kRequestCases[] = {
     {{"--help"}, Request::Usage},
+    {{"-h"}, Request::Usage},
     {{"--version"}, Request::Version},
     {{}, Request::None},
     {{"--help", "x"}, Request::None},
     {{"--version", "--help"}, Request::None},
     {{"--configURI", "--help"}, Request::None},
-    {{"-h"}, Request::None},
+    {{"-h", "x"}, Request::None},
+    {{"-H"}, Request::None},
     {{"--HELP"}, Request::None},
     {{"--help="}, Request::None},
     {{"--versions"}, Request::None},

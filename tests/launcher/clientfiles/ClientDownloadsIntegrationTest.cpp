@@ -10,6 +10,7 @@
 
 #include "DevSigningKey.h"
 #include "ClientFilesRecord.h"
+#include "support/LoopbackPort.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +299,21 @@ const FaultCase kFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ClientDownloadFaultTest, ::testing::ValuesIn(kFaults), CaseName());
+
+// A codebase whose server refuses the connection: the record carries the
+// system's error besides libcurl's code (the box shows the code alone).
+TEST_F(ClientDownloadsTest, RefusedConnectionIsFatal13WithTheSystemsError) {
+    const int port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    StartServer({"--codebase", "http://localhost:" + std::to_string(port) + "/"});
+    RunDownloads(record);
+    const auto errors = record.fatalErrors.Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].fatalCode, FatalCode::ClientFileDownload);
+    EXPECT_EQ(errors[0].subCode, 7);  // libcurl: could not connect
+    EXPECT_EQ(errors[0].causeErrno, ECONNREFUSED);
+    EXPECT_FALSE(errors[0].errorPair.IsError());
+}
 
 // A stop while a transfer hangs ends every job soon, without an error (the
 // launch's own stop reaches the jobs the same way: see LaunchClientFilesIntegrationTest).

@@ -5,15 +5,13 @@
 
 #include "launcher/launch/LauncherTask.h"
 #include "launcher/settings/BuiltinText.h"
+#include "support/LoopbackPort.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -149,22 +147,17 @@ TEST_F(LaunchFixture, OversizedDocumentCountsAsAFailedAttempt) {
     EXPECT_FALSE(launch.starter.Started());
 }
 
+// The record also carries the system's error, which the box does not show.
 TEST_F(LaunchFixture, RefusedConnectionGivesFatal7WithTheResultCode) {
-    // A port that was free a moment ago and has no listener now.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-
-    Run("kv-launch://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/game_config.ws");
+    const int port = ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
+    Run("kv-launch://127.0.0.1:" + std::to_string(port) + "/game_config.ws");
     const auto fatals = launch.fatalErrors.Errors();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0].fatalCode, FatalCode::ConfigFetch);
     EXPECT_EQ(fatals[0].subCode, 7);  // libcurl: could not connect
+    EXPECT_EQ(fatals[0].causeErrno, ECONNREFUSED);
+    EXPECT_FALSE(fatals[0].errorPair.IsError());
     EXPECT_EQ(launch.Task().ConfigAttempts(), 5u);
 }
 

@@ -818,7 +818,10 @@ TEST_F(HttpRequestTest, UnusableTransferProgramIsNamedOnStandardError) {
     ASSERT_TRUE(WriteWholeFile(notExecutable, "#!/bin/sh\nexit 0\n"));
     std::filesystem::permissions(notExecutable,
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string aFolder = folder / "folder";
+    std::filesystem::create_directory(aFolder);
     const std::string ownFolder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string what = "kelvane-launcher: kelvane-transfer, the helper every download runs in, ";
     struct Case {
         const char* what;
         std::string program;  // empty: looked for beside this test program
@@ -826,14 +829,13 @@ TEST_F(HttpRequestTest, UnusableTransferProgramIsNamedOnStandardError) {
     };
     const Case cases[] = {
         {"missing where it was chosen", folder / "absent",
-         "kelvane-transfer, the helper every download runs in, cannot run from " + folder / "absent" +
-             ": No such file or directory\n"},
-        {"not executable", notExecutable,
-         "kelvane-transfer, the helper every download runs in, cannot run from " + notExecutable +
-             ": Permission denied\n"},
+         what + "cannot run from " + folder / "absent" + ": No such file or directory\n"},
+        {"not executable", notExecutable, what + "cannot run from " + notExecutable + ": Permission denied\n"},
+        {"a folder where it was chosen", aFolder,
+         what + "cannot run from " + aFolder + " (a folder, not the program): Permission denied\n"},
         {"in neither place it is looked for", "",
-         "kelvane-transfer, the helper every download runs in, is missing: looked for " + ownFolder +
-             "/kelvane-transfer and " + ownFolder + "/../libexec/kelvane/kelvane-transfer\n"},
+         what + "is missing: looked for " + ownFolder + "/kelvane-transfer and " + ownFolder +
+             "/../libexec/kelvane/kelvane-transfer\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -854,7 +856,7 @@ TEST_F(HttpRequestTest, UnusableTransferProgramIsNamedOnStandardError) {
 // does not exit is ended after a moment.
 TEST_F(HttpRequestTest, TransferProgramEndingUnaskedIsNamedOnStandardError) {
     TempDir folder;
-    const std::string what = "kelvane-transfer, the helper every download runs in, ";
+    const std::string what = "kelvane-launcher: kelvane-transfer, the helper every download runs in, ";
     struct Case {
         const char* what;
         std::string program;

@@ -84,6 +84,7 @@ TransferResults SomeResults() {
     results.responseCode = 302;
     results.fileTime = -1;
     results.redirectRefused = true;
+    results.socketErrno = 111;
     results.bytesReceived = 5000000000ull;
     results.bytesExpected = 5000000001ull;
     results.contentType = "text/plain; charset=ISO-8859-1";
@@ -167,6 +168,7 @@ TEST(TransferFrame, SettingsAndResultsComeBackAsSent) {
     EXPECT_EQ(results.responseCode, 302);
     EXPECT_EQ(results.fileTime, -1);
     EXPECT_TRUE(results.redirectRefused);
+    EXPECT_EQ(results.socketErrno, 111);
     EXPECT_FALSE(results.timedOut);
     EXPECT_FALSE(results.bodyTooLarge);
     EXPECT_EQ(results.bytesReceived, 5000000000ull);
