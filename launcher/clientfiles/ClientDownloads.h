@@ -50,7 +50,8 @@ public:
     // Steam, starts one job per file and sets the started flag. False (after
     // the fatal error) when the install folder cannot be made; no job starts then.
     bool Start(const ClientDownloadSettings& settings);
-    // Asks every job to stop and cancels their transfers; they end without errors.
+    // Asks every job to stop and cancels their transfers and their waits for
+    // window room; they end without errors.
     void RequestStop();
     // Joins every job thread (after RequestStop, or once all are done).
     void Join();
