@@ -27,7 +27,7 @@ struct ClientDownloadSettings {
     std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
     std::string folderErrorText;  // message of the fatal ClientFileDownload error when the install folder cannot be
                                   // made (built-in text 16 in the current language)
-    bool alone = false;           // no other launcher runs: leftovers go from a folder without locks too
+    bool alone = false;           // no other launcher runs: leftovers go from a folder without locks at once
 };
 
 // The client-file jobs of one launch: the install folder, one job and thread per

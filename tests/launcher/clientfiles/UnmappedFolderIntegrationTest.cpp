@@ -12,19 +12,16 @@
 #include "ClientFilesRecord.h"
 #include "DevSigningKey.h"
 #include "support/CaseName.h"
-#include "support/ProcessMaps.h"
+#include "support/FolderShimTests.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -188,40 +185,6 @@ INSTANTIATE_TEST_SUITE_P(Waits, UnmappedFolderTest, ::testing::ValuesIn(kWaitCas
 
 }  // namespace kv
 
-// Starts this program again with the folder shim loaded, its temporary folders
-// inside the shim's folder; the folder goes when the tests have run.
 int main(int argc, char** argv) {
-    const char* shim = KV_BUILD_DIR "/tests/libkv-folder-shim.so";
-    if (!kv::MappedIntoThisProcess("libkv-folder-shim")) {
-        char made[] = "/tmp/kv-unmapped-XXXXXX";
-        if (mkdtemp(made) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        // The shim compares the paths of open files, which hold no links.
-        const std::string folder = std::filesystem::canonical(made).string();
-        // A sanitizer's runtime must come before any other preloaded library.
-        std::string preload = shim;
-        for (const char* runtime : {"/libasan.so", "/libtsan.so"}) {
-            const std::string path = kv::MappedPathHolding(runtime);
-            if (!path.empty())
-                preload = path + " " + preload;
-        }
-        setenv("LD_PRELOAD", preload.c_str(), 1);
-        setenv("KV_SHIM_FOLDER", folder.c_str(), 1);
-        setenv("KV_SHIM_NO_MAPPING", "1", 1);
-        setenv("TMPDIR", folder.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
-        return 1;
-    }
-    // Not for the programs the tests start.
-    unsetenv("LD_PRELOAD");
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    if (const char* folder = std::getenv("KV_SHIM_FOLDER")) {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-    return result;
+    return kv::RunTestsInShimFolder(argc, argv, {{"KV_SHIM_NO_MAPPING", "1"}});
 }
