@@ -145,6 +145,7 @@ bool LzmaStreamDecoder::Start() {
     // lies inside what it has written.
     if (uint8_t* place = space ? space->Open(header.unpackedSize) : nullptr) {
         inPlace = true;
+        room = {};  // room granted for a window of its own is not needed
         sdk->state.dic = place;
         sdk->state.dicBufSize = static_cast<size_t>(header.unpackedSize);
     } else if (!UseWindow()) {
