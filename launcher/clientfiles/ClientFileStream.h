@@ -45,8 +45,7 @@ public:
     // the decoder's window comes from when the file cannot be mapped; it must
     // outlive the stream. room: the window's room, granted before.
     ClientFileStream(std::string path, bool executable, std::function<bool(const std::string&)> acceptContentType,
-                     LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process(),
-                     LzmaWindowBudget::Claim room = {});
+                     LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process(), LzmaWindowBudget::Claim room = {});
 
     bool BeginBody(int32_t responseCode, const std::string& contentType) override;
     bool TakeBody(const uint8_t* data, size_t size) override;

@@ -170,8 +170,8 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
 
 bool FileDownloadJob::Fetch(const std::string& url, LzmaWindowBudget::Claim& room) {
     ClientFileStream stream(
-        path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); },
-        owner.WindowBudget(), std::move(room));
+        path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); }, owner.WindowBudget(),
+        std::move(room));
     auto fresh = std::make_shared<HttpRequest>();
     fresh->settings.totalTimeout = 0;
     fresh->settings.maxBodyBytes = ClientFileStream::kLargestBody;

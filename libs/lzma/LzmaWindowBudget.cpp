@@ -62,8 +62,12 @@ void LzmaWindowBudget::WakeWaiters() {
     lineMoved.notify_all();
 }
 
+std::list<LzmaWindowBudget::Waiter>::const_iterator LzmaWindowBudget::Place(uint64_t id) const {
+    return std::find_if(line.begin(), line.end(), [id](const Waiter& waiter) { return waiter.id == id; });
+}
+
 bool LzmaWindowBudget::InLine(uint64_t id) const {
-    return std::any_of(line.begin(), line.end(), [id](const Waiter& waiter) { return waiter.id == id; });
+    return Place(id) != line.end();
 }
 
 void LzmaWindowBudget::GrantInTurn() {
@@ -76,7 +80,7 @@ void LzmaWindowBudget::GrantInTurn() {
 void LzmaWindowBudget::Drop(uint64_t id, uint64_t bytes) {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const auto place = std::find_if(line.begin(), line.end(), [id](const Waiter& waiter) { return waiter.id == id; });
+        const auto place = Place(id);
         if (place != line.end())
             line.erase(place);
         else

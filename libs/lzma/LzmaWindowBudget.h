@@ -78,7 +78,8 @@ private:
         uint64_t bytes;
     };
 
-    // These three with the mutex held.
+    // These with the mutex held.
+    std::list<Waiter>::const_iterator Place(uint64_t id) const;
     bool InLine(uint64_t id) const;
     // Grants the claims at the head of the line while they fit.
     void GrantInTurn();

@@ -168,7 +168,9 @@ TEST_P(UnmappedFolderTest, WindowsWaitInLineForRoom) {
 
 const WaitCase kWaitCases[] = {
     // One window fits at a time; each body takes about two seconds.
-    {.name = "windows together exceed the budget", .rateKiB = 256, .budgetBytes = 3 * kWindow / 2,
+    {.name = "windows together exceed the budget",
+     .rateKiB = 256,
+     .budgetBytes = 3 * kWindow / 2,
      .stopWhileWaiting = false},
     {.name = "stop while a window waits", .rateKiB = 64, .budgetBytes = 3 * kWindow / 2, .stopWhileWaiting = true},
     {.name = "window larger than the budget",
