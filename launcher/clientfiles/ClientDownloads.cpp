@@ -86,6 +86,7 @@ void ClientDownloads::RemoveLeftoverSaves(uint32_t fileCount, bool alone) {
 
 void ClientDownloads::RequestStop() {
     stopRequested = true;
+    windowBudget.WakeWaiters();  // jobs waiting for window room
     for (auto& job : jobs)
         job->CancelTransfer();
 }

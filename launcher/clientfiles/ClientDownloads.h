@@ -27,7 +27,7 @@ struct ClientDownloadSettings {
     std::string workingFolder;    // the launcher's own folder (Steam's library lies there)
     std::string folderErrorText;  // message of the fatal ClientFileDownload error when the install folder cannot be
                                   // made (built-in text 16 in the current language)
-    bool alone = false;           // no other launcher runs: leftovers go from a folder without locks too
+    bool alone = false;           // no other launcher runs: leftovers go from a folder without locks at once
 };
 
 // The client-file jobs of one launch: the install folder, one job and thread per
@@ -50,7 +50,8 @@ public:
     // Steam, starts one job per file and sets the started flag. False (after
     // the fatal error) when the install folder cannot be made; no job starts then.
     bool Start(const ClientDownloadSettings& settings);
-    // Asks every job to stop and cancels their transfers; they end without errors.
+    // Asks every job to stop and cancels their transfers and their waits for
+    // window room; they end without errors.
     void RequestStop();
     // Joins every job thread (after RequestStop, or once all are done).
     void Join();

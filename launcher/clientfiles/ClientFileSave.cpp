@@ -1,5 +1,6 @@
 #include "launcher/clientfiles/ClientFileSave.h"
 
+#include <chrono>
 #include <map>
 #include <set>
 #include <vector>
@@ -15,6 +16,11 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".partial-";
+// On a folder without locks a save under way cannot be told from a leftover
+// by its lock, but by its age: its writer changes it as the body arrives, and
+// a transfer that brings nothing for a minute fails. One left unchanged for a
+// day is nobody's work any more.
+constexpr std::chrono::hours kLocklessLeftoverAge{24};
 constexpr size_t kNameMax = 255;  // bytes of one name on Linux file systems
 constexpr size_t kStemMax = kNameMax - kTemporaryMark.size() - 6;
 
@@ -96,7 +102,7 @@ size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std
                 return mark != std::string_view::npos && names.stems.contains(entry.substr(0, mark)) &&
                        IsUniqueNameSuffix(entry.substr(mark + kTemporaryMark.size()));
             },
-            kClientFileLockByte, alone ? LocklessFile::Remove : LocklessFile::Keep);
+            kClientFileLockByte, alone ? LocklessFile{} : LocklessFile{kLocklessLeftoverAge});
     }
     return removed;
 }

@@ -46,8 +46,9 @@ bool IsClientFileTemporaryName(std::string_view entryName, std::string_view file
 // stay, a client file whose name has the temporary form too, and a temporary
 // file that a writer holds locked (another launcher on the same folder still
 // saving it). Where the folder has no locks a writer cannot be told from a
-// leftover: such files go only when alone says that no other launcher runs.
-// Gives how many files went.
+// leftover by its lock: such files go when alone says that no other launcher
+// runs, and otherwise once they have not changed for a day. Gives how many
+// files went.
 size_t RemoveLeftoverClientFileSaves(const std::string& installFolder, const std::vector<std::string>& fileNames,
                                      bool alone = false);
 

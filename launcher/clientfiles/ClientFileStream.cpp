@@ -12,11 +12,12 @@ namespace kv {
 
 ClientFileStream::ClientFileStream(std::string path, bool executable,
                                    std::function<bool(const std::string&)> acceptContentType,
-                                   LzmaWindowBudget& windowBudget)
+                                   LzmaWindowBudget& windowBudget, LzmaWindowBudget::Claim room)
     : path(std::move(path)),
       executable(executable),
       acceptContentType(std::move(acceptContentType)),
-      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }, this, windowBudget) {}
+      decoder([this](const uint8_t* data, size_t size) { return Expanded(data, size); }, this, windowBudget,
+              std::move(room)) {}
 
 bool ClientFileStream::Fail(PendingError error) {
     if (!failed)
@@ -62,7 +63,9 @@ bool ClientFileStream::TakeBody(const uint8_t* data, size_t size) {
         return false;
     if (decoder.Feed(data, size))
         return true;
-    if (decoder.OutputFault())
+    if (decoder.WaitsForRoom())
+        writer.Discard();  // the next transfer starts the file afresh
+    else if (decoder.OutputFault())
         FailOnMappingFault(*decoder.OutputFault());
     else if (!decoder.OutputRefused())
         FailExpansion();

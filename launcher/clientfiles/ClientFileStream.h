@@ -22,7 +22,10 @@ namespace kv {
 // the launcher's own memory holds only the decoder's tables, however large
 // the dictionary the file was packed with; a thread beside it hashes the
 // bytes as they are written. Where the file cannot be mapped, the decoder
-// keeps a window of its own and each run is hashed and written in turn.
+// keeps a window of its own and each run is hashed and written in turn; a
+// window that finds no room in the budget ends the stream without an error,
+// its temporary file gone, and leaves its claim in the budget's line for the
+// job to wait on and hand to the stream of the file's next transfer.
 //
 // A touch of the mapping that faults (the file cut underneath, or no room for
 // a page after all) fails the stream as a save error or a full disk; the
@@ -40,9 +43,9 @@ public:
     // acceptContentType: whether a 2xx answer's body is the file; any other
     // body is dropped (the job then reports the answer). windowBudget: where
     // the decoder's window comes from when the file cannot be mapped; it must
-    // outlive the stream.
+    // outlive the stream. room: the window's room, granted before.
     ClientFileStream(std::string path, bool executable, std::function<bool(const std::string&)> acceptContentType,
-                     LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process());
+                     LzmaWindowBudget& windowBudget = LzmaWindowBudget::Process(), LzmaWindowBudget::Claim room = {});
 
     bool BeginBody(int32_t responseCode, const std::string& contentType) override;
     bool TakeBody(const uint8_t* data, size_t size) override;
@@ -51,6 +54,10 @@ public:
     // the job to raise after the transfer.
     bool HasFailed() const { return failed; }
     const PendingError& Failed() const { return failure; }
+    // True once the stream has ended because its window found no room; no
+    // failure. TakeRoom then gives the window's claim, in line or granted.
+    bool WaitsForRoom() const { return decoder.WaitsForRoom(); }
+    LzmaWindowBudget::Claim TakeRoom() { return decoder.TakeRoom(); }
     // After a transfer that ended well: ends the expansion and writes the
     // digest of what it produced. False (with Failed() set) when the stream
     // held no complete header or failed before.

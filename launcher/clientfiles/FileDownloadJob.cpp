@@ -157,9 +157,21 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
         return;
     }
     const std::string url = ClientFileUrl(codebase, static_cast<uint32_t>(owner.BinaryType()), name, expectedCrc);
+    // A file whose window finds no room gives up its transfer and waits in
+    // the budget's line holding nothing, then fetches again with the room
+    // granted: no connection stands idle while it waits, however long the
+    // files before it take on a slow line, and a stop ends the wait at once.
+    LzmaWindowBudget::Claim room;
+    while (Fetch(url, room)) {
+        if (!room.WaitForTurn([this] { return owner.StopRequested(); }))
+            return;
+    }
+}
+
+bool FileDownloadJob::Fetch(const std::string& url, LzmaWindowBudget::Claim& room) {
     ClientFileStream stream(
-        path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); },
-        owner.WindowBudget());
+        path, executable, [this](const std::string& type) { return IsAcceptedContentType(type); }, owner.WindowBudget(),
+        std::move(room));
     auto fresh = std::make_shared<HttpRequest>();
     fresh->settings.totalTimeout = 0;
     fresh->settings.maxBodyBytes = ClientFileStream::kLargestBody;
@@ -174,12 +186,12 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     // cancel; look again now that it is in place.
     if (owner.StopRequested()) {
         ReleaseRequest();
-        return;
+        return false;
     }
     if (!fresh->Start(url.c_str(), nullptr)) {
         ReleaseRequest();
         Fail(kDownloadingMessage, FatalCode::ClientFileDownload, 0);
-        return;
+        return false;
     }
     while (Poll(stream)) {
         if (owner.StopRequested()) {
@@ -192,6 +204,10 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
         }
     }
     ReleaseRequest();
+    if (!stream.WaitsForRoom() || owner.StopRequested())
+        return false;
+    room = stream.TakeRoom();
+    return true;
 }
 
 void FileDownloadJob::ReleaseRequest() {
@@ -216,6 +232,8 @@ bool FileDownloadJob::Poll(ClientFileStream& stream) {
         return true;
     if (owner.StopRequested())
         return false;  // a cancelled transfer is no error
+    if (stream.WaitsForRoom())
+        return false;  // nor is one given up for want of window room
     // The stream ends its transfer when the body cannot be expanded or written.
     if (stream.HasFailed()) {
         FailStream(stream);

@@ -11,6 +11,7 @@
 #include "launcher/clientfiles/LocalFileCheck.h"
 #include "launcher/services/FatalCode.h"
 #include "libs/files/ErrorPair.h"
+#include "libs/lzma/LzmaWindowBudget.h"
 
 namespace kv {
 
@@ -55,6 +56,9 @@ private:
     bool OpenExpectedHash(const std::string& hashText);
     Step CheckFileOnDisk(uint32_t expectedCrc);
     void Download(const std::string& name, uint32_t expectedCrc);
+    // One transfer of the file into place; true when it was given up only
+    // because the window found no room, room then holding its claim in line.
+    bool Fetch(const std::string& url, LzmaWindowBudget::Claim& room);
     // One wait on the transfer; true while it runs.
     bool Poll(ClientFileStream& stream);
     void FailStream(const ClientFileStream& stream);

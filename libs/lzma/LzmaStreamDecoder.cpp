@@ -48,16 +48,11 @@ struct LzmaStreamDecoder::DecodeCall {
 };
 
 struct LzmaStreamDecoder::Sdk {
-    explicit Sdk(LzmaWindowBudget& budget) : budget(budget) { LzmaDec_Construct(&state); }
-    ~Sdk() {
-        LzmaDec_FreeProbs(&state, &lzmaAllocator);
-        window.reset();
-        budget.Give(windowSize);
-    }
+    Sdk() { LzmaDec_Construct(&state); }
+    ~Sdk() { LzmaDec_FreeProbs(&state, &lzmaAllocator); }
     Sdk(const Sdk&) = delete;
     Sdk& operator=(const Sdk&) = delete;
 
-    LzmaWindowBudget& budget;
     CLzmaDec state;
     std::unique_ptr<uint8_t[]> window;
     size_t windowSize = 0;  // of the budget
@@ -73,8 +68,9 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
     return true;
 }
 
-LzmaStreamDecoder::LzmaStreamDecoder(Output output, LzmaOutputSpace* space, LzmaWindowBudget& budget)
-    : output(std::move(output)), space(space), budget(budget) {}
+LzmaStreamDecoder::LzmaStreamDecoder(Output output, LzmaOutputSpace* space, LzmaWindowBudget& budget,
+                                     LzmaWindowBudget::Claim room)
+    : output(std::move(output)), space(space), budget(budget), room(std::move(room)) {}
 
 LzmaStreamDecoder::~LzmaStreamDecoder() = default;
 
@@ -95,6 +91,9 @@ bool LzmaStreamDecoder::Fail(int code) {
 
 void LzmaStreamDecoder::Release() {
     sdk.reset();
+    // A claim waiting for room stays, for the caller to wait on.
+    if (!waitsForRoom)
+        room = {};
 }
 
 bool LzmaStreamDecoder::Feed(const uint8_t* input, size_t size) {
@@ -132,7 +131,7 @@ bool LzmaStreamDecoder::Start() {
         return Fail(kLzmaOk);  // such streams are not supported
     if (header.unpackedSize > kLzmaLargestUnpackedSize)
         return Fail(kLzmaMemoryError);
-    sdk = std::make_unique<Sdk>(budget);
+    sdk = std::make_unique<Sdk>();
     const SRes tablesResult = LzmaDec_AllocateProbs(&sdk->state, header.properties, kLzmaPropertiesSize,
                                                     &lzmaAllocator);
     if (tablesResult != SZ_OK)
@@ -146,6 +145,7 @@ bool LzmaStreamDecoder::Start() {
     // lies inside what it has written.
     if (uint8_t* place = space ? space->Open(header.unpackedSize) : nullptr) {
         inPlace = true;
+        room = {};  // room granted for a window of its own is not needed
         sdk->state.dic = place;
         sdk->state.dicBufSize = static_cast<size_t>(header.unpackedSize);
     } else if (!UseWindow()) {
@@ -159,8 +159,18 @@ bool LzmaStreamDecoder::UseWindow() {
     // A window that never wraps needs no more than the whole output: every
     // distance the decoder accepts then lies inside it.
     const uint64_t wanted = std::min<uint64_t>(std::max(header.dictionarySize, kSmallestWindow), header.unpackedSize);
-    if (!budget.Take(wanted))
+    if (wanted > budget.Total())
         return Fail(kLzmaMemoryError);
+    // Room granted for an earlier start of the same stream serves when it is
+    // of the same size; otherwise it goes back first, and the window asks anew.
+    if (!room.Granted() || room.Bytes() != wanted) {
+        room = {};
+        room = budget.Ask(wanted);
+    }
+    if (!room.Granted()) {
+        waitsForRoom = true;
+        return Fail(kLzmaOk);
+    }
     sdk->windowSize = static_cast<size_t>(wanted);
     sdk->window.reset(new (std::nothrow) uint8_t[sdk->windowSize]);
     if (!sdk->window)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "libs/lzma/LzmaOutputSpace.h"
 #include "libs/lzma/LzmaWindowBudget.h"
@@ -44,9 +45,11 @@ bool ReadLzmaAloneHeader(const uint8_t* input, size_t size, LzmaAloneHeader& hea
 // itself and the decoder holds its tables alone, whatever dictionary size the
 // header states. Otherwise memory is the tables plus a window of the header's
 // dictionary size (never more than the stated size), whatever the file's
-// size, taken from a window budget: it waits a while for room there, and a
-// window that finds none in time, or is larger than the whole budget, is
-// refused (kLzmaMemoryError).
+// size, taken from a window budget. A window larger than the whole budget is
+// refused (kLzmaMemoryError). One that finds no room now is refused without
+// an error of the stream's own (error 0 and WaitsForRoom set): its claim
+// waits in the budget's line, for the caller to wait on without holding the
+// stream, and to hand, once granted, to a decoder of the same stream anew.
 //
 // The header comes from outside, so it is checked before anything is
 // allocated: bad properties (kLzmaUnsupported), a size that is not stated
@@ -64,9 +67,12 @@ public:
     // error 0 and OutputRefused set).
     using Output = std::function<bool(const uint8_t* data, size_t size)>;
 
-    // space, when given, and budget must outlive the decoder.
+    // space, when given, and budget must outlive the decoder. room: a claim
+    // granted of budget before (see WaitsForRoom); the window takes it when it
+    // wants as many bytes, else it is given back and the window asks anew.
     explicit LzmaStreamDecoder(Output output, LzmaOutputSpace* space = nullptr,
-                               LzmaWindowBudget& budget = LzmaWindowBudget::Process());
+                               LzmaWindowBudget& budget = LzmaWindowBudget::Process(),
+                               LzmaWindowBudget::Claim room = {});
     ~LzmaStreamDecoder();
     LzmaStreamDecoder(const LzmaStreamDecoder&) = delete;
     LzmaStreamDecoder& operator=(const LzmaStreamDecoder&) = delete;
@@ -79,6 +85,10 @@ public:
 
     int Error() const { return error; }
     bool OutputRefused() const { return outputRefused; }
+    // True when decoding stopped because the window found no room in the
+    // budget; TakeRoom then gives its claim, waiting in line (or granted since).
+    bool WaitsForRoom() const { return waitsForRoom; }
+    LzmaWindowBudget::Claim TakeRoom() { return std::move(room); }
     // Where in the output space a touch faulted (in place only).
     const std::optional<uint64_t>& OutputFault() const { return outputFault; }
     bool HeaderRead() const { return headerRead; }
@@ -109,12 +119,14 @@ private:
     Output output;
     LzmaOutputSpace* space;
     LzmaWindowBudget& budget;
+    LzmaWindowBudget::Claim room;  // of the window; given back after the window is freed
     std::unique_ptr<Sdk> sdk;
     uint8_t headerBytes[kLzmaAloneHeaderSize] = {};
     size_t headerFill = 0;
     bool headerRead = false;
     bool failed = false;
     bool outputRefused = false;
+    bool waitsForRoom = false;
     std::optional<uint64_t> outputFault;
     bool ended = false;  // the stated size is reached or the stream has its end mark
     bool inPlace = false;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,15 @@ int Control(int descriptor, int command, struct flock& lock) {
         result = fcntl(descriptor, command, &lock);
     } while (result != 0 && errno == EINTR);
     return result;
+}
+
+// True when the file was last modified at least age ago (age zero: always).
+bool UnchangedFor(const struct stat& info, std::chrono::seconds age) {
+    if (age.count() <= 0)
+        return true;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return info.st_mtim.tv_sec <= now.tv_sec - age.count();
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ bool RemoveUnlockedFile(int folderDescriptor, const std::string& name, off_t off
     if (removable) {
         const ByteLockOutcome locked = LockByte(file, offset);
         removable = locked == ByteLockOutcome::Locked ||
-                    (locked == ByteLockOutcome::Unsupported && lockless == LocklessFile::Remove);
+                    (locked == ByteLockOutcome::Unsupported && UnchangedFor(info, lockless.unchangedFor));
     }
     const bool removed = removable && unlinkat(folderDescriptor, name.c_str(), 0) == 0;
     close(file);

@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 namespace kv {
@@ -44,8 +45,13 @@ struct ByteLockHold {
 ByteLockHold HoldByteLock(int descriptor, const std::string& path, off_t offset);
 
 // What a clean-up does with a file whose lock it cannot test, on a file
-// system without locks.
-enum class LocklessFile { Keep, Remove };
+// system without locks: it removes the file only once nothing has modified
+// it for unchangedFor (zero: at once, however recent it is), since a writer
+// at work changes its file often; a file modified in the future (a clock
+// set back) is not unchanged.
+struct LocklessFile {
+    std::chrono::seconds unchangedFor{0};
+};
 
 // Removes the regular file name in the folder open at folderDescriptor unless
 // another description holds its byte at offset: the file is locked first, so

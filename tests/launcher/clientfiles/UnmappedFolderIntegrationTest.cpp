@@ -12,20 +12,18 @@
 #include "ClientFilesRecord.h"
 #include "DevSigningKey.h"
 #include "support/CaseName.h"
-#include "support/ProcessMaps.h"
+#include "support/FolderShimTests.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
 #include "tools/dev-signer/DevSigner.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,11 +36,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-const char* const kServed[] = {"a.pak", "b.pak"};
-// Each file needs a window of 1 MiB (its dictionary and its size); the budget
-// holds one such window, not two.
+const char* const kServed[] = {"a.pak", "b.pak", "c.pak"};
+// Each file needs a window of 1 MiB (its dictionary and its size).
 constexpr uint32_t kWindow = 1u << 20;
-constexpr uint64_t kBudget = 3 * kWindow / 2;
 
 // Half bytes that do not compress, so the body takes its time at a paced
 // rate, half zeros.
@@ -68,10 +64,10 @@ std::vector<std::string> Entries(const std::string& folder) {
 
 struct WaitCase {
     const char* name;
-    int rateKiB;                            // of each body
-    std::chrono::milliseconds longestWait;  // of a window for room
-    bool stopWhileWaiting;                  // the launch is stopped while a window waits
-    std::optional<PendingError> fatal{};    // the one fatal error, if any
+    int rateKiB;                          // of each body
+    uint64_t budgetBytes;                 // of the windows
+    bool stopWhileWaiting;                // the launch is stopped while a window waits
+    std::optional<PendingError> fatal{};  // the one fatal error, if any
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) {
@@ -84,8 +80,8 @@ protected:
         if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
             GTEST_SKIP() << "no development private key in this build";
         ASSERT_EQ(mkdir(filesFolder.c_str(), 0755), 0);
-        for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(WriteWholeFile(filesFolder + "/" + kServed[i], Content(i)));
+        for (size_t i = 0; i < std::size(kServed); ++i)
+            ASSERT_TRUE(WriteWholeFile(filesFolder + "/" + kServed[i], Content(static_cast<int>(i))));
     }
 
     void StartServer(int rateKiB) {
@@ -99,6 +95,14 @@ protected:
         record.config.Parse(std::string(request.Body().begin(), request.Body().end()));
     }
 
+    // How many times the client files were asked for.
+    size_t FileRequests() const {
+        size_t count = 0;
+        for (const std::string& line : server.LogLines())
+            count += line.find("/client?") != std::string::npos ? 1 : 0;
+        return count;
+    }
+
     TempDir dir;
     const std::string filesFolder = dir / "served";
     const std::string launcherFolder = dir / "launcher";
@@ -106,67 +110,75 @@ protected:
     ClientFilesRecord record;
 };
 
-// Two files arrive at once and only one window fits: the second waits for the
-// first's room. Its transfer stands still meanwhile, so the wait is short: a
-// first file that holds the room past it fails the second as out of memory
-// (not as a transfer that stalled), with nothing of it left behind; a stop
-// ends a waiting window at once.
-TEST_P(UnmappedFolderTest, SecondWindowWaitsAShortWhileForRoom) {
+// Three files arrive at once on a slow line, and their windows do not fit
+// together: each file whose window finds no room gives up its transfer and
+// waits in line, for as long as the files before it take, then is fetched
+// again and arrives; nothing of a given-up transfer is left behind. A window
+// larger than the whole budget fails its file as out of memory; a stop ends
+// a waiting window at once.
+TEST_P(UnmappedFolderTest, WindowsWaitInLineForRoom) {
     const WaitCase& c = GetParam();
     StartServer(c.rateKiB);
-    LzmaWindowBudget budget(kBudget, c.longestWait);
+    LzmaWindowBudget budget(c.budgetBytes);
     bool waited = false;
     {
         const auto downloads = record.MakeDownloads(budget);
         const auto start = Clock::now();
         ASSERT_TRUE(downloads->Start(record.Settings(launcherFolder)));
-        while (!record.WaitForOutcome(10ms) && Clock::now() - start < 30s) {
+        // Bounded only so that a hang fails the test instead of holding it.
+        bool ended = false;
+        while (!(ended = record.WaitForOutcome(10ms)) && Clock::now() - start < 2min) {
             waited = waited || budget.Waiting() > 0;
             if (c.stopWhileWaiting && waited)
                 break;
         }
         if (c.stopWhileWaiting) {
             downloads->RequestStop();
-            EXPECT_TRUE(downloads->WaitAllDone(5s)) << "a waiting window held the stop back";
+            EXPECT_TRUE(downloads->WaitAllDone(10s)) << "a waiting window held the stop back";
+        } else {
+            EXPECT_TRUE(ended) << "the downloads did not end";
         }
-        EXPECT_LT(Clock::now() - start, 20s);
-        EXPECT_TRUE(waited) << "no window waited for room";
     }
     const std::vector<PendingError> errors = record.fatalErrors.Errors();
     if (c.fatal) {
-        ASSERT_EQ(errors.size(), 1u);
+        ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors[0].messageKey, c.fatal->messageKey);
         EXPECT_EQ(errors[0].fatalCode, c.fatal->fatalCode);
         EXPECT_EQ(errors[0].subCode, c.fatal->subCode);
     } else {
         EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(waited) << "no window waited for room";
     }
     const bool arrives = !c.fatal && !c.stopWhileWaiting;
     EXPECT_EQ(record.ReadyCalls(), arrives ? 1 : 0);
-    for (const char* name : kServed) {
-        std::string served, saved;
-        ASSERT_TRUE(ReadWholeFile(filesFolder + "/" + name, served));
-        if (arrives) {
+    if (arrives) {
+        for (const char* name : kServed) {
+            std::string served, saved;
+            ASSERT_TRUE(ReadWholeFile(filesFolder + "/" + name, served));
             ASSERT_TRUE(ReadWholeFile(launcherFolder + "/" + name, saved)) << name;
             EXPECT_TRUE(saved == served) << name;
         }
+        EXPECT_GT(FileRequests(), std::size(kServed)) << "no file waited without its transfer";
     }
     for (const std::string& name : Entries(launcherFolder))
         EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
     EXPECT_EQ(budget.Held(), 0u);
+    EXPECT_EQ(budget.Waiting(), 0u);
 }
 
 const WaitCase kWaitCases[] = {
-    // Each body takes about four seconds.
-    {.name = "first file ends within the wait", .rateKiB = 128, .longestWait = 30s, .stopWhileWaiting = false},
-    // Each body takes about eight seconds; the second fails after one.
-    {.name = "first file holds the room past the wait",
-     .rateKiB = 64,
-     .longestWait = 1s,
+    // One window fits at a time; each body takes about two seconds.
+    {.name = "windows together exceed the budget",
+     .rateKiB = 256,
+     .budgetBytes = 3 * kWindow / 2,
+     .stopWhileWaiting = false},
+    {.name = "stop while a window waits", .rateKiB = 64, .budgetBytes = 3 * kWindow / 2, .stopWhileWaiting = true},
+    {.name = "window larger than the budget",
+     .rateKiB = 256,
+     .budgetBytes = kWindow / 2,
      .stopWhileWaiting = false,
      .fatal =
          PendingError{.messageKey = kSaveFileMessage, .fatalCode = FatalCode::Expansion, .subCode = kLzmaMemoryError}},
-    {.name = "stop while a window waits", .rateKiB = 64, .longestWait = 30s, .stopWhileWaiting = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Waits, UnmappedFolderTest, ::testing::ValuesIn(kWaitCases), CaseName());
@@ -175,40 +187,6 @@ INSTANTIATE_TEST_SUITE_P(Waits, UnmappedFolderTest, ::testing::ValuesIn(kWaitCas
 
 }  // namespace kv
 
-// Starts this program again with the folder shim loaded, its temporary folders
-// inside the shim's folder; the folder goes when the tests have run.
 int main(int argc, char** argv) {
-    const char* shim = KV_BUILD_DIR "/tests/libkv-folder-shim.so";
-    if (!kv::MappedIntoThisProcess("libkv-folder-shim")) {
-        char made[] = "/tmp/kv-unmapped-XXXXXX";
-        if (mkdtemp(made) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        // The shim compares the paths of open files, which hold no links.
-        const std::string folder = std::filesystem::canonical(made).string();
-        // A sanitizer's runtime must come before any other preloaded library.
-        std::string preload = shim;
-        for (const char* runtime : {"/libasan.so", "/libtsan.so"}) {
-            const std::string path = kv::MappedPathHolding(runtime);
-            if (!path.empty())
-                preload = path + " " + preload;
-        }
-        setenv("LD_PRELOAD", preload.c_str(), 1);
-        setenv("KV_SHIM_FOLDER", folder.c_str(), 1);
-        setenv("KV_SHIM_NO_MAPPING", "1", 1);
-        setenv("TMPDIR", folder.c_str(), 1);
-        execv("/proc/self/exe", argv);
-        std::perror("execv");
-        return 1;
-    }
-    // Not for the programs the tests start.
-    unsetenv("LD_PRELOAD");
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    if (const char* folder = std::getenv("KV_SHIM_FOLDER")) {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-    return result;
+    return kv::RunTestsInShimFolder(argc, argv, {{"KV_SHIM_NO_MAPPING", "1"}});
 }

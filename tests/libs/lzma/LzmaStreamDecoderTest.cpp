@@ -8,13 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kv {
@@ -382,18 +380,21 @@ TEST(LzmaStreamDecoderTest, InPlaceAnyDictionarySizeIsTaken) {
 
 // A decoder that keeps its window in the budget and appends what it expands
 // to into.
-LzmaStreamDecoder WindowedDecoder(std::vector<uint8_t>& into, LzmaWindowBudget& budget) {
+LzmaStreamDecoder WindowedDecoder(std::vector<uint8_t>& into, LzmaWindowBudget& budget,
+                                  LzmaWindowBudget::Claim room = {}) {
     return LzmaStreamDecoder(
         [&into](const uint8_t* run, size_t size) {
             into.insert(into.end(), run, run + size);
             return true;
         },
-        nullptr, budget);
+        nullptr, budget, std::move(room));
 }
 
 // Streams keeping windows of their own share one budget: a window larger than
-// all of it is refused with the memory error, and one that does not fit
-// beside another's waits until that one's stream has ended.
+// all of it is refused with the memory error. One that does not fit beside
+// another's stops its stream without an error of its own and holds nothing,
+// its claim waiting in line; once the other stream has ended the claim is
+// granted, and a decoder of the same stream anew, handed it, expands it all.
 TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
     LzmaWindowBudget budget(1152u << 10);
     const auto data = SampleData(1280u << 10);
@@ -402,6 +403,7 @@ TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
     LzmaStreamDecoder refused([](const uint8_t*, size_t) { return true; }, nullptr, budget);
     EXPECT_FALSE(refused.Feed(tooLarge.data(), tooLarge.size()));
     EXPECT_EQ(refused.Error(), kLzmaMemoryError);
+    EXPECT_FALSE(refused.WaitsForRoom());
     EXPECT_EQ(refused.Produced(), 0u);
     EXPECT_EQ(budget.Held(), 0u);
 
@@ -412,52 +414,60 @@ TEST(LzmaStreamDecoderTest, WindowsShareOneBudget) {
     const size_t half = packed.size() / 2;
     ASSERT_TRUE(holder.Feed(packed.data(), half));
     EXPECT_EQ(budget.Held(), 1u << 20);
-    std::atomic<bool> secondDone{false};
-    std::thread waiter([&] {
-        LzmaStreamDecoder decoder = WindowedDecoder(second, budget);
-        EXPECT_TRUE(decoder.Feed(packed.data(), packed.size()));
-        EXPECT_TRUE(decoder.Finish());
-        secondDone = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (budget.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_EQ(budget.Waiting(), 1u) << "the second window did not wait for room";
-    EXPECT_FALSE(secondDone);
+    LzmaWindowBudget::Claim room;
+    {
+        LzmaStreamDecoder late = WindowedDecoder(second, budget);
+        EXPECT_FALSE(late.Feed(packed.data(), packed.size()));
+        EXPECT_TRUE(late.WaitsForRoom());
+        EXPECT_EQ(late.Error(), kLzmaOk);
+        EXPECT_EQ(late.Produced(), 0u);
+        EXPECT_EQ(late.MemoryHeld(), 0u);
+        EXPECT_FALSE(late.Finish());
+        room = late.TakeRoom();
+    }
+    EXPECT_EQ(budget.Waiting(), 1u);
+    EXPECT_FALSE(room.Granted());
+    EXPECT_EQ(budget.Held(), 1u << 20);
+
     ASSERT_TRUE(holder.Feed(packed.data() + half, packed.size() - half));
     ASSERT_TRUE(holder.Finish());
-    waiter.join();
     EXPECT_TRUE(first == data);
+    ASSERT_TRUE(room.Granted());
+    EXPECT_EQ(budget.Held(), 1u << 20);
+    {
+        LzmaStreamDecoder again = WindowedDecoder(second, budget, std::move(room));
+        ASSERT_TRUE(again.Feed(packed.data(), half));
+        EXPECT_EQ(budget.Held(), 1u << 20) << "the granted room was not the window's";
+        ASSERT_TRUE(again.Feed(packed.data() + half, packed.size() - half));
+        ASSERT_TRUE(again.Finish());
+    }
     EXPECT_TRUE(second == data);
     EXPECT_EQ(budget.Held(), 0u);
 }
 
-// A window that finds no room within the budget's wait is refused with the
-// memory error and holds nothing; the stream that holds the room goes on.
-TEST(LzmaStreamDecoderTest, WindowWithoutRoomInTimeIsRefused) {
-    constexpr auto kWait = std::chrono::milliseconds(200);
-    LzmaWindowBudget budget(1152u << 10, kWait);
+// Room granted for another size (the stream changed between two transfers)
+// goes back, and the window asks for its own; room that is never used goes
+// back with the decoder.
+TEST(LzmaStreamDecoderTest, GrantedRoomOfAnotherSizeGoesBack) {
+    LzmaWindowBudget budget(4u << 20);
     const auto data = SampleData(1280u << 10);
     auto packed = Pack(data);
-    SetLittleEndian(packed, 1, 4, 1u << 20);  // each takes 1 MiB: two do not fit
-    std::vector<uint8_t> first, none;
-    LzmaStreamDecoder holder = WindowedDecoder(first, budget);
-    const size_t half = packed.size() / 2;
-    ASSERT_TRUE(holder.Feed(packed.data(), half));
-
-    LzmaStreamDecoder late = WindowedDecoder(none, budget);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(late.Feed(packed.data(), packed.size()));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, kWait);
-    EXPECT_EQ(late.Error(), kLzmaMemoryError);
-    EXPECT_EQ(late.Produced(), 0u);
-    EXPECT_EQ(late.MemoryHeld(), 0u);
-    EXPECT_EQ(budget.Held(), 1u << 20);
-    EXPECT_EQ(budget.Waiting(), 0u);
-
-    ASSERT_TRUE(holder.Feed(packed.data() + half, packed.size() - half));
-    ASSERT_TRUE(holder.Finish());
-    EXPECT_TRUE(first == data);
+    SetLittleEndian(packed, 1, 4, 1u << 20);
+    std::vector<uint8_t> expanded;
+    {
+        LzmaStreamDecoder decoder = WindowedDecoder(expanded, budget, budget.Ask(3u << 20));
+        ASSERT_TRUE(decoder.Feed(packed.data(), packed.size() / 2));
+        EXPECT_EQ(budget.Held(), 1u << 20);
+        ASSERT_TRUE(decoder.Feed(packed.data() + packed.size() / 2, packed.size() - packed.size() / 2));
+        ASSERT_TRUE(decoder.Finish());
+    }
+    EXPECT_TRUE(expanded == data);
+    EXPECT_EQ(budget.Held(), 0u);
+    {
+        std::vector<uint8_t> none;
+        LzmaStreamDecoder unused = WindowedDecoder(none, budget, budget.Ask(1u << 20));
+        EXPECT_EQ(budget.Held(), 1u << 20);
+    }
     EXPECT_EQ(budget.Held(), 0u);
 }
 
