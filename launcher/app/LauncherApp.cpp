@@ -209,7 +209,7 @@ int LauncherApp::OnRun() {
 }
 
 int LauncherApp::OnExit() {
-    uiSettings.Store();
+    sessionEnd.StoreSettings();
     // The launch goes first: inside its last step it could start a client
     // after the wait below had looked.
     task.Stop();
@@ -217,7 +217,7 @@ int LauncherApp::OnExit() {
     WaitForClientAtEnd();
     clientLink.Stop();
     // What the client sent while the launcher waited (its window record).
-    uiSettings.Store();
+    sessionEnd.StoreSettings();
     sessionEnd.Progress();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();
