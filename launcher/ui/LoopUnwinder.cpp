@@ -78,10 +78,11 @@ void LoopUnwinder::EndLoops() {
     }
     if (!open.empty())
         return;
-    // A loop of no dialog's, nested in the main one.
-    wxEventLoopBase* main = wxTheApp != nullptr ? wxTheApp->GetMainLoop() : nullptr;
+    // A loop of no dialog's: the innermost of the UI library's, when it is
+    // nested (the toolkit's own loops end only with what runs them).
+    const wxEventLoopBase* main = wxTheApp != nullptr ? wxTheApp->GetMainLoop() : nullptr;
     wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (main != nullptr && active != nullptr && active != main && active->IsRunning())
+    if (active != nullptr && active != main && active->IsRunning() && ToolkitLoopDepth() > 1)
         active->ScheduleExit(wxID_CANCEL);
 }
 
