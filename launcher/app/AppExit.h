@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "launcher/app/ModalExitGate.h"
-#include "launcher/ui/LoopUnwinder.h"
 #include "launcher/services/LauncherExit.h"
 #include "launcher/services/UiThread.h"
+#include "launcher/ui/LoopUnwinder.h"
 
 class wxDialog;
 

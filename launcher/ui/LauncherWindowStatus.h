@@ -34,7 +34,7 @@ public:
 
 private:
     UiCalls calls;
-    LoopUnwinder unwinder;  // UI thread only
+    LoopUnwinder unwinder;                 // UI thread only
     std::atomic<bool> windowAlive{false};  // the window exists and is not being destroyed
 };
 

@@ -63,7 +63,8 @@ void LoopUnwinder::RunWaiting() {
 
 void LoopUnwinder::EndLoops() {
     const std::vector<wxDialog*> open = ModalDialogs::Instance().Open();
-    std::erase_if(ended, [&open](wxDialog* dialog) { return std::find(open.begin(), open.end(), dialog) == open.end(); });
+    std::erase_if(ended,
+                  [&open](wxDialog* dialog) { return std::find(open.begin(), open.end(), dialog) == open.end(); });
     // Each loop returns once the code that runs now has returned to it; the
     // innermost goes first. A dialog is told once: told again while it
     // unwinds, it would end a second time.
