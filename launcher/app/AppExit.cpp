@@ -36,7 +36,7 @@ void AppExit::Exit() {
 }
 
 int AppExit::ShowModal(wxDialog& dialog) {
-    if (sessionEnding)
+    if (sessionEnding || unwinder.Waiting())
         return wxID_OK;
     gate.BoxOpened();
     boxes.push_back(&dialog);
@@ -57,9 +57,15 @@ void AppExit::EndSession() {
 }
 
 void AppExit::ExitNow() {
-    closeWindows();
-    if (wxTheApp != nullptr)
-        wxTheApp->ExitMainLoop();
+    // Under a nested loop the windows would be freed while the code that runs
+    // the loop still uses them: they go once it has returned.
+    if (unwinder.Waiting())
+        return;  // asked for already
+    unwinder.EndLoopsThen([this] {
+        closeWindows();
+        if (wxTheApp != nullptr)
+            wxTheApp->ExitMainLoop();
+    });
 }
 
 }  // namespace kv

@@ -154,6 +154,8 @@ bool LauncherApp::OnInit() {
         task.Raise({.messageKey = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(),
                     .fatalCode = FatalCode::LauncherFolder,
                     .errorPair = lock.OpenError()});
+    // Read by an end at once, on the signals' thread.
+    ownServerFiles = ClientLink::ServerFiles(CurrentProcessId());
     sessionEnd.Start();
     // The launch, its threads and processes, and the files it writes wait
     // until the window is on the screen: the event loop sends the window to
@@ -168,13 +170,12 @@ void LauncherApp::StartLaunch() {
     // Killed launchers leave their sockets; those whose launcher no longer
     // holds their lock go, never a running launcher's.
     ClientLink::RemoveLeftoverSockets();
-    ownSockets = ClientLink::SocketPaths(CurrentProcessId());
     task.StartThread();
     clientLink.Start();
 }
 
-void LauncherApp::RemoveOwnSockets() {
-    for (const std::string& path : ownSockets)
+void LauncherApp::RemoveOwnServerFiles() {
+    for (const std::string& path : ownServerFiles)
         PipeSocket::RemoveFile(path);
 }
 
@@ -209,7 +210,7 @@ int LauncherApp::OnRun() {
 }
 
 int LauncherApp::OnExit() {
-    uiSettings.Store();
+    sessionEnd.StoreSettings();
     // The launch goes first: inside its last step it could start a client
     // after the wait below had looked.
     task.Stop();
@@ -217,7 +218,7 @@ int LauncherApp::OnExit() {
     WaitForClientAtEnd();
     clientLink.Stop();
     // What the client sent while the launcher waited (its window record).
-    uiSettings.Store();
+    sessionEnd.StoreSettings();
     sessionEnd.Progress();
     // The jobs' transfers run on the worker pool, which goes below.
     clientFiles.Stop();

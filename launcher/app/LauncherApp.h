@@ -104,8 +104,9 @@ private:
     bool EndBegun() const;
     // The end waits for a running client with its link still open.
     void WaitForClientAtEnd();
-    // What a launcher ended at once must not leave behind: its socket files.
-    void RemoveOwnSockets();
+    // What a launcher ended at once must not leave behind: its socket files
+    // and their lock file.
+    void RemoveOwnServerFiles();
 
     // Before GTK starts and before any thread (Steam's too): the loading
     // window needs no GL, and GTK's probe for it costs start time and memory.
@@ -176,9 +177,9 @@ private:
                                                      appExit, clientProcess, clientLink.View(), clientFiles, update}};
     UiSettingsFile uiSettings;  // opened by the constructor
     // Made last and gone first: its thread reaches the parts above.
-    std::vector<std::string> ownSockets;  // fixed by OnInit, before the signals are read
+    std::vector<std::string> ownServerFiles;  // fixed by OnInit, before the signals are read
     SessionEnd sessionEnd{SessionEnd::Services{ui, [this] { EndSession(); }, [this] { uiSettings.Store(); },
-                                               [this] { RemoveOwnSockets(); }}};
+                                               [this] { RemoveOwnServerFiles(); }}};
 };
 
 }  // namespace kv

@@ -65,10 +65,38 @@ void SessionEnd::Run() {
 }
 
 void SessionEnd::EndAtOnce(int signal) {
-    StoreSettings();
+    HaveSettingsStored();
     if (services.beforeEndingAtOnce)
         services.beforeEndingAtOnce();
     SessionSignals::EndProcess(signal);
+}
+
+void SessionEnd::HaveSettingsStored() {
+    if (!services.storeSettings)
+        return;
+    {
+        std::lock_guard lock(storeMutex);
+        storeWanted = true;
+        storesBeforeRequest = storesBegun;
+    }
+    calls.Post([this] { ServeStoreRequest(); });
+    std::unique_lock lock(storeMutex);
+    // A store begun after the request holds everything the client sent.
+    storeChanged.wait_for(lock, std::chrono::milliseconds(kStoreMs),
+                          [this] { return storesEnded > storesBeforeRequest || stopping; });
+    // The UI thread may be inside a store of its own (the end's), or inside
+    // the one asked for, late: it is let finish.
+    storeChanged.wait_for(lock, std::chrono::milliseconds(kStoreMs),
+                          [this] { return storesEnded == storesBegun || stopping; });
+}
+
+void SessionEnd::ServeStoreRequest() {
+    {
+        std::lock_guard lock(storeMutex);
+        if (!storeWanted || storesEnded > storesBeforeRequest)
+            return;
+    }
+    StoreSettings();
 }
 
 void SessionEnd::StoreSettings() {
@@ -76,23 +104,12 @@ void SessionEnd::StoreSettings() {
         return;
     {
         std::lock_guard lock(storeMutex);
-        storeWanted = true;
-    }
-    calls.Post([this] { ServeStoreRequest(); });
-    std::unique_lock lock(storeMutex);
-    storeChanged.wait_for(lock, std::chrono::milliseconds(kStoreMs), [this] { return stored || stopping; });
-}
-
-void SessionEnd::ServeStoreRequest() {
-    {
-        std::lock_guard lock(storeMutex);
-        if (!storeWanted || stored)
-            return;
+        ++storesBegun;
     }
     services.storeSettings();
     {
         std::lock_guard lock(storeMutex);
-        stored = true;
+        ++storesEnded;
     }
     storeChanged.notify_all();
 }

@@ -15,8 +15,9 @@ namespace kv {
 // first such signal takes the launcher's Close path on the UI thread, so what
 // the client sent is stored and nothing is left behind. A second one, or an
 // end that makes no progress for kStallMs, ends the process at once, once the
-// UI thread has stored the settings (or has not within kStoreMs); the client
-// is never ended for it. Signals are read on a thread of this object's own
+// UI thread has stored the settings (or has not within kStoreMs) and no store
+// is under way any more (or one still is after kStoreMs more); the client is
+// never ended for it. Signals are read on a thread of this object's own
 // (the handler only writes to a pipe).
 class SessionEnd {
 public:
@@ -25,8 +26,9 @@ public:
     // countdown (under 3 s), the launch thread's stop (2 s) and a slow
     // machine's margin.
     static constexpr int64_t kStallMs = 10000;
-    // How long an end at once waits for the UI thread to store the settings:
-    // a responsive one takes milliseconds.
+    // How long an end at once waits for the UI thread to store the settings
+    // (a responsive one takes milliseconds), and then for a store under way to
+    // end: a file cut off mid-store would hold the old settings at best.
     static constexpr int64_t kStoreMs = 1000;
 
     struct Services {
@@ -58,6 +60,9 @@ public:
     // from a call posted to the UI thread, and is called by whatever keeps the
     // UI thread busy once the main loop has ended.
     void ServeStoreRequest();
+    // UI thread: stores the settings; an end at once that comes meanwhile
+    // lets the store end first. Every store of the settings goes through here.
+    void StoreSettings();
     // Ends the thread; later signals are caught and not acted on.
     void Stop();
 
@@ -65,8 +70,8 @@ private:
     void Run();
     [[noreturn]] void EndAtOnce(int signal);
     // The signals' thread: has the UI thread store the settings and waits for
-    // it, at most kStoreMs.
-    void StoreSettings();
+    // it, at most kStoreMs, then for a store still under way, at most kStoreMs.
+    void HaveSettingsStored();
 
     const Services services;
     UiCalls calls{services.ui};
@@ -76,8 +81,10 @@ private:
     std::atomic<bool> requested{false};
     std::mutex storeMutex;
     std::condition_variable storeChanged;
-    bool storeWanted = false;  // under storeMutex, like the two below
-    bool stored = false;
+    bool storeWanted = false;  // under storeMutex, like the four below
+    uint64_t storesBegun = 0;
+    uint64_t storesEnded = 0;
+    uint64_t storesBeforeRequest = 0;  // the stores begun when the end at once asked for one
     bool stopping = false;
 };
 

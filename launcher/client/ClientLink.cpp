@@ -66,6 +66,10 @@ std::vector<std::string> ClientLink::SocketPaths(uint64_t processId) {
     return {PipeChannel::PipePath(name, true), PipeChannel::PipePath(name, false)};
 }
 
+std::vector<std::string> ClientLink::ServerFiles(uint64_t processId) {
+    return PipeConnection::ServerFiles(ConnectionName(processId));
+}
+
 size_t ClientLink::RemoveLeftoverSockets() {
     size_t removed = 0;
     for (const std::string& name : PipeConnection::ServerNamesInFolder()) {

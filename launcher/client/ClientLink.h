@@ -72,6 +72,9 @@ public:
     // The socket files a launcher with this process id listens at while no
     // client has taken them.
     static std::vector<std::string> SocketPaths(uint64_t processId);
+    // Those socket files and their owner's lock file: what an end at once,
+    // which leaves no time for the link's own tidying up, removes.
+    static std::vector<std::string> ServerFiles(uint64_t processId);
     // Removes the socket files that launchers which ended without tidying up
     // (killed) left in the runtime folder: those whose launcher no longer
     // holds their lock, so never a living launcher's, however it spells the

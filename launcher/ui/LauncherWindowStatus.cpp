@@ -43,8 +43,10 @@ void LauncherWindowStatus::Close() {
         return;
     }
     windowAlive = false;
-    if (LauncherWindow* window = LauncherWindow::Get())
-        window->Destroy();
+    unwinder.EndLoopsThen([] {
+        if (LauncherWindow* window = LauncherWindow::Get())
+            window->Destroy();
+    });
 }
 
 }  // namespace kv

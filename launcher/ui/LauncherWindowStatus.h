@@ -4,6 +4,7 @@
 #include "launcher/services/LauncherStatus.h"
 #include "launcher/services/UiThread.h"
 #include "launcher/ui/LauncherWindow.h"
+#include "launcher/ui/LoopUnwinder.h"
 
 namespace kv {
 
@@ -26,11 +27,14 @@ public:
     void SetStatusKey(const std::string& key) override;
     void SetProgress(int64_t done, int64_t total) override;
     void Show(bool show) override;
-    // On the UI thread at once, else posted there.
+    // On the UI thread at once, else posted there. Under a nested loop (a box,
+    // a chooser of the options dialog, which goes with the window) the loops
+    // are ended first and the window goes once they have returned.
     void Close() override;
 
 private:
     UiCalls calls;
+    LoopUnwinder unwinder;                 // UI thread only
     std::atomic<bool> windowAlive{false};  // the window exists and is not being destroyed
 };
 

@@ -65,6 +65,10 @@ std::vector<std::string> PipeConnection::ServerNamesInFolder() {
     return {names.begin(), names.end()};
 }
 
+std::vector<std::string> PipeConnection::ServerFiles(const std::string& name) {
+    return {PipeChannel::PipePath(name, true), PipeChannel::PipePath(name, false), OwnerLockPath(name)};
+}
+
 size_t PipeConnection::RemoveAbandonedServer(const std::string& name) {
     const std::string lockPath = OwnerLockPath(name);
     if (lockPath.empty())

@@ -36,6 +36,9 @@ public:
     // The names of the server connections that have socket files or an
     // owner's lock file in the runtime folder.
     static std::vector<std::string> ServerNamesInFolder();
+    // The files a server connection name keeps in the runtime folder: its two
+    // sockets, then its owner's lock file.
+    static std::vector<std::string> ServerFiles(const std::string& name);
     // Removes the socket files of the server connection name, and then its
     // lock file, when the process that made them is gone: it no longer holds
     // their lock. How many socket files went.

@@ -17,7 +17,18 @@ namespace kv {
 
 namespace {
 
-class SessionEndE2eTest : public ::testing::Test, protected SessionGame {};
+class SessionEndE2eTest : public ::testing::Test, protected SessionGame {
+protected:
+    // Every file in the launcher's folder of sockets: the sockets and their
+    // owner's lock file alike.
+    std::vector<std::string> FilesBesideSockets() const {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder() + "/kelvane", error))
+            files.push_back(entry.path().filename());
+        return files;
+    }
+};
 
 // A logout while the client files come: the transfers stop, the partial file
 // and the socket files go, and the launcher ends as Close would (status 0).
@@ -91,7 +102,7 @@ TEST_F(SessionEndE2eTest, SigtermBeforeTheClientConnectedIsPassedOnAtItsHandshak
 // to close, stops the kill timer and lingers): a second signal ends the
 // launcher at once, as that signal would, and an end without progress does so
 // by itself a few seconds later, once the record that came meanwhile is
-// stored. The client runs on.
+// stored. The client runs on; neither its sockets nor their lock file stay.
 TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheClient) {
     game.SetClientParameter("scenario", "stopkill");
     game.SetClientParameter("linger", "120000");
@@ -123,7 +134,7 @@ TEST_F(SessionEndE2eTest, SecondSignalOrAStalledEndEndsAtOnceWithoutEndingTheCli
         const pid_t client = ClientPid(Record());
         EXPECT_TRUE(ProcessRuns(client)) << "the client was ended";
         EXPECT_FALSE(ClientGot("exit ")) << "the client was ended";
-        EXPECT_THAT(SocketFiles(), ::testing::IsEmpty());
+        EXPECT_THAT(FilesBesideSockets(), ::testing::IsEmpty()) << "sockets or their lock file left behind";
         ::kill(client, SIGKILL);
     }
 }

@@ -17,7 +17,7 @@ namespace kv {
 namespace {
 
 // What is open when the session ends.
-enum class Open { Nothing, ErrorBox, MovingFiles, Options, Update, GraphicsPrompt, FatalError };
+enum class Open { Nothing, ErrorBox, MovingFiles, Options, FolderChooser, Update, GraphicsPrompt, FatalError };
 
 const char* OpenName(Open open) {
     switch (open) {
@@ -25,6 +25,7 @@ const char* OpenName(Open open) {
     case Open::ErrorBox: return "an error box";
     case Open::MovingFiles: return "the moving-files dialog";
     case Open::Options: return "the options dialog";
+    case Open::FolderChooser: return "the options dialog's folder chooser";
     case Open::Update: return "the update dialog";
     case Open::GraphicsPrompt: return "the graphics prompt";
     case Open::FatalError: return "a fatal error's box";
@@ -48,17 +49,21 @@ int UntitledLauncherWindows() {
 }
 
 // Serves a game whose client (or, for the update dialog, whose document)
-// brings open up. The client reports its window record first thing.
-bool ServeWith(E2eGame& game, Open open) {
+// brings open up. The client reports its window record first thing; it ends
+// with exitCode once endWhen exists (never when it is empty).
+bool ServeWith(E2eGame& game, Open open, int exitCode = 0, const std::string& endWhen = "") {
     game.SetClientParameter("positionfirst", "1");
     game.SetClientParameter("position", kWindowAt);
-    game.SetClientParameter("exitcode", "0");
+    game.SetClientParameter("exitcode", std::to_string(exitCode));
     game.SetClientParameter("wait", "1");
+    if (!endWhen.empty())
+        game.SetClientParameter("endwhen", endWhen);
     switch (open) {
     case Open::Nothing: break;
     case Open::ErrorBox: game.SetClientParameter("moveerror", "held open"); break;
     case Open::MovingFiles: game.SetClientParameter("moveopen", "1"); break;
-    case Open::Options: game.SetClientParameter("askoptions", "1"); break;
+    case Open::Options:
+    case Open::FolderChooser: game.SetClientParameter("askoptions", "1"); break;
     case Open::Update:
         game.ServeHttpsToo();
         game.AddDocumentLine("launcher_version=225");
@@ -83,6 +88,22 @@ std::unique_ptr<LauncherProcess> LaunchWith(SessionGame& session, Open open) {
                            {"KV_TEST_CHANGELOG_URL", server.HttpUrl("/downloads/changelog.json")}});
 }
 
+// The player clicks "..." beside the cache folder of the open options dialog
+// (the right end of its third row, 95 pixels below its top): the toolkit's
+// folder chooser, a window without a title, runs its own modal loop inside
+// the button's handler.
+bool OpenFolderChooser() {
+    const std::string dialog = WaitForVisibleWindow("options", E2eGame::kWindowMs);
+    std::string geometry;
+    if (dialog.empty() || RunCommand("xdotool getwindowgeometry --shell " + dialog, &geometry) != 0)
+        return false;
+    const int width = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
+    const int untitled = UntitledLauncherWindows();
+    RunCommand("timeout 30 xdotool mousemove --sync --window " + dialog + " " + std::to_string(width - 14) +
+               " 95 click 1 2>/dev/null");
+    return WaitUntil([untitled] { return UntitledLauncherWindows() > untitled; }, E2eGame::kWindowMs);
+}
+
 // Waits until open is on the screen.
 bool Reached(SessionGame& session, Open open) {
     switch (open) {
@@ -92,6 +113,7 @@ bool Reached(SessionGame& session, Open open) {
     case Open::FatalError: return !WaitForVisibleWindow("Error", E2eGame::kWindowMs).empty();
     case Open::MovingFiles: return WaitUntil([] { return UntitledLauncherWindows() == 1; });
     case Open::Options: return !WaitForVisibleWindow("options", E2eGame::kWindowMs).empty();
+    case Open::FolderChooser: return OpenFolderChooser();
     case Open::Update: return !WaitForVisibleWindow("Update Available", E2eGame::kWindowMs).empty();
     }
     return false;
@@ -123,6 +145,7 @@ TEST(SessionEndUnderDialogsE2eTest, EachSignalTakesTheClosePathWhateverIsOpen) {
         {Open::ErrorBox, Client::Runs, 0, "", kStoredWindowRecord},
         {Open::MovingFiles, Client::Runs, 0, "", kStoredWindowRecord},
         {Open::Options, Client::Runs, 0, "", kStoredWindowRecord},
+        {Open::FolderChooser, Client::Runs, 0, "", kStoredWindowRecord},
         {Open::Update, Client::NeverStarted, 0, "", ""},
         {Open::GraphicsPrompt, Client::EndedBefore, 3, "", kStoredWindowRecord},
         {Open::FatalError, Client::Refused, 21, badVersion, ""},
@@ -153,6 +176,26 @@ TEST(SessionEndUnderDialogsE2eTest, EachSignalTakesTheClosePathWhateverIsOpen) {
                 EXPECT_TRUE(session.Record().empty()) << "a client was started after the end began";
             }
         }
+    }
+}
+
+// The client ends (with 7) while a dialog is open, a toolkit's loop inside it
+// included: the launcher ends with the client's code, its window record
+// stored and its socket files gone.
+TEST(SessionEndUnderDialogsE2eTest, TheClientsEndGivesItsCodeWhateverIsOpen) {
+    for (const Open open : {Open::Options, Open::FolderChooser}) {
+        SCOPED_TRACE(OpenName(open));
+        SessionGame session;
+        const std::string endFile = session.game.Home() + "/client-may-end";
+        ASSERT_TRUE(ServeWith(session.game, open, 7, endFile)) << session.game.Error();
+        auto launcher = LaunchWith(session, open);
+        ASSERT_TRUE(Reached(session, open)) << "it never opened";
+
+        ASSERT_TRUE(WriteWholeFile(endFile, ""));
+        EXPECT_EQ(EndsWith(*launcher), 7);
+        EXPECT_EQ(launcher->FatalText(), "");
+        EXPECT_EQ(session.StoredWindowRecord(), kStoredWindowRecord);
+        EXPECT_THAT(session.SocketFiles(), ::testing::IsEmpty());
     }
 }
 
