@@ -145,10 +145,7 @@ bool PreferencesStore::ReadFile(const std::string& path) {
 void PreferencesStore::RemoveLeftoverSaves(const std::string& path) {
     // Under the file lock, so no save of ours is under way meanwhile.
     std::lock_guard lock(fileMutex);
-    std::string folder = ParentPath(path);
-    std::string name = path.substr(path.rfind('/') + 1);  // the whole path when it has no folder
-    RemoveFilesMatching(folder.empty() ? "." : folder, {},
-                        [&name](std::string_view entry) { return IsTempFileNameFor(entry, name); });
+    RemoveLeftoverTempFiles(path);
 }
 
 void PreferencesStore::Load(const PreferencesStartup& startup) {

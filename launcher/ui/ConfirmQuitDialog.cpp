@@ -28,13 +28,14 @@ void ConfirmQuitDialog::Open(const Services& services) {
     if (services.slot.Current())
         return;
     auto* dialog = new ConfirmQuitDialog(services.placement.Parent(), services);
-    dialog->Show();
+    dialog->Reveal();
 }
 
 ConfirmQuitDialog::ConfirmQuitDialog(wxWindow* parent, const Services& services)
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
-      services(services) {
+      services(services),
+      clearance(*this, services.placement) {
     services.slot.Hold(*this);
     const ConfigView& config = services.config;
     auto* outer = new wxFlexGridSizer(1, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 #include <wx/dialog.h>
 
+#include "launcher/ui/BoxClearance.h"
 #include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
@@ -37,6 +38,9 @@ public:
     ConfirmQuitDialog(wxWindow* parent, const Services& services);
     ~ConfirmQuitDialog() override;
 
+    // Shows the dialog, never over an open message box.
+    void Reveal() { clearance.Show(); }
+
 private:
     void OnShow(wxShowEvent& event);
     void OnClose(wxCloseEvent& event);
@@ -44,6 +48,7 @@ private:
     void OnNeverAsk(wxCommandEvent& event);
 
     const Services services;
+    BoxClearance clearance;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -71,7 +71,8 @@ wxBEGIN_EVENT_TABLE(GraphicsPromptDialog, wxDialog) EVT_CLOSE(GraphicsPromptDial
     : wxDialog(parent, id, wxString::FromUTF8(services.preferences.Text(BuiltinTextId::Error)), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT,
                "dialog"),
-      services(services) {
+      services(services),
+      clearance(*this, services.placement) {
     services.slot.Hold(*this);
     const ClientLinkFacts client = services.link.Facts();
     auto* outer = new wxFlexGridSizer(1, 0, 0);
@@ -194,7 +195,7 @@ void ShowGraphicsPrompt(const GraphicsPromptDialog::Services& services, bool aft
     if (services.slot.Current())
         return;
     auto* dialog = new GraphicsPromptDialog(services.placement.Parent(), wxID_ANY, services);
-    dialog->Show();
+    dialog->Reveal();
 }
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/services/GraphicsMode.h"
+#include "launcher/ui/BoxClearance.h"
 #include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
@@ -51,6 +52,9 @@ public:
     GraphicsPromptDialog(wxWindow* parent, wxWindowID id, const Services& services);
     ~GraphicsPromptDialog() override;
 
+    // Shows the dialog, never over an open message box.
+    void Reveal() { clearance.Show(); }
+
     GraphicsMode RecommendedMode() const { return recommendedMode; }
 
 private:
@@ -65,6 +69,7 @@ private:
 
     const Services services;
     GraphicsMode recommendedMode = GraphicsMode::Normal;  // set as the prompt is built
+    BoxClearance clearance;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,13 +3,9 @@
 #include "launcher/config/ConfigView.h"
 #include "launcher/services/ClientQuitAnswers.h"
 #include "launcher/ui/DialogPlacement.h"
-#include "launcher/ui/ModalDialogs.h"
-#include "libs/platform/ToolkitWindowFrame.h"
 
 #include <algorithm>
 #include <climits>
-#include <optional>
-#include <vector>
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -26,15 +22,6 @@ int GaugeValue(uint32_t value) {
     return static_cast<int>(std::min<uint32_t>(value, INT_MAX));
 }
 
-// Where a shown window lies, its window manager's frame included; the UI
-// library knows no size for the toolkit's own message boxes.
-std::optional<wxRect> FrameOnScreen(const wxWindow& window) {
-    const std::optional<ScreenRectangle> frame = ToolkitWindowFrame(window.GetHandle());
-    if (!frame)
-        return std::nullopt;
-    return wxRect(frame->x, frame->y, frame->width, frame->height);
-}
-
 }  // namespace
 
 // clang-format off
@@ -47,11 +34,9 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
     : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                wxBORDER_SIMPLE | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR, "dialog"),
       client(services.client),
-      placement(services.placement),
-      slot(services.slot) {
+      slot(services.slot),
+      clearance(*this, services.placement) {
     slot.Hold(*this);
-    ModalDialogs::Instance().Watch(this);
-    clearWatch.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StandClear(); });
     auto* column = new wxFlexGridSizer(1, 5, 5);
     auto* text = new wxStaticText(this, wxID_ANY, services.config.MessageString("zel_moving_files"), wxDefaultPosition,
                                   wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL, "staticText");
@@ -65,13 +50,13 @@ MovingFilesDialog::MovingFilesDialog(wxWindow* parent, const Services& services,
 }
 
 MovingFilesDialog::~MovingFilesDialog() {
-    StopWatching();
+    clearance.Stop();
     slot.Release(*this);
     client.SendQuitAnswer(0);
 }
 
 void MovingFilesDialog::Dismiss() {
-    StopWatching();       // no box moves it any more
+    clearance.Stop();     // no box moves it any more
     slot.Release(*this);  // a new batch opens a new one
     Destroy();
 }
@@ -83,47 +68,7 @@ void MovingFilesDialog::SetProgress(uint32_t finished, uint32_t total) {
 }
 
 void MovingFilesDialog::Reveal() {
-    Show();
-    if (ModalDialogs::Instance().AnyOpen())
-        WatchBoxes();
-}
-
-void MovingFilesDialog::FirstModalOpens(wxDialog& box) {
-    // A box made while this dialog was in front takes it for its parent: the
-    // toolkit would centre the box on the dialog, and the box could outlive
-    // it (the dialog goes when the moves are complete).
-    if (box.GetParent() == this)
-        box.SetParent(GetParent());
-    WatchBoxes();
-}
-
-void MovingFilesDialog::LastModalClosed() {
-    clearWatch.Stop();
-}
-
-void MovingFilesDialog::StopWatching() {
-    clearWatch.Stop();
-    if (ModalDialogs::Instance().Watcher() == this)
-        ModalDialogs::Instance().Watch(nullptr);
-}
-
-void MovingFilesDialog::WatchBoxes() {
-    // The first look from the box's own loop, once the box is on the screen.
-    CallAfter([this] { StandClear(); });
-    if (!clearWatch.IsRunning())
-        clearWatch.Start(kClearWatchMs);
-}
-
-void MovingFilesDialog::StandClear() {
-    if (!IsShown())
-        return;
-    std::vector<wxRect> boxes;
-    for (const wxDialog* box : ModalDialogs::Instance().Open())
-        if (std::optional<wxRect> frame = FrameOnScreen(*box))
-            boxes.push_back(*frame);
-    if (boxes.empty())
-        return;
-    placement.PlaceApart(*this, FrameOnScreen(*this).value_or(GetScreenRect()), boxes);
+    clearance.Show();
 }
 
 void MovingFilesDialog::OnClose(wxCloseEvent& event) {

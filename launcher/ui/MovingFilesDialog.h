@@ -2,10 +2,9 @@
 #include <cstdint>
 
 #include <wx/dialog.h>
-#include <wx/timer.h>
 
+#include "launcher/ui/BoxClearance.h"
 #include "launcher/ui/DialogSlot.h"
-#include "launcher/ui/ModalDialogs.h"
 
 class wxGauge;
 
@@ -18,7 +17,7 @@ class DialogPlacement;
 // Shows how far the client's file moves are: a line of text and a bar. The
 // player cannot close it; it closes when the moves are complete. At most one
 // is open.
-class MovingFilesDialog : public wxDialog, private ModalDialogWatcher {
+class MovingFilesDialog : public wxDialog {
 public:
     // What the dialog needs; everything referred to outlives it.
     struct Services {
@@ -42,24 +41,11 @@ public:
 
 private:
     void OnClose(wxCloseEvent& event);
-    void FirstModalOpens(wxDialog& box) override;
-    void LastModalClosed() override;
-    void StopWatching();
-    // Looks after the open boxes until the last has closed: the toolkit, or
-    // the window manager, places a box only as it shows it, and the player
-    // may move it.
-    void WatchBoxes();
-    // Moves the dialog off the open boxes it covers.
-    void StandClear();
-
-    // How often the open boxes are looked at.
-    static constexpr int kClearWatchMs = 100;
 
     ClientQuitAnswers& client;
-    DialogPlacement& placement;
     DialogSlot<MovingFilesDialog>& slot;
     wxGauge* gauge = nullptr;
-    wxTimer clearWatch;
+    BoxClearance clearance;
 
     wxDECLARE_EVENT_TABLE();
 };

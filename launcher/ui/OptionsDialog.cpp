@@ -84,7 +84,9 @@ wxCheckBox* CheckBox(wxWindow* parent, int id, const wxString& text, bool ticked
 }  // namespace
 
 OptionsDialog::OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services)
-    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"), services(services) {
+    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize, kDialogStyle, "dialog"),
+      services(services),
+      clearance(*this, services.placement) {
     services.slot.Hold(*this);
     ModalDialogs::Instance();
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -397,7 +399,7 @@ OptionsRequest ShowOptionsDialog(const OptionsDialog::Services& services) {
         return OptionsRequest::AwaitsGraphicsCheck;
     auto* dialog = new OptionsDialog(services.placement.Parent(), wxID_ANY, services.config.MessageString("options"),
                                      services);
-    dialog->Show();
+    dialog->Reveal();
     dialog->Raise();
     return OptionsRequest::Handled;
 }

@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/settings/BuiltinText.h"
+#include "launcher/ui/BoxClearance.h"
 #include "launcher/ui/DialogSlot.h"
 #include "launcher/ui/OptionsFolders.h"
 #include "libs/files/ErrorPair.h"
@@ -67,6 +68,9 @@ public:
     OptionsDialog(wxWindow* parent, wxWindowID id, const wxString& title, const Services& services);
     ~OptionsDialog() override;
 
+    // Shows the dialog, never over an open message box.
+    void Reveal() { clearance.Show(); }
+
     // Closes the dialog from outside (the launcher's end) without storing
     // anything; a folder chooser it has open is ended first.
     void Dismiss();
@@ -115,6 +119,7 @@ private:
     ErrorPair cacheError;
     ErrorPair userError;
     int errorWidth = 0;  // the error line wraps here: the dialog's width without it
+    BoxClearance clearance;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -51,7 +51,8 @@ wxBEGIN_EVENT_TABLE(UpdateDialog, wxDialog) EVT_CLOSE(UpdateDialog::OnClose)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8(services.texts.Text(BuiltinTextId::UpdateAvailable)),
                wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP | wxFRAME_FLOAT_ON_PARENT, "dialog"),
-      services(services) {
+      services(services),
+      clearance(*this, services.placement) {
     services.slot.Hold(*this);
     auto* outer = new wxFlexGridSizer(1, 0, 0);
     SetSizer(outer);
@@ -193,7 +194,7 @@ void ShowUpdateDialog(const UpdateDialog::Services& services) {
     if (services.slot.Current())
         return;
     auto* dialog = new UpdateDialog(services.placement.Parent(), services);
-    dialog->Show();
+    dialog->Reveal();
 }
 
 }  // namespace kv

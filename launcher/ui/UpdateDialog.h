@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "launcher/services/SelfUpdate.h"
+#include "launcher/ui/BoxClearance.h"
 #include "launcher/ui/DialogControlIds.h"
 #include "launcher/ui/DialogSlot.h"
 
@@ -53,6 +54,9 @@ public:
 
     UpdateDialog(wxWindow* parent, const Services& services);
     ~UpdateDialog() override;
+
+    // Shows the dialog, never over an open message box.
+    void Reveal() { clearance.Show(); }
     // Answers None when no answer was given, so every end of the dialog (the
     // launcher's end included) wakes the waiting launch.
     bool Destroy() override;
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<ChangeLogFetch> changeLog;
     std::unique_ptr<wxTimer> pollTimer;
     bool answered = false;
+    BoxClearance clearance;
 
     wxDECLARE_EVENT_TABLE();
 };

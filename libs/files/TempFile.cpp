@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "libs/files/FileSystem.h"
+#include "libs/files/Path.h"
 #include "libs/platform/FileDescriptor.h"
 #include "libs/platform/PathEntry.h"
 
@@ -116,6 +118,13 @@ bool IsTempFileNameFor(std::string_view name, std::string_view targetName) {
     std::string stem = TempName(targetName);
     return !targetName.empty() && name.size() == stem.size() + kUniqueSuffix.size() && name.starts_with(stem) &&
            IsUniqueNameSuffix(name.substr(stem.size()));
+}
+
+size_t RemoveLeftoverTempFiles(const std::string& targetPath) {
+    const std::string folder = ParentPath(targetPath);
+    const std::string name = targetPath.substr(targetPath.rfind('/') + 1);  // the whole path when it has no folder
+    return RemoveFilesMatching(folder.empty() ? "." : folder, {},
+                               [&name](std::string_view entry) { return IsTempFileNameFor(entry, name); });
 }
 
 }  // namespace kv

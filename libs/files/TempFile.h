@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,9 @@ bool IsUniqueNameSuffix(std::string_view text);
 // (no folder) is called, ".NAME.XXXXXX": how the leftovers of a write cut
 // short by a crash or a kill are told from every other file.
 bool IsTempFileNameFor(std::string_view name, std::string_view targetName);
+// Removes the temporary files that writes of targetPath cut short by a crash
+// or a kill left beside it; gives how many went. Only for a target no one else
+// is writing meanwhile.
+size_t RemoveLeftoverTempFiles(const std::string& targetPath);
 
 }  // namespace kv

@@ -175,11 +175,16 @@ TEST_F(ClientDialogsE2eTest, FailedMovesShowABoxEachAndTheRetryReplacesNothing) 
 
 // A move error's box is open before the client's moves begin: the
 // moving-files dialog, which stays on top, opens apart from it, on the screen,
-// so that the box can be read. The client's window lies in the corner where
-// the box opens, and the dialog would open over it.
+// so that the box can be read. The loading window is hidden, so the box opens
+// centred on the screen; the client's window lies there too, and the dialog
+// would open over the box.
 TEST_F(ClientDialogsE2eTest, TheMovingFilesDialogOpensApartFromABoxOpenBeforeIt) {
+    std::string display;
+    ASSERT_EQ(RunCommand("xdotool getdisplaygeometry", &display), 0);
+    ScreenRect screen;
+    ASSERT_EQ(std::sscanf(display.c_str(), "%d %d", &screen.width, &screen.height), 2) << display;
     game.SetClientParameter("positionfirst", "1");
-    game.SetClientParameter("position", "3,3");
+    game.SetClientParameter("position", std::to_string(screen.width / 2) + "," + std::to_string(screen.height / 2));
     game.SetClientParameter("moveerror", "held open");
     game.SetClientParameter("moveopen", "1");
     game.SetClientParameter("wait", "1");
@@ -188,10 +193,6 @@ TEST_F(ClientDialogsE2eTest, TheMovingFilesDialogOpensApartFromABoxOpenBeforeIt)
 
     const std::string box = WaitForVisibleWindow("Error", E2eGame::kWindowMs);
     ASSERT_FALSE(box.empty()) << "no box opened";
-    std::string display;
-    ASSERT_EQ(RunCommand("xdotool getdisplaygeometry", &display), 0);
-    ScreenRect screen;
-    ASSERT_EQ(std::sscanf(display.c_str(), "%d %d", &screen.width, &screen.height), 2) << display;
     ScreenRect boxAt, dialogAt;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
     bool apart = false;
@@ -205,6 +206,8 @@ TEST_F(ClientDialogsE2eTest, TheMovingFilesDialogOpensApartFromABoxOpenBeforeIt)
     EXPECT_TRUE(apart) << "box " << boxAt.x << "," << boxAt.y << " " << boxAt.width << "x" << boxAt.height
                        << ", dialog " << dialogAt.x << "," << dialogAt.y << " " << dialogAt.width << "x"
                        << dialogAt.height;
+    EXPECT_NEAR(boxAt.x + boxAt.width / 2, screen.width / 2, 2) << "the box is centred on the screen";
+    EXPECT_NEAR(boxAt.y + boxAt.height / 2, screen.height / 2, 2) << "the box is centred on the screen";
 }
 
 // A client floods the launcher with failed moves whose paths are far past the

@@ -55,18 +55,18 @@ void SessionGame::ForgetStoredWindowRecord() const {
 }
 
 std::string SessionGame::WindowRecordFile(std::string* record) const {
+    // The launcher's own settings file only: a temporary file beside it (a
+    // store cut short) holds no record the launcher would read.
+    const std::string file = LauncherProcess::ConfigHome(game.Home()) + "/Kelvane.conf";
     const std::string key = "client_position=";
-    std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(LauncherProcess::ConfigHome(game.Home()), error)) {
-        std::ifstream in(entry.path());
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind(key, 0) != 0)
-                continue;
-            if (record != nullptr)
-                *record = line.substr(key.size());
-            return entry.path();
-        }
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) != 0)
+            continue;
+        if (record != nullptr)
+            *record = line.substr(key.size());
+        return file;
     }
     return {};
 }

@@ -160,4 +160,20 @@ TEST_F(ConfirmQuitDialogGuiTest, TheCheckBoxIsStoredAtOnceWhateverTheAnswer) {
     EXPECT_EQ(client.Log().Count("Client.Close"), 0);
 }
 
+// A quit request while an error box is open: the dialog opens beside the
+// box, never over it (the box takes every click until it is answered), and
+// answers as usual once the box is answered.
+TEST_F(ConfirmQuitDialogGuiTest, OpensBesideAnOpenBoxAndAnswersOnceItIsClosed) {
+    const OpenedOverABox seen = OpenWhileABoxIsOpen([this](const wxRect&) {
+        ConfirmQuitDialog::Open(services);
+        return openDialog.Current();
+    });
+    ConfirmQuitDialog* dialog = openDialog.Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Apart(seen.box, seen.asShown)) << "as it was shown";
+    EXPECT_TRUE(Apart(seen.box, seen.onScreen)) << "on the screen";
+    ClickCentre(dialog->FindWindow(ConfirmQuitDialog::kNoId));
+    EXPECT_TRUE(WaitUntilClosed()) << "the answered box left the dialog without clicks";
+}
+
 }  // namespace kv

@@ -68,4 +68,35 @@ TEST(DialogPlacementGui, ParentIsTheLoadingWindowWhileThereIsOne) {
 
 }  // namespace
 
+// While the client's window is up the loading window is hidden: a box meant
+// for it opens centred on the screen, as the dialogs do, not in the screen's
+// corner, and the loading window stays hidden.
+TEST(DialogPlacementGui, ABoxForTheHiddenLoadingWindowOpensCentredOnTheScreen) {
+    TempDir configDir;
+    delete wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, configDir / "config.ini", wxEmptyString,
+                                              wxCONFIG_USE_LOCAL_FILE));
+    FakeClientLink link;
+    DialogPlacement placement(link);
+    TestWindowServices parts;
+    LauncherWindow* window = CreateLauncherWindow(parts.Make());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PumpUntil([window] { return window->IsShownOnScreen(); }));
+    LauncherWindow::ShowFromAnyThread(false);
+    ASSERT_TRUE(PumpUntil([window] { return !window->IsShown(); }));
+
+    wxRect box;
+    bool windowShown = true;
+    ASSERT_TRUE(WithErrorBoxOpen(placement.Parent(), [&](const wxRect& frame) {
+        box = frame;
+        windowShown = FrameOnScreen(*window).has_value();
+    }));
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    EXPECT_NEAR(box.x + box.width / 2, screen.x + screen.width / 2, 1) << box.x << "," << box.y;
+    EXPECT_NEAR(box.y + box.height / 2, screen.y + screen.height / 2, 1) << box.x << "," << box.y;
+    EXPECT_FALSE(windowShown) << "the box showed the hidden window";
+    window->Destroy();
+    ASSERT_TRUE(PumpUntil([] { return LauncherWindow::Get() == nullptr; }));
+    delete wxConfigBase::Set(nullptr);
+}
+
 }  // namespace kv

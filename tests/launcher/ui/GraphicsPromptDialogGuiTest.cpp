@@ -313,4 +313,23 @@ TEST_F(GraphicsPromptDialogGuiTest, ARequestFromAnotherThreadOpensOnTheUiThread)
     ASSERT_TRUE(WaitFor([this] { return openPrompt.Current() != nullptr; }));
 }
 
+// The client ends while an error box is open, and the client's window was
+// where the box is: the prompt opens beside the box, never over it (the box
+// takes every click until it is answered), and answers as usual once the box
+// is answered.
+TEST_F(GraphicsPromptDialogGuiTest, OpensBesideAnOpenBoxAndAnswersOnceItIsClosed) {
+    const OpenedOverABox seen = OpenWhileABoxIsOpen([this](const wxRect& box) {
+        placement.SetAnchor(box.x + box.width / 2, box.y + box.height / 2);
+        ShowGraphicsPrompt(services, true);
+        return openPrompt.Current();
+    });
+    GraphicsPromptDialog* dialog = openPrompt.Current();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Apart(seen.box, seen.asShown)) << "as it was shown";
+    EXPECT_TRUE(Apart(seen.box, seen.onScreen)) << "on the screen";
+    ClickCentre(dialog->FindWindow(GraphicsPromptDialog::kNeverAskId));
+    EXPECT_TRUE(WaitFor([this] { return preferences.Get("dont_ask_graphics") == "1"; }))
+        << "the answered box left the prompt without clicks";
+}
+
 }  // namespace kv

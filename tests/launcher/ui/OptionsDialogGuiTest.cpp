@@ -564,4 +564,18 @@ TEST_F(OptionsDialogGuiTest, TheErrorLineIsCentredAndWhole) {
     }
 }
 
+// The client asks for the options while an error box is open: the dialog
+// opens beside the box, never over it (the box takes every click until it is
+// answered), and answers as usual once the box is answered.
+TEST_F(OptionsDialogGuiTest, OpensBesideAnOpenBoxAndAnswersOnceItIsClosed) {
+    const OpenedOverABox seen = OpenWhileABoxIsOpen([this](const wxRect&) {
+        ShowOptionsDialog(services);
+        return openDialog.Current();
+    });
+    ASSERT_NE(openDialog.Current(), nullptr);
+    EXPECT_TRUE(Apart(seen.box, seen.asShown)) << "as it was shown";
+    EXPECT_TRUE(Apart(seen.box, seen.onScreen)) << "on the screen";
+    ClickAndWaitClosed(wxID_CANCEL);
+}
+
 }  // namespace kv

@@ -9,11 +9,15 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/msgdlg.h>
 #include <wx/strconv.h>
 #include <wx/uiaction.h>
 
 #include "UiTestSupport.h"
 #include "launcher/ui/AssertionLog.h"
+#include "launcher/ui/ModalDialogs.h"
+#include "libs/platform/ToolkitDialog.h"
+#include "libs/platform/ToolkitWindowFrame.h"
 #include "support/TempDir.h"
 
 // Under LeakSanitizer: GTK's font, desktop-bus and type-system caches live until the
@@ -113,6 +117,55 @@ void ClickCentre(wxWindow* window) {
     sim.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
     wxTheApp->Yield(true);
     sim.MouseClick();
+}
+
+std::optional<wxRect> FrameOnScreen(const wxWindow& window) {
+    const std::optional<ScreenRectangle> frame = ToolkitWindowFrame(window.GetHandle());
+    if (!frame)
+        return std::nullopt;
+    return wxRect(frame->x, frame->y, frame->width, frame->height);
+}
+
+bool WithErrorBoxOpen(wxWindow* parent, const std::function<void(const wxRect& box)>& whileOpen) {
+    ModalDialogs::Instance();  // the launcher has it from its start
+    wxMessageDialog box(parent, "Cannot move a.dat.\n\nAccess is denied.", "Error", wxOK | wxICON_ERROR | wxCENTRE);
+    bool seen = false;
+    wxTheApp->CallAfter([&] {
+        std::optional<wxRect> frame;
+        seen = PumpUntil([&] { return (frame = FrameOnScreen(box)).has_value(); });
+        if (seen)
+            whileOpen(*frame);
+        AnswerToolkitDialog(box.GetHandle());
+    });
+    box.ShowModal();
+    return seen;
+}
+
+OpenedOverABox OpenWhileABoxIsOpen(const std::function<wxWindow*(const wxRect& box)>& open) {
+    OpenedOverABox seen;
+    const bool boxSeen = WithErrorBoxOpen(nullptr, [&](const wxRect& box) {
+        seen.box = box;
+        wxWindow* window = open(box);
+        if (window == nullptr)
+            return;
+        if (window->IsShown())
+            seen.asShown = window->GetScreenRect();
+        PumpUntil([&] { return (seen.onScreen = FrameOnScreen(*window)).has_value(); });
+    });
+    EXPECT_TRUE(boxSeen) << "the box never came on the screen";
+    return seen;
+}
+
+::testing::AssertionResult Apart(const wxRect& box, const std::optional<wxRect>& window) {
+    auto text = [](const wxRect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+    };
+    if (!window)
+        return ::testing::AssertionFailure() << "the window was not seen";
+    if (box.Intersects(*window))
+        return ::testing::AssertionFailure() << "box " << text(box) << " under window " << text(*window);
+    return ::testing::AssertionSuccess();
 }
 
 wxImage CaptureScreen() {

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/html/htmlcell.h>
 #include <wx/image.h>
 
@@ -33,6 +35,30 @@ bool RunPostedCalls(UiThread& ui);
 
 // A real left click in the middle of the window, through the X server's test extension.
 void ClickCentre(wxWindow* window);
+
+// Where a shown top-level window lies on the X screen, its window manager's
+// frame included; none while it is not on the screen.
+std::optional<wxRect> FrameOnScreen(const wxWindow& window);
+
+// Shows a modal error box over parent as the launcher shows its boxes (none,
+// or a hidden one: the UI library's choice), runs whileOpen inside the box's
+// own loop once the box is on the screen, handing it the box's frame, then
+// answers the box with OK. False when the box never came on the screen.
+bool WithErrorBoxOpen(wxWindow* parent, const std::function<void(const wxRect& box)>& whileOpen);
+
+// Where a window opened while an error box was open lay: the box, the window
+// as it was shown, and the window on the screen once it was there.
+struct OpenedOverABox {
+    wxRect box;
+    std::optional<wxRect> asShown;
+    std::optional<wxRect> onScreen;
+};
+// Opens a window inside an open error box's loop (WithErrorBoxOpen, no
+// parent) with open, which gives the window (null for none), and tells where
+// both lay; the box is answered before it returns.
+OpenedOverABox OpenWhileABoxIsOpen(const std::function<wxWindow*(const wxRect& box)>& open);
+// Success when the two rectangles do not overlap; else both, in the message.
+::testing::AssertionResult Apart(const wxRect& box, const std::optional<wxRect>& window);
 
 // The whole X screen as an image (through ImageMagick's import); invalid on failure.
 wxImage CaptureScreen();
