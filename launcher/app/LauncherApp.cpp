@@ -164,11 +164,12 @@ bool LauncherApp::OnInit() {
 }
 
 void LauncherApp::StartLaunch() {
-    CheckPipeFolder();
+    OpenPipes();
     // Killed launchers leave their sockets; those whose launcher no longer
     // holds their lock go, never a running launcher's.
     ClientLink::RemoveLeftoverSockets();
-    ownSockets = ClientLink::SocketPaths(CurrentProcessId());
+    ownSockets = clientLink.OwnSocketPaths();
+    launchSettings.clientLinkId = clientLink.Id();
     task.StartThread();
     clientLink.Start();
 }
@@ -178,9 +179,9 @@ void LauncherApp::RemoveOwnSockets() {
         PipeSocket::RemoveFile(path);
 }
 
-void LauncherApp::CheckPipeFolder() {
-    if (const std::optional<PendingError> problem = StartupPolicy::CheckPipeFolder(
-            preferences.Text(BuiltinTextId::Error)))
+void LauncherApp::OpenPipes() {
+    if (const std::optional<PendingError> problem = StartupPolicy::OpenPipes(
+            clientLink, preferences.Text(BuiltinTextId::Error)))
         task.Raise(*problem);
 }
 

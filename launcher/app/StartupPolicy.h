@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class ClientLink;
+
 // What the launcher settles at its start, before its parts run: whether Steam
 // started it (which decides its folders, its instance slot and whether it
 // registers its URL schemes), where its arguments come from, which
@@ -43,6 +45,11 @@ public:
     // the player sees it (headed by errorWord, the built-in "Error"),
     // or nothing.
     static std::optional<PendingError> CheckPipeFolder(const std::string& errorWord);
+    // The same check, then the client link's sockets and their lock are made
+    // (ClientLink::Listen): the same fatal error when they cannot be, with
+    // the cause, which also goes to standard error; or nothing, the link
+    // listening.
+    static std::optional<PendingError> OpenPipes(ClientLink& link, const std::string& errorWord);
 
 private:
     SteamState StartSteam();

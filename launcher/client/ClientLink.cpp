@@ -1,5 +1,6 @@
 #include "launcher/client/ClientLink.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace kv {
 
 ClientLink::ClientLink(const ClientLinkServices& s, uint64_t processId)
     : LauncherConnection(ConnectionName(processId)),
+      processId(processId),
+      id(processId),
       client(s.client),
       uiCalls(s.ui),
       quit(*this, record, uiCalls,
@@ -81,6 +84,26 @@ size_t ClientLink::RemoveLeftoverSockets() {
 void ClientLink::ServeAtEnd() {
     protocol.BeginEnding();
     inbox.HandleWaiting();
+}
+
+int ClientLink::Listen() {
+    // More launchers of one id than this share a runtime folder only by design.
+    constexpr uint64_t kNames = 16;
+    int problem = 0;
+    for (uint64_t sequence = 0; sequence < kNames; ++sequence) {
+        id = processId + (sequence << 32);
+        problem = PipeConnection::Listen(ConnectionName(id));
+        if (problem != EADDRINUSE)
+            break;
+    }
+    listening = problem == 0;
+    if (!listening)
+        id = processId;
+    return problem;
+}
+
+std::vector<std::string> ClientLink::OwnSocketPaths() const {
+    return listening ? SocketPaths(id) : std::vector<std::string>();
 }
 
 void ClientLink::Start() {
