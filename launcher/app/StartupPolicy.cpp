@@ -94,18 +94,10 @@ std::string StartupPolicy::ConfigUri(const CommandLineOptions& options) {
     return uri;
 }
 
-std::optional<PendingError> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
-    std::string folder;
-    const int problem = PipeFolderProblem(folder);
-    if (problem == 0)
-        return std::nullopt;
-    return PipeFolderError(errorWord, folder, problem, SharedFolderLine(problem));
-}
-
 std::optional<PendingError> StartupPolicy::OpenPipes(ClientLink& link, const std::string& errorWord) {
     std::string folder;
     int problem = PipeFolderProblem(folder);
-    std::string extraLine = SharedFolderLine(problem);
+    const std::string extraLine = SharedFolderLine(problem);
     // A read-only folder, one out of room or inodes, or no descriptor left for
     // the lock: the game would be fetched and started only to find no socket
     // and end without a word.

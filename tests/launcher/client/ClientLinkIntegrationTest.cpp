@@ -490,13 +490,8 @@ TEST_F(LiveLauncherTest, SecondLauncherInAnotherNetworkNamespaceKeepsItsSockets)
 }
 
 // One launcher's link and the parts around it, named after a process id.
-struct LinkOfId {
-    explicit LinkOfId(uint64_t id) : link(rig.LinkServices(process, positions), id) {}
-    ~LinkOfId() {
-        link.Stop();
-        process.FinishForExit(0ms);
-        rig.ui.RunPending();
-    }
+struct LinkOfId : RiggedClientLink {
+    using RiggedClientLink::RiggedClientLink;
     // A client told the number id on its command line makes its handshake:
     // whether this launcher serves it.
     bool Serves(uint64_t id) {
@@ -506,11 +501,6 @@ struct LinkOfId {
         peer.Send(Message(Handshake, {0, 4}, 4));
         return rig.ui.RunUntil([&] { return link.View().Facts().state == State::Ready; }, 2s);
     }
-
-    ClientTestRig rig;
-    MemoryPositions positions;
-    ClientLink link;
-    ClientProcess process{rig.ProcessServices(link.View())};
 };
 
 // Two launchers of one process id (each in a process namespace of its own)
