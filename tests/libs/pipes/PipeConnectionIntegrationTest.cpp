@@ -15,7 +15,6 @@
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -370,16 +369,11 @@ bool LeftFilesOf(const std::string& name) {
            is(lock, S_IFREG);
 }
 
-void LiftDescriptorLimit() {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 // Sockets or a lock file that cannot be made are told before the channels
 // start, with the cause; nothing is left behind, and channels started anyway
-// report that they could not open, as any other failure to open is.
+// report that they could not open, as any other failure to open is. (A lock
+// file that cannot be opened for want of descriptors is told as EMFILE by the
+// lock itself: the sanitizers' own checks need descriptors too.)
 TEST_F(PipeConnectionTest, ListenTellsWhyTheSocketsCannotBeMade) {
     constexpr int kNoNamespace = 200;
     constexpr int kLeftSomething = 201;
@@ -404,16 +398,6 @@ TEST_F(PipeConnectionTest, ListenTellsWhyTheSocketsCannotBeMade) {
          EROFS},
         {"no inode left for the lock", true, tmpfs("mode=0700,nr_inodes=1"), ENOSPC},
         {"no inode left for a socket", true, tmpfs("mode=0700,nr_inodes=2"), ENOSPC},
-        {"no descriptor left for the lock", false,
-         [](const std::string&) {
-             const int lowestFree = dup(0);
-             close(lowestFree);
-             rlimit limit{};
-             getrlimit(RLIMIT_NOFILE, &limit);
-             limit.rlim_cur = static_cast<rlim_t>(lowestFree);
-             return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-         },
-         EMFILE},
         {"a folder in place of the lock file", false,
          [this](const std::string& folder) {
              return mkdir((folder + "/" + SocketOwnerLock::LockName(kName)).c_str(), 0700) == 0;
@@ -433,7 +417,6 @@ TEST_F(PipeConnectionTest, ListenTellsWhyTheSocketsCannotBeMade) {
             if (!c.setup(folder))
                 return 203;
             const int error = server.Listen(kName);
-            LiftDescriptorLimit();
             if (LeftFilesOf(kName))
                 return kLeftSomething;
             server.ReadingChannel().Start();
