@@ -180,8 +180,8 @@ void LauncherApp::RemoveOwnSockets() {
 }
 
 void LauncherApp::OpenPipes() {
-    if (const std::optional<PendingError> problem = StartupPolicy::OpenPipes(
-            clientLink, preferences.Text(BuiltinTextId::Error)))
+    if (const std::optional<PendingError> problem = StartupPolicy::OpenPipes(clientLink,
+                                                                             preferences.Text(BuiltinTextId::Error)))
         task.Raise(*problem);
 }
 

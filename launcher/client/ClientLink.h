@@ -111,7 +111,7 @@ protected:
 
 private:
     const uint64_t processId;
-    uint64_t id;        // fixed by Listen, before the channels start
+    uint64_t id;  // fixed by Listen, before the channels start
     bool listening = false;
     RunningClient& client;
     UiCalls uiCalls;  // posts of the pieces; dropped once the link has stopped or is gone

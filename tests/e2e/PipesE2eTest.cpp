@@ -28,13 +28,17 @@ std::unique_ptr<LauncherProcess> LaunchAsProcessOne(E2eGame& game, const std::st
                                                     const std::string& script,
                                                     const std::vector<std::string>& arguments,
                                                     const std::string& errorFile = {}) {
-    std::vector<std::string> command{"--map-root-user", "--mount", "--pid", "--kill-child", "--",
-                                     "/bin/sh",         "-ec",     script,  "sh",           runtime + "/kelvane",
-                                     KV_BUILD_DIR "/kelvane-launcher"};
+    std::vector<std::string> command{"--map-root-user", "--mount", "--pid", "--kill-child", "--", "/bin/sh", "-ec"};
+    command.insert(command.end(), {script, "sh", runtime + "/kelvane", KV_BUILD_DIR "/kelvane-launcher"});
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::map<std::string, std::string> environment = kEnglish;
     environment["XDG_RUNTIME_DIR"] = runtime;
     return std::make_unique<LauncherProcess>(game.Home(), command, environment, "/usr/bin/unshare", errorFile);
+}
+
+// Whether this system lets a user make the namespaces LaunchAsProcessOne uses.
+bool NamespacesAllowed() {
+    return RunCommand("unshare --map-root-user --mount --pid --kill-child -- true") == 0;
 }
 
 // A runtime folder of this user alone, with the pipe folder in it.
@@ -61,17 +65,19 @@ bool WaitForFile(const std::string& path) {
 // started: the box names the pipe folder and the cause, which standard error
 // tells as well, and the game is neither downloaded nor run.
 TEST(Pipes, PipesThatCannotBeMadeEndTheLaunchBeforeTheGameIsFetched) {
+    if (!NamespacesAllowed())
+        GTEST_SKIP() << "no user, mount and process namespaces can be made here";
     const struct {
         const char* name;
         const char* script;  // prepares the pipe folder $1, then runs the rest
         const char* cause;
     } cases[] = {
-        {"a read-only pipe folder",
-         "mount --bind \"$1\" \"$1\"; mount -o remount,bind,ro \"$1\"; shift; exec \"$@\"", "Read-only file system"},
+        {"a read-only pipe folder", "mount --bind \"$1\" \"$1\"; mount -o remount,bind,ro \"$1\"; shift; exec \"$@\"",
+         "Read-only file system"},
         {"a pipe folder out of inodes", "mount -t tmpfs -o mode=0700,nr_inodes=1 kv \"$1\"; shift; exec \"$@\"",
          "No space left on device"},
-        {"a folder in place of the lock file",
-         "mkdir \"$1/KV2LauncherConnection_1.lock\"; shift; exec \"$@\"", "Is a directory"},
+        {"a folder in place of the lock file", "mkdir \"$1/KV2LauncherConnection_1.lock\"; shift; exec \"$@\"",
+         "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +106,8 @@ TEST(Pipes, PipesThatCannotBeMadeEndTheLaunchBeforeTheGameIsFetched) {
 // so, each game is served by its own launcher, and both end with their
 // game's code.
 TEST(Pipes, LaunchersOfOneProcessIdEachServeTheirOwnGame) {
+    if (!NamespacesAllowed())
+        GTEST_SKIP() << "no user, mount and process namespaces can be made here";
     E2eGame first;
     const std::string connectNow = first.Home() + "/connect-now";
     first.SetClientParameter("connectwhen", connectNow);

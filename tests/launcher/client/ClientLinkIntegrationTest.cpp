@@ -524,7 +524,8 @@ TEST(ClientLinkSocketsTest, ASecondLauncherOfTheSameIdListensUnderOtherNames) {
     EXPECT_EQ(second.link.OwnSocketPaths(), ClientLink::SocketPaths(second.link.Id()));
 
     EXPECT_TRUE(second.Serves(second.link.Id()));
-    EXPECT_EQ(first.link.View().Facts().state, State::NotConnected) << "the first launcher answered the second's client";
+    EXPECT_EQ(first.link.View().Facts().state, State::NotConnected)
+        << "the first launcher answered the second's client";
     EXPECT_TRUE(first.Serves(kSharedId));
 }
 

@@ -380,9 +380,8 @@ TEST_F(PipeConnectionTest, ListenTellsWhyTheSocketsCannotBeMade) {
     constexpr int kNoOpenFailure = 202;
     using Setup = std::function<bool(const std::string& folder)>;
     const auto tmpfs = [](const char* options) {
-        return [options](const std::string& folder) {
-            return mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
-        };
+        return
+            [options](const std::string& folder) { return mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0; };
     };
     const struct {
         const char* name;
