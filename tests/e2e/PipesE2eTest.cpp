@@ -8,11 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace kv {
 
@@ -47,16 +43,6 @@ std::string MakeRuntimeFolder(const std::string& path) {
     for (const std::string& folder : {path, path + "/kelvane"})
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     return path;
-}
-
-bool WaitForFile(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
-    while (access(path.c_str(), F_OK) != 0) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 }  // namespace
@@ -120,7 +106,7 @@ TEST(Pipes, LaunchersOfOneProcessIdEachServeTheirOwnGame) {
     const char* asItIs = "shift; exec \"$@\"";
 
     auto firstLauncher = LaunchAsProcessOne(first, runtime, asItIs, {"--configURI", first.ConfigUri()});
-    ASSERT_TRUE(WaitForFile(runtime + "/kelvane/KV2LauncherConnection_1_i"));
+    ASSERT_TRUE(E2eGame::WaitForPath(runtime + "/kelvane/KV2LauncherConnection_1_i"));
     auto secondLauncher = LaunchAsProcessOne(second, runtime, asItIs, {"--configURI", second.ConfigUri()});
     int status = -1;
     ASSERT_TRUE(secondLauncher->WaitForExit(E2eGame::kLaunchMs, status));
