@@ -87,7 +87,10 @@ void ClientLink::ServeAtEnd() {
 }
 
 int ClientLink::Listen() {
-    // More launchers of one id than this share a runtime folder only by design.
+    // Each name another launcher holds costs a second (a remover of leftovers
+    // holds a lock for a moment, and is waited for). More launchers of one id
+    // at once than one home lets run (its 16 instance slots) are no case worth
+    // a longer wait.
     constexpr uint64_t kNames = 16;
     int problem = 0;
     for (uint64_t sequence = 0; sequence < kNames; ++sequence) {

@@ -60,7 +60,7 @@ std::string PipeConnection::OwnerLockPath(const std::string& name) {
 int PipeConnection::RuntimeFolderError() {
     std::string folder;
     const int problem = PipeSocket::RuntimeFolderProblem(folder);
-    return problem != 0 ? problem : ENOENT;  // usable again since it was asked
+    return problem != 0 ? problem : ENOENT;  // made usable since: the caller still has no path
 }
 
 int PipeConnection::HoldServerSockets() {

@@ -82,7 +82,7 @@ private:
     // Declared before the channels, so it goes after they removed their sockets.
     SocketOwnerLock ownerLock;
     std::mutex ownerMutex;
-    bool ownerAsked = false;  // under ownerMutex, with ownerHeld
+    bool ownerAsked = false;  // under ownerMutex, with ownerProblem
     int ownerProblem = 0;
     bool listened = false;  // Listen made (or failed to make) the server sockets
     PipeChannel reading;
