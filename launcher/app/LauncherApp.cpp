@@ -154,8 +154,12 @@ bool LauncherApp::OnInit() {
         task.Raise({.messageKey = std::string(preferences.Text(BuiltinTextId::Error)) + ": " + lock.FailedPath(),
                     .fatalCode = FatalCode::LauncherFolder,
                     .errorPair = lock.OpenError()});
-    // Read by an end at once, on the signals' thread.
-    ownServerFiles = ClientLink::ServerFiles(CurrentProcessId());
+    // The pipes are made before the signals are read: their names (another
+    // launcher of the same id may hold the first) are what an end at once, on
+    // the signals' thread, removes.
+    OpenPipes();
+    launchSettings.clientLinkId = clientLink.Id();
+    ownServerFiles = clientLink.OwnServerFiles();
     sessionEnd.Start();
     // The launch, its threads and processes, and the files it writes wait
     // until the window is on the screen: the event loop sends the window to
@@ -166,7 +170,6 @@ bool LauncherApp::OnInit() {
 }
 
 void LauncherApp::StartLaunch() {
-    CheckPipeFolder();
     // Killed launchers leave their sockets; those whose launcher no longer
     // holds their lock go, never a running launcher's.
     ClientLink::RemoveLeftoverSockets();
@@ -179,9 +182,9 @@ void LauncherApp::RemoveOwnServerFiles() {
         PipeSocket::RemoveFile(path);
 }
 
-void LauncherApp::CheckPipeFolder() {
-    if (const std::optional<PendingError> problem = StartupPolicy::CheckPipeFolder(
-            preferences.Text(BuiltinTextId::Error)))
+void LauncherApp::OpenPipes() {
+    if (const std::optional<PendingError> problem = StartupPolicy::OpenPipes(clientLink,
+                                                                             preferences.Text(BuiltinTextId::Error)))
         task.Raise(*problem);
 }
 

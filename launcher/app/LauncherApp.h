@@ -89,9 +89,10 @@ private:
     void ParseArguments();
     // The launch thread and the client's link, once the window is up.
     void StartLaunch();
-    // A folder for the client's pipes that cannot be made or is not this
-    // user's alone is a fatal error with its path and the reason.
-    void CheckPipeFolder();
+    // Makes the client's pipes: a folder for them that cannot be made or is
+    // not this user's alone, or pipes that cannot be made in it, is a fatal
+    // error with its path and the reason.
+    void OpenPipes();
     LauncherWindow::Services WindowServices();
     // Destroys the loading window and the open dialogs (the launcher's end).
     void CloseWindows();

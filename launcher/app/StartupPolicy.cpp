@@ -25,6 +25,34 @@ ArgumentList EightBitArguments(const std::vector<std::string>& arguments) {
     return converted;
 }
 
+// Why the folder of the client's pipes cannot be used (0: it can), and the folder.
+int PipeFolderProblem(std::string& folder) {
+    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    if (problem != 0)
+        return problem;
+    // Too deep a folder takes the sockets' paths past the system's limit: the
+    // game could never connect, and would end without a word.
+    for (const std::string& path : ClientLink::SocketPaths(CurrentProcessId()))
+        if (!PipeSocket::FitsAddress(path))
+            return ENAMETOOLONG;
+    return 0;
+}
+
+// A folder someone else made or can write would let them in on the
+// conversation with the game: it is never used, and the player is told why.
+std::string SharedFolderLine(int problem) {
+    return problem == EPERM || problem == EACCES || problem == ELOOP
+               ? "\nThe folder of the game's pipes must be a folder of this user alone."
+               : "";
+}
+
+PendingError PipeFolderError(const std::string& errorWord, const std::string& folder, int problem,
+                             const std::string& extraLine) {
+    return {.messageKey = errorWord + ": " + folder + extraLine,
+            .fatalCode = FatalCode::FolderNotWritable,
+            .errorPair = ErrorPair::FromErrno(problem)};
+}
+
 }  // namespace
 
 StartupPolicy::StartupPolicy(std::string executableFolder)
@@ -65,25 +93,19 @@ std::string StartupPolicy::ConfigUri(const CommandLineOptions& options) {
     return uri;
 }
 
-std::optional<PendingError> StartupPolicy::CheckPipeFolder(const std::string& errorWord) {
+std::optional<PendingError> StartupPolicy::OpenPipes(ClientLink& link, const std::string& errorWord) {
     std::string folder;
-    int problem = PipeSocket::RuntimeFolderProblem(folder);
-    // Too deep a folder takes the sockets' paths past the system's limit: the
-    // game could never connect, and would end without a word.
-    if (problem == 0) {
-        for (const std::string& path : ClientLink::SocketPaths(CurrentProcessId()))
-            if (!PipeSocket::FitsAddress(path))
-                problem = ENAMETOOLONG;
-    }
+    int problem = PipeFolderProblem(folder);
+    const std::string extraLine = SharedFolderLine(problem);
+    // A read-only folder, one out of room or inodes, or no descriptor left for
+    // the lock: the game would be fetched and started only to find no socket
+    // and end without a word.
+    if (problem == 0)
+        problem = link.Listen();
     if (problem == 0)
         return std::nullopt;
-    std::string text = errorWord + ": " + folder;
-    // A folder someone else made or can write would let them in on the
-    // conversation with the game: it is never used.
-    if (problem == EPERM || problem == EACCES || problem == ELOOP)
-        text += "\nThe folder of the game's pipes must be a folder of this user alone.";
-    return PendingError{
-        .messageKey = text, .fatalCode = FatalCode::FolderNotWritable, .errorPair = ErrorPair::FromErrno(problem)};
+    // The box's line on standard error names the folder and the cause.
+    return PipeFolderError(errorWord, folder, problem, extraLine);
 }
 
 }  // namespace kv

@@ -9,6 +9,8 @@
 
 namespace kv {
 
+class ClientLink;
+
 // What the launcher settles at its start, before its parts run: whether Steam
 // started it (which decides its folders, its instance slot and whether it
 // registers its URL schemes), where its arguments come from, which
@@ -38,11 +40,13 @@ public:
     // built-in one on the configuration host.
     static std::string ConfigUri(const CommandLineOptions& options);
 
-    // The fatal error when the folder of the client's pipes cannot be used
-    // (also when it lies too deep for this process's socket paths), told as
-    // the player sees it (headed by errorWord, the built-in "Error"),
-    // or nothing.
-    static std::optional<PendingError> CheckPipeFolder(const std::string& errorWord);
+    // Makes the client link's sockets and their lock (ClientLink::Listen), in
+    // the folder of the client's pipes. The fatal error when that folder
+    // cannot be used (also when it lies too deep for this process's socket
+    // paths) or the sockets or their lock cannot be made there, told as the
+    // player sees it (headed by errorWord, the built-in "Error") with the
+    // cause, which also goes to standard error; or nothing, the link listening.
+    static std::optional<PendingError> OpenPipes(ClientLink& link, const std::string& errorWord);
 
 private:
     SteamState StartSteam();

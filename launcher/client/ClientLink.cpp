@@ -1,5 +1,6 @@
 #include "launcher/client/ClientLink.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace kv {
 
 ClientLink::ClientLink(const ClientLinkServices& s, uint64_t processId)
     : LauncherConnection(ConnectionName(processId)),
+      processId(processId),
+      id(processId),
       client(s.client),
       uiCalls(s.ui),
       quit(*this, record, uiCalls,
@@ -66,10 +69,6 @@ std::vector<std::string> ClientLink::SocketPaths(uint64_t processId) {
     return {PipeChannel::PipePath(name, true), PipeChannel::PipePath(name, false)};
 }
 
-std::vector<std::string> ClientLink::ServerFiles(uint64_t processId) {
-    return PipeConnection::ServerFiles(ConnectionName(processId));
-}
-
 size_t ClientLink::RemoveLeftoverSockets() {
     size_t removed = 0;
     for (const std::string& name : PipeConnection::ServerNamesInFolder()) {
@@ -85,6 +84,29 @@ size_t ClientLink::RemoveLeftoverSockets() {
 void ClientLink::ServeAtEnd() {
     protocol.BeginEnding();
     inbox.HandleWaiting();
+}
+
+int ClientLink::Listen() {
+    // Each name another launcher holds costs a second (a remover of leftovers
+    // holds a lock for a moment, and is waited for). More launchers of one id
+    // at once than one home lets run (its 16 instance slots) are no case worth
+    // a longer wait.
+    constexpr uint64_t kNames = 16;
+    int problem = 0;
+    for (uint64_t sequence = 0; sequence < kNames; ++sequence) {
+        id = processId + (sequence << 32);
+        problem = PipeConnection::Listen(ConnectionName(id));
+        if (problem != EADDRINUSE)
+            break;
+    }
+    listening = problem == 0;
+    if (!listening)
+        id = processId;
+    return problem;
+}
+
+std::vector<std::string> ClientLink::OwnServerFiles() const {
+    return listening ? PipeConnection::ServerFiles(ConnectionName(id)) : std::vector<std::string>();
 }
 
 void ClientLink::Start() {

@@ -63,7 +63,23 @@ public:
     // "KV2LauncherConnection_" and the process id in upper-case hexadecimal.
     static std::string ConnectionName(uint64_t processId);
 
-    // Creates both sockets (reading channel first) and waits for the client.
+    // Makes both sockets and their lock before anything else is done, under
+    // the name of the process id; when another living launcher holds that
+    // name (one of the same id in a process namespace of its own, sharing the
+    // runtime folder), under the first free name of the same id with a
+    // sequence number above its 32 bits. 0, or the errno why the sockets or
+    // their lock cannot be made (EADDRINUSE when every name is taken).
+    int Listen();
+    // The number the client is told on its command line: the one its
+    // sockets are named after (the process id unless Listen chose another).
+    uint64_t Id() const { return id; }
+    // The socket files this link listens at until its client takes them,
+    // and their lock: what an end at once, which leaves no time for the
+    // link's own tidying up, removes. None unless Listen made them.
+    std::vector<std::string> OwnServerFiles() const;
+    // Starts both channels (reading channel first) on the sockets Listen made,
+    // and waits for the client; a failure of Listen is reported as a
+    // disconnect.
     void Start();
     // UI thread, once the main loop has ended and the launcher waits for its
     // client: handles the messages that wait, answering only those that need
@@ -72,9 +88,6 @@ public:
     // The socket files a launcher with this process id listens at while no
     // client has taken them.
     static std::vector<std::string> SocketPaths(uint64_t processId);
-    // Those socket files and their owner's lock file: what an end at once,
-    // which leaves no time for the link's own tidying up, removes.
-    static std::vector<std::string> ServerFiles(uint64_t processId);
     // Removes the socket files that launchers which ended without tidying up
     // (killed) left in the runtime folder: those whose launcher no longer
     // holds their lock, so never a living launcher's, however it spells the
@@ -98,6 +111,9 @@ protected:
     void OnOpenFailed() override { OnDisconnected(); }
 
 private:
+    const uint64_t processId;
+    uint64_t id;  // fixed by Listen, before the channels start
+    bool listening = false;
     RunningClient& client;
     UiCalls uiCalls;  // posts of the pieces; dropped once the link has stopped or is gone
     ClientLinkRecord record;

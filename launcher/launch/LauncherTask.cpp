@@ -14,7 +14,6 @@
 #include "libs/files/FileSystem.h"
 #include "libs/files/Path.h"
 #include "libs/http/HttpRequest.h"
-#include "libs/platform/CurrentProcess.h"
 #include "libs/threads/SleepPumpingMessages.h"
 #include "libs/threads/SteadyClock.h"
 #include "libs/threads/ThreadRecord.h"
@@ -357,7 +356,7 @@ void LauncherTask::ShowClientFilesProgress() {
 ClientArgumentsSource LauncherTask::ArgumentsSource() const {
     ClientArgumentsSource source;
     source.params = services.config.Params();
-    source.launcherProcessId = CurrentProcessId();
+    source.launcherProcessId = settings.clientLinkId;
     source.steam = settings.startedBySteam;
     source.queryPairs = queryPairs;
     return source;

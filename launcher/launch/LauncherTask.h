@@ -6,6 +6,7 @@
 #include "launcher/services/FatalErrorSink.h"
 #include "launcher/services/LaunchView.h"
 #include "launcher/settings/BuiltinText.h"
+#include "libs/platform/CurrentProcess.h"
 #include "libs/text/UrlSplit.h"
 
 #include <atomic>
@@ -45,6 +46,9 @@ struct LaunchSettings {
     std::string defaultUserFolder;
     // Another launcher runs beside this one (it may be writing files we share).
     std::function<bool()> otherLauncherRunning = [] { return false; };
+    // The number the client is told on its command line, which names the
+    // pipes it opens: the process id, unless another launcher held its pipes.
+    uint64_t clientLinkId = CurrentProcessId();
     // Tests only: a PEM file of extra trusted certificates for the configuration
     // request (the stand-in server's); empty: the system's alone.
     std::string trustedCertificates;

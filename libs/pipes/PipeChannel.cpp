@@ -1,5 +1,6 @@
 #include "libs/pipes/PipeChannel.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include "libs/pipes/PipeConnection.h"
@@ -8,16 +9,13 @@
 
 namespace kv {
 
-PipeChannel::PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer)
-    : owner(owner), name(std::move(name)), server(server), writer(writer) {}
+PipeChannel::PipeChannel(PipeConnection& owner, bool server, bool writer)
+    : owner(owner), server(server), writer(writer) {}
 
 PipeChannel::~PipeChannel() {
     *alive = false;  // a thread detached by Join leaves without touching the channel
     Join();
-    if (listenFd >= 0) {
-        PipeSocket::Close(listenFd);
-        PipeSocket::RemoveFile(socketPath);
-    }
+    CloseListener();
     const int socket = fd.exchange(-1);
     if (socket >= 0)
         PipeSocket::Close(socket);
@@ -33,16 +31,39 @@ std::string PipeChannel::PipePath(const std::string& name, bool clientToServer) 
 std::string PipeChannel::PipePath() const {
     // The server reads what the client writes on "_i", and the other way round.
     const bool clientToServer = server ? !writer : writer;
-    return PipePath(name, clientToServer);
+    return PipePath(owner.name, clientToServer);
+}
+
+int PipeChannel::Listen() {
+    socketPath = PipePath();
+    if (socketPath.empty())
+        return PipeConnection::RuntimeFolderError();
+    if (const int problem = owner.HoldServerSockets(); problem != 0)
+        return problem;
+    listenFd = PipeSocket::Listen(socketPath);
+    if (listenFd >= 0)
+        return 0;
+    // A stale socket file is replaced: what keeps the name is something else
+    // standing there, never another living server (its lock would be held).
+    return errno == EADDRINUSE ? EEXIST : errno;
+}
+
+void PipeChannel::CloseListener() {
+    if (listenFd < 0)
+        return;
+    PipeSocket::Close(listenFd);
+    listenFd = -1;
+    PipeSocket::RemoveFile(socketPath);
 }
 
 void PipeChannel::Start() {
-    socketPath = PipePath();
-    const std::string& path = socketPath;
     if (server) {
-        listenFd = path.empty() || !owner.HoldServerSockets() ? -1 : PipeSocket::Listen(path);
+        if (!owner.listened)
+            Listen();  // a failure is told by OnOpenFailed, from the thread
         openFailed = listenFd < 0;
     } else {
+        socketPath = PipePath();
+        const std::string& path = socketPath;
         const int socket = path.empty() ? -1 : PipeSocket::Connect(path);
         fd = socket;
         openFailed = socket < 0;

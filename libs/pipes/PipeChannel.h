@@ -29,13 +29,15 @@ public:
     // the UI thread among others, which must not hang on a stuck client.
     static constexpr int kWriteTimeoutMs = 1000;
 
-    PipeChannel(PipeConnection& owner, std::string name, bool server, bool writer);
+    // The channel's name is its owner's.
+    PipeChannel(PipeConnection& owner, bool server, bool writer);
     virtual ~PipeChannel();
     PipeChannel(const PipeChannel&) = delete;
     PipeChannel& operator=(const PipeChannel&) = delete;
 
     // Opens the channel's socket (a server listens at once, so the peer may
-    // connect as soon as Start returns) and starts its thread. Once only.
+    // connect as soon as Start returns; one whose connection listened already
+    // takes what that made) and starts its thread. Once only.
     void Start();
 
     // Sends message as one frame on the caller's thread. False, with no
@@ -62,6 +64,10 @@ public:
 private:
     friend class PipeConnection;
 
+    // Server: binds and listens at the channel's socket. 0, or errno.
+    int Listen();
+    // Server: closes a listener no thread waits on, and removes its socket file.
+    void CloseListener();
     void ThreadBody();
     void AfterOpen(const std::atomic<bool>& living);
     void ReadLoop(const std::atomic<bool>& living);
@@ -74,7 +80,6 @@ private:
     PipeChannel& Other() const;
 
     PipeConnection& owner;
-    const std::string name;
     const bool server;
     const bool writer;
     std::thread thread;

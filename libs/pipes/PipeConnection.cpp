@@ -1,5 +1,6 @@
 #include "libs/pipes/PipeConnection.h"
 
+#include <cerrno>
 #include <set>
 #include <string_view>
 
@@ -8,7 +9,7 @@
 namespace kv {
 
 PipeConnection::PipeConnection(const std::string& name, bool server)
-    : name(name), reading(*this, name, server, false), writing(*this, name, server, true) {}
+    : name(name), reading(*this, server, false), writing(*this, server, true) {}
 
 PipeConnection::~PipeConnection() {
     Shutdown();
@@ -35,19 +36,41 @@ void PipeConnection::Shutdown() {
     writing.Join();
 }
 
+int PipeConnection::Listen(const std::string& serverName) {
+    name = serverName;
+    listened = true;
+    int problem = reading.Listen();
+    if (problem == 0)
+        problem = writing.Listen();
+    if (problem != 0) {
+        reading.CloseListener();
+        writing.CloseListener();
+        std::lock_guard lock(ownerMutex);
+        ownerLock.Release();
+        ownerAsked = false;
+    }
+    return problem;
+}
+
 std::string PipeConnection::OwnerLockPath(const std::string& name) {
     const std::string folder = PipeSocket::RuntimeFolder();
     return folder.empty() ? std::string() : folder + "/" + SocketOwnerLock::LockName(name);
 }
 
-bool PipeConnection::HoldServerSockets() {
+int PipeConnection::RuntimeFolderError() {
+    std::string folder;
+    const int problem = PipeSocket::RuntimeFolderProblem(folder);
+    return problem != 0 ? problem : ENOENT;  // made usable since: the caller still has no path
+}
+
+int PipeConnection::HoldServerSockets() {
     std::lock_guard lock(ownerMutex);
     if (!ownerAsked) {
         ownerAsked = true;
         const std::string path = OwnerLockPath(name);
-        ownerHeld = !path.empty() && ownerLock.Take(path);
+        ownerProblem = path.empty() ? RuntimeFolderError() : ownerLock.Take(path);
     }
-    return ownerHeld;
+    return ownerProblem;
 }
 
 std::vector<std::string> PipeConnection::ServerNamesInFolder() {

@@ -24,6 +24,17 @@ public:
     PipeConnection(const PipeConnection&) = delete;
     PipeConnection& operator=(const PipeConnection&) = delete;
 
+    // Server mode, before the channels start: names the connection, takes the
+    // lock of its sockets and makes both listen, so that sockets which cannot
+    // be made are known before anything else is done, and the peer may
+    // connect as soon as this returns. 0, or why not: EADDRINUSE when another
+    // living process holds that name, else the errno of the lock file or
+    // socket that could not be made. Then nothing is kept, and another name
+    // may be tried. The channels start on what the last call made: they open
+    // nothing themselves, and report OnOpenFailed when it failed.
+    int Listen(const std::string& serverName);
+    const std::string& Name() const { return name; }
+
     PipeChannel& ReadingChannel() { return reading; }
     PipeChannel& WritingChannel() { return writing; }
 
@@ -64,16 +75,19 @@ private:
 
     // A server channel, before it listens: the connection holds the lock that
     // tells other processes its sockets are in use (taken once for both
-    // channels). False when another living process holds it.
-    bool HoldServerSockets();
+    // channels). 0, or why not (SocketOwnerLock::Take).
+    int HoldServerSockets();
     static std::string OwnerLockPath(const std::string& name);
+    // Why the runtime folder cannot be used (never 0).
+    static int RuntimeFolderError();
 
-    const std::string name;
+    std::string name;  // fixed once a channel has started
     // Declared before the channels, so it goes after they removed their sockets.
     SocketOwnerLock ownerLock;
     std::mutex ownerMutex;
-    bool ownerAsked = false;  // under ownerMutex, with ownerHeld
-    bool ownerHeld = false;
+    bool ownerAsked = false;  // under ownerMutex, with ownerProblem
+    int ownerProblem = 0;
+    bool listened = false;  // Listen made (or failed to make) the server sockets
     PipeChannel reading;
     PipeChannel writing;
     std::atomic<bool> suppress{false};

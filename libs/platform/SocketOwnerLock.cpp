@@ -34,12 +34,6 @@ bool IsPlainFile(int descriptor) {
     return fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Open errors of a moment or of this process alone: another process may well
-// make and lock the file meanwhile.
-bool ShortOfResources(int error) {
-    return error == EMFILE || error == ENFILE || error == ENOSPC || error == EDQUOT || error == ENOMEM;
-}
-
 bool RemoveSocketFile(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && unlink(path.c_str()) == 0;
@@ -47,7 +41,7 @@ bool RemoveSocketFile(const std::string& path) {
 
 }  // namespace
 
-SocketOwnerLock::~SocketOwnerLock() {
+void SocketOwnerLock::Release() {
     if (descriptor < 0)
         return;
     // Only a process holding the lock removes or replaces the file, so the
@@ -55,36 +49,36 @@ SocketOwnerLock::~SocketOwnerLock() {
     if (PathNamesDescriptor(path, descriptor))
         unlink(path.c_str());
     close(descriptor);
+    descriptor = -1;
+    path.clear();
 }
 
-bool SocketOwnerLock::Take(const std::string& lockPath) {
+int SocketOwnerLock::Take(const std::string& lockPath) {
     const auto deadline = std::chrono::steady_clock::now() + kRemoverWait;
     for (;;) {
         const int file = OpenLockFile(lockPath);
-        // Where no process can open it, none judges the sockets by it either;
-        // this process alone being short of descriptors or room is another matter.
         if (file < 0)
-            return !ShortOfResources(errno);
+            return errno;
         if (!IsPlainFile(file)) {
             close(file);
-            return true;
+            return EEXIST;
         }
         if (TryLockByte(file, kOwnerByte)) {
             if (PathNamesDescriptor(lockPath, file)) {
                 descriptor = file;
                 path = lockPath;
-                return true;
+                return 0;
             }
             close(file);  // removed by the remover before us: made anew at once
         } else {
             const int error = errno;
             close(file);
             if (error != EAGAIN && error != EACCES)
-                return true;  // the system cannot lock files here
+                return 0;  // the system cannot lock files here
             std::this_thread::sleep_for(kRetryPause);
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+            return EADDRINUSE;
     }
 }
 

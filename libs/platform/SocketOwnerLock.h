@@ -17,20 +17,25 @@ public:
     static std::string LockName(const std::string& stem) { return stem + ".lock"; }
 
     SocketOwnerLock() = default;
-    // Removes the lock file, then lets the lock go.
-    ~SocketOwnerLock();
+    // Releases the lock.
+    ~SocketOwnerLock() { Release(); }
     SocketOwnerLock(const SocketOwnerLock&) = delete;
     SocketOwnerLock& operator=(const SocketOwnerLock&) = delete;
 
     // Takes the lock at path, making the file when it is missing. A process
     // that is removing leftovers of the same name holds it for a moment: that
-    // is waited for (up to a second). False when another process keeps it: a
-    // live owner of the same name; false too when the file cannot be made for
-    // want of descriptors or room, as then another process could make it and
-    // find nothing held. Where the system cannot lock the file at
-    // all, nothing is held and the answer is true: no other process can lock
-    // it either, so none takes the sockets for leftovers.
-    bool Take(const std::string& path);
+    // is waited for (up to a second). 0 when held; EADDRINUSE when another
+    // process keeps it: a live owner of the same name. Otherwise the errno
+    // why the lock file cannot be made or opened (EMFILE, ENOSPC, EROFS,
+    // EISDIR for a folder in its place, ELOOP for a link, EEXIST for another
+    // kind of file): then this process cannot show that it owns the sockets,
+    // and another could take them for leftovers or make its own in their
+    // place. Where the system cannot lock the file at all, nothing is held
+    // and the answer is 0: no other process can lock it either, so none
+    // takes the sockets for leftovers.
+    int Take(const std::string& path);
+    // Removes the lock file and lets the lock go; nothing when none is held.
+    void Release();
 
     // Removes the socket files at socketPaths and then the lock file at
     // lockPath, provided that no process holds that lock (its owner is gone,

@@ -1,9 +1,13 @@
 #include "E2eGame.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace kv {
 
@@ -194,6 +198,16 @@ E2eGame::FatalEnd E2eGame::AnswerFatalBox(LauncherProcess& launcher) {
         end.ended = launcher.WaitForExit(kLaunchMs, end.status);
     end.text = launcher.FatalText();
     return end;
+}
+
+bool E2eGame::WaitForPath(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowMs);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void E2eGame::ForgetClientRecord() {

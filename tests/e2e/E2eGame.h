@@ -102,6 +102,9 @@ public:
         std::string text;  // the last box's text
     };
     static FatalEnd AnswerFatalBox(LauncherProcess& launcher);
+    // Waits until something is at path (a launcher's socket, say); false when
+    // nothing came within kWindowMs.
+    static bool WaitForPath(const std::string& path);
 
 private:
     bool StartServer(std::vector<std::string> flags);

@@ -8,10 +8,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 namespace kv {
 
@@ -26,17 +24,6 @@ std::string SocketPath(const std::string& folder, pid_t launcher) {
     char name[64];
     std::snprintf(name, sizeof name, "/KV2LauncherConnection_%llX_i", static_cast<unsigned long long>(launcher));
     return folder + name;
-}
-
-// Waits until the launcher listens for its client.
-bool WaitForSocket(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(E2eGame::kWindowMs);
-    while (!Exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 }  // namespace
@@ -55,7 +42,7 @@ TEST(SecondLauncher, StartingBesideALiveOneLeavesItsClientsSockets) {
     auto first = game.Launch({"--configURI", game.ConfigUri()}, {{"XDG_RUNTIME_DIR", runtime + "/"}});
     ASSERT_TRUE(first->Started());
     const std::string socket = SocketPath(runtime + "/kelvane", first->Pid());
-    ASSERT_TRUE(WaitForSocket(socket));
+    ASSERT_TRUE(E2eGame::WaitForPath(socket));
 
     // The second tidies before it meets its own fatal error and shows its box.
     auto second = game.Launch({"--configURI", "ftp://x"}, {{"XDG_RUNTIME_DIR", runtime}});

@@ -107,4 +107,22 @@ struct ClientTestRig {
     TestClock clock;
 };
 
+// A launcher's client link named after an id, on a rig of its own, with the
+// client process beside it; the link stops before the rest goes.
+struct RiggedClientLink {
+    explicit RiggedClientLink(uint64_t id) : link(rig.LinkServices(process, positions), id) {}
+    ~RiggedClientLink() {
+        link.Stop();
+        process.FinishForExit(std::chrono::milliseconds(0));
+        rig.ui.RunPending();
+    }
+    RiggedClientLink(const RiggedClientLink&) = delete;
+    RiggedClientLink& operator=(const RiggedClientLink&) = delete;
+
+    ClientTestRig rig;
+    MemoryPositions positions;
+    ClientLink link;
+    ClientProcess process{rig.ProcessServices(link.View())};
+};
+
 }  // namespace kv

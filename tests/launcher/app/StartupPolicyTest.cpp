@@ -1,6 +1,7 @@
 #include "launcher/app/StartupPolicy.h"
 
 #include "libs/platform/CurrentProcess.h"
+#include "support/ClientTestRig.h"
 #include "support/TempDir.h"
 
 #include "BuildConfig.h"
@@ -46,10 +47,11 @@ TEST(StartupPolicy, WithoutSteamsLibraryTheProgramsOwnArgumentsCount) {
 }
 
 // The pipes' folder is used only when it is this user's alone and the
-// sockets' paths fit the system's limit (108 bytes); otherwise the player is
-// told its path, and why when others could reach it.
-TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
-    enum class Made { Nothing, OpenToOthers, AFile, TooDeep };
+// sockets' paths fit the system's limit (108 bytes), and the start makes the
+// sockets and their lock there; otherwise the player is told the folder's
+// path and the cause, and why when others could reach it.
+TEST(StartupPolicy, PipesThatCannotBeMadeAreToldWithTheFolderAndWhy) {
+    enum class Made { Nothing, OpenToOthers, AFile, TooDeep, AFolderForTheLock };
     const struct {
         Made made;
         bool problem;
@@ -60,6 +62,7 @@ TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
         {Made::OpenToOthers, true, EACCES, true},
         {Made::AFile, true, ENOTDIR, false},
         {Made::TooDeep, true, ENAMETOOLONG, false},
+        {Made::AFolderForTheLock, true, EISDIR, false},
     };
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string before = saved ? saved : "";
@@ -76,10 +79,16 @@ TEST(StartupPolicy, AnUnusablePipeFolderIsToldWithItsPathAndWhy) {
             std::filesystem::permissions(pipes, std::filesystem::perms::all);
         } else if (c.made == Made::AFile) {
             ASSERT_TRUE(WriteWholeFile(pipes, "x"));
+        } else if (c.made == Made::AFolderForTheLock) {
+            std::filesystem::create_directories(pipes + "/" + ClientLink::ConnectionName(CurrentProcessId()) + ".lock");
+            std::filesystem::permissions(pipes, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
         }
         setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
-        const auto problem = StartupPolicy::CheckPipeFolder("Error");
+        RiggedClientLink rigged(CurrentProcessId());
+        const auto problem = StartupPolicy::OpenPipes(rigged.link, "Error");
         ASSERT_EQ(problem.has_value(), c.problem) << static_cast<int>(c.made);
+        EXPECT_EQ(rigged.link.OwnServerFiles().empty(), c.problem);
         if (!problem)
             continue;
         EXPECT_EQ(problem->fatalCode, FatalCode::FolderNotWritable);

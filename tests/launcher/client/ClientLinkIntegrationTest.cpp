@@ -489,6 +489,46 @@ TEST_F(LiveLauncherTest, SecondLauncherInAnotherNetworkNamespaceKeepsItsSockets)
     ExpectTheClientIsServed();
 }
 
+// One launcher's link and the parts around it, named after a process id.
+struct LinkOfId : RiggedClientLink {
+    using RiggedClientLink::RiggedClientLink;
+    // A client told the number id on its command line makes its handshake:
+    // whether this launcher serves it.
+    bool Serves(uint64_t id) {
+        Peer peer;
+        if (!peer.Connect(id))
+            return false;
+        peer.Send(Message(Handshake, {0, 4}, 4));
+        return rig.ui.RunUntil([&] { return link.View().Facts().state == State::Ready; }, 2s);
+    }
+};
+
+// Two launchers of one process id (each in a process namespace of its own)
+// share the runtime folder: the second never takes the first one's sockets;
+// it listens under names of its own, which its client is told, and each
+// client is served by its own launcher.
+TEST(ClientLinkSocketsTest, ASecondLauncherOfTheSameIdListensUnderOtherNames) {
+    TempDir dir;
+    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    constexpr uint64_t kSharedId = 2;
+    LinkOfId first(kSharedId);
+    ASSERT_EQ(first.link.Listen(), 0);
+    EXPECT_EQ(first.link.Id(), kSharedId);
+    first.link.Start();
+    LinkOfId second(kSharedId);
+    ASSERT_EQ(second.link.Listen(), 0);
+    EXPECT_EQ(second.link.Id(), kSharedId + (uint64_t{1} << 32));
+    second.link.Start();
+    EXPECT_TRUE(AllExist(ConnectionFiles(kSharedId)));
+    EXPECT_TRUE(AllExist(ConnectionFiles(second.link.Id())));
+    EXPECT_EQ(second.link.OwnServerFiles(), PipeConnection::ServerFiles(ClientLink::ConnectionName(second.link.Id())));
+
+    EXPECT_TRUE(second.Serves(second.link.Id()));
+    EXPECT_EQ(first.link.View().Facts().state, State::NotConnected)
+        << "the first launcher answered the second's client";
+    EXPECT_TRUE(first.Serves(kSharedId));
+}
+
 // A server connection that listens and does nothing else: a launcher's link
 // before its client comes.
 class ListeningLauncher : public PipeConnection {

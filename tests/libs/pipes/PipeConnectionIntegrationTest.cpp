@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -8,7 +12,10 @@
 #include <thread>
 #include <mutex>
 #include <string>
+#include <sched.h>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +23,7 @@
 
 #include "libs/pipes/PipeConnection.h"
 #include "libs/platform/PipeSocket.h"
+#include "support/ChildExit.h"
 #include "support/TempDir.h"
 
 namespace kv {
@@ -310,7 +318,8 @@ TEST_F(PipeConnectionTest, UnsafeRuntimeFolderIsNotUsed) {
 }
 
 // Another living server of the same name (a launcher of the same process id
-// in another process namespace) keeps its sockets: this one cannot open its own.
+// in another process namespace) keeps its sockets: this one cannot open its
+// own, and says so when it listens first.
 TEST_F(PipeConnectionTest, SecondServerOfTheSameNameLeavesTheFirstItsSockets) {
     RecordingConnection first(kName, true);
     first.ReadingChannel().Start();
@@ -321,11 +330,120 @@ TEST_F(PipeConnectionTest, SecondServerOfTheSameNameLeavesTheFirstItsSockets) {
         second.WritingChannel().Start();
         ASSERT_TRUE(second.WaitFor([&] { return second.openFailed == 2; }));
     }
+    {
+        RecordingConnection third(kName, true);
+        EXPECT_EQ(third.Listen(kName), EADDRINUSE);
+    }
     RawPeer peer;
     ASSERT_TRUE(peer.Connect(kName));
     ASSERT_TRUE(first.WaitFor([&] { return first.connected > 0; }));
     EXPECT_TRUE(first.WritingChannel().Write(BytesOf("ok")));
     EXPECT_EQ(peer.Receive(4), (Bytes{2, 0, 'o', 'k'}));
+}
+
+// Enters a mount namespace of its own, in a user namespace of its own unless
+// root, so that what the caller mounts is seen by this process alone. False
+// when the system makes none here.
+bool OwnMountNamespace() {
+    if (geteuid() == 0) {
+        if (unshare(CLONE_NEWNS) != 0)
+            return false;
+    } else {
+        const std::string uidMap = "0 " + std::to_string(geteuid()) + " 1";
+        const std::string gidMap = "0 " + std::to_string(getegid()) + " 1";
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteWholeFile("/proc/self/setgroups", "deny") ||
+            !WriteWholeFile("/proc/self/uid_map", uidMap) || !WriteWholeFile("/proc/self/gid_map", gidMap))
+            return false;
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A socket file or lock file of the connection name is there.
+bool LeftFilesOf(const std::string& name) {
+    const auto is = [](const std::string& path, mode_t type) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+    };
+    const std::string lock = PipeSocket::RuntimeFolder() + "/" + SocketOwnerLock::LockName(name);
+    return is(PipeChannel::PipePath(name, true), S_IFSOCK) || is(PipeChannel::PipePath(name, false), S_IFSOCK) ||
+           is(lock, S_IFREG);
+}
+
+// Sockets or a lock file that cannot be made are told before the channels
+// start, with the cause; nothing is left behind, and channels started anyway
+// report that they could not open, as any other failure to open is. (A lock
+// file that cannot be opened for want of descriptors is told as EMFILE by the
+// lock itself: the sanitizers' own checks need descriptors too.)
+TEST_F(PipeConnectionTest, ListenTellsWhyTheSocketsCannotBeMade) {
+    constexpr int kNoNamespace = 200;
+    constexpr int kLeftSomething = 201;
+    constexpr int kNoOpenFailure = 202;
+    using Setup = std::function<bool(const std::string& folder)>;
+    const auto tmpfs = [](const char* options) {
+        return
+            [options](const std::string& folder) { return mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0; };
+    };
+    const struct {
+        const char* name;
+        bool ownMounts;
+        Setup setup;
+        int error;
+    } cases[] = {
+        {"a read-only folder", true,
+         [](const std::string& folder) {
+             return mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+         },
+         EROFS},
+        {"no inode left for the lock", true, tmpfs("mode=0700,nr_inodes=1"), ENOSPC},
+        {"no inode left for a socket", true, tmpfs("mode=0700,nr_inodes=2"), ENOSPC},
+        {"a folder in place of the lock file", false,
+         [this](const std::string& folder) {
+             return mkdir((folder + "/" + SocketOwnerLock::LockName(kName)).c_str(), 0700) == 0;
+         },
+         EISDIR},
+        {"a file in place of a socket", false,
+         [this](const std::string&) { return WriteWholeFile(PipeChannel::PipePath(kName, false), ""); }, EEXIST},
+    };
+    const std::string folder = runtime / "kelvane";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = ExitStatusInChild([&] {
+            if (c.ownMounts && !OwnMountNamespace())
+                return kNoNamespace;
+            RecordingConnection server(kName, true);
+            if (!c.setup(folder))
+                return 203;
+            const int error = server.Listen(kName);
+            if (LeftFilesOf(kName))
+                return kLeftSomething;
+            server.ReadingChannel().Start();
+            server.WritingChannel().Start();
+            if (!server.WaitFor([&] { return server.openFailed == 2; }))
+                return kNoOpenFailure;
+            return error;
+        });
+        if (status == kNoNamespace) {
+            std::printf("skipped: no mount namespace can be made here\n");
+            continue;
+        }
+        EXPECT_EQ(status, c.error) << std::strerror(status);
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+}
+
+// A server that listened first serves its peer as one started at once does.
+TEST_F(PipeConnectionTest, ServerThatListenedFirstServesItsPeer) {
+    RecordingConnection server("Other_1", true);
+    ASSERT_EQ(server.Listen(kName), 0);
+    EXPECT_EQ(server.Name(), kName);
+    RawPeer peer;
+    ConnectServer(server, peer);
+    peer.Send({2, 0, 'h', 'i'});
+    ASSERT_TRUE(server.WaitFor([&] { return server.messages.size() == 1; }));
+    EXPECT_EQ(server.Messages()[0], BytesOf("hi"));
 }
 
 // Deletes itself from its first message notification, then signals.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "support/TempDir.h"
@@ -93,21 +94,21 @@ TEST(SocketOwnerLockTest, AnOwnerWaitsForARemoverButNotForALivingOwner) {
     });
     {
         SocketOwnerLock owner;
-        EXPECT_TRUE(owner.Take(lock));
+        EXPECT_EQ(owner.Take(lock), 0);
         removing.join();
         EXPECT_TRUE(Exists(lock)) << "made anew after the remover took the old one away";
 
         SocketOwnerLock second;
-        EXPECT_FALSE(second.Take(lock));
+        EXPECT_EQ(second.Take(lock), EADDRINUSE);
         EXPECT_EQ(SocketOwnerLock::RemoveIfAbandoned(lock, {}), 0u);
         EXPECT_TRUE(Exists(lock));
     }
     EXPECT_FALSE(Exists(lock)) << "the owner's end removes its lock file";
 }
 
-// Out of descriptors, an owner cannot show that it lives: it holds nothing,
-// and so does not listen, rather than leave sockets that another process
-// would take for leftovers.
+// Out of descriptors, an owner cannot show that it lives: it holds nothing and
+// says why, and so does not listen, rather than leave sockets that another
+// process would take for leftovers.
 TEST(SocketOwnerLockTest, AnOwnerOutOfDescriptorsHoldsNothing) {
     TempDir dir;
     const std::string lock = dir / SocketOwnerLock::LockName("S");
@@ -120,12 +121,41 @@ TEST(SocketOwnerLockTest, AnOwnerOutOfDescriptorsHoldsNothing) {
         getrlimit(RLIMIT_NOFILE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(lowestFree);
         SocketOwnerLock owner;
-        _exit(setrlimit(RLIMIT_NOFILE, &limit) != 0 ? 2 : owner.Take(lock) ? 1 : 0);
+        _exit(setrlimit(RLIMIT_NOFILE, &limit) != 0 ? 2 : owner.Take(lock) == EMFILE ? 0 : 1);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_FALSE(Exists(lock));
+}
+
+// Whatever stands in place of the lock file, the owner holds nothing and
+// tells why, and what stands there is left as it was.
+TEST(SocketOwnerLockTest, SomethingElseInPlaceOfTheLockFileIsTold) {
+    const struct {
+        const char* name;
+        int (*make)(const std::string& path, const TempDir& dir);
+        int error;
+    } cases[] = {
+        {"a folder", [](const std::string& path, const TempDir&) { return mkdir(path.c_str(), 0700); }, EISDIR},
+        {"a link",
+         [](const std::string& path, const TempDir& dir) { return symlink((dir / "elsewhere").c_str(), path.c_str()); },
+         ELOOP},
+        {"a pipe", [](const std::string& path, const TempDir&) { return mkfifo(path.c_str(), 0600); }, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string lock = dir / SocketOwnerLock::LockName("S");
+        ASSERT_EQ(c.make(lock, dir), 0);
+        {
+            SocketOwnerLock owner;
+            EXPECT_EQ(owner.Take(lock), c.error);
+        }
+        struct stat info {};
+        EXPECT_EQ(lstat(lock.c_str(), &info), 0) << "left in place";
+        EXPECT_FALSE(Exists(dir / "elsewhere"));
+    }
 }
 
 TEST(SocketOwnerLockTest, StemsAreThoseOfPlainLockFiles) {
