@@ -221,13 +221,28 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
     if (!SendFrame(transfer, sent))
         return ChannelEnded();
     // A program stopped (a debugger, a frozen cgroup) or hung never ends the
-    // transfer itself: each frame must come within the silence allowed.
+    // transfer itself, and one whose own limits fail to end a transfer that
+    // receives nothing goes on saying that it still works: progress must come
+    // within the silence allowed. Bytes, an answer's headers and redirects are
+    // progress; the program's word that it still works (it gives one every
+    // second) and counts that do not grow are not.
     using Clock = std::chrono::steady_clock;
     const std::chrono::milliseconds allowed = AllowedSilence(sent);
-    Clock::time_point frameDeadline;
+    Clock::time_point progressDeadline = Clock::now() + allowed;
+    bool spokeWithoutProgress = false;
     TransferFrameReader reader([&](void* buffer, size_t size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(frameDeadline - Clock::now());
-        const int64_t count = transfer.ReceiveWithin(buffer, size, std::max(left, std::chrono::milliseconds(0)));
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(progressDeadline - Clock::now());
+        // One that goes on speaking is ended at the deadline all the same.
+        const bool late = spokeWithoutProgress && left.count() <= 0;
+        const int64_t count = late ? ChannelProcess::kTimedOut
+                                   : transfer.ReceiveWithin(buffer, size, std::max(left, std::chrono::milliseconds(0)));
+        if (count == ChannelProcess::kTimedOut && spokeWithoutProgress) {
+            unreported = Unreported::Silent;
+            std::fprintf(stderr,
+                         "kelvane-launcher: %s received no bytes for %lld s: ended, the transfer of %s timed out\n",
+                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
+            return count;
+        }
         if (count == ChannelProcess::kTimedOut) {
             unreported = Unreported::Silent;
             std::fprintf(stderr, "kelvane-launcher: %s said nothing for %lld s: ended, the transfer of %s timed out\n",
@@ -242,12 +257,14 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
     enum class Body { NotAsked, Accepted, Dropped } body = Body::NotAsked;
     uint32_t followQuestions = 0;
     TransferFrame frame;
-    while ((frameDeadline = Clock::now() + allowed, reader.Next(frame))) {
+    while (reader.Next(frame)) {
+        bool progressed = frame.type != FrameType::Progress;
         switch (frame.type) {
         case FrameType::Progress: {
             ProgressFrame progress;
             if (!ReadFrame(frame, progress))
                 return false;
+            progressed = progress.received > bytesReceived;
             bytesReceived = progress.received;
             bytesExpected = progress.expected;
             break;
@@ -265,6 +282,7 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
             DataFrame data;
             if ((bodySink && body != Body::Accepted) || !ReadFrame(frame, data) || !TakeData(data.bytes))
                 return false;
+            progressed = !data.bytes.empty();
             break;
         }
         case FrameType::Follow: {
@@ -291,6 +309,11 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
         }
         default: return false;
         }
+        // Renewed once the frame is dealt with: the time this side takes to
+        // answer or to store bytes is not the program's.
+        if (progressed)
+            progressDeadline = Clock::now() + allowed;
+        spokeWithoutProgress = !progressed;
     }
     return false;
 }

@@ -30,9 +30,9 @@ struct TransferSettings {
     uint32_t totalTimeout = 10;            // seconds for the whole transfer; 0: none
     // Without a total time-out, a transfer that receives nothing for this many
     // seconds still fails with the time-out code, so no download hangs for ever.
-    // The request holds the transfer program to the same limits: one that says
-    // nothing for longer than they allow (and a margin) is ended, and the
-    // transfer fails as timed out.
+    // The request holds the transfer program to the same limits: once no byte
+    // has come for longer than they allow (and a margin), however much the
+    // program says meanwhile, it is ended and the transfer fails as timed out.
     uint32_t lowSpeedTime = 60;
     // The most body bytes taken; one more ends the transfer at once as a failure
     // with BodyTooLarge() set, so an endless body never grows the process or

@@ -157,24 +157,38 @@ bool ChildProcess::WaitUntilEnded(int wakeFd) {
     return PollForEnd(wakeFd, -1);
 }
 
+ChildProcess::Event ChildProcess::WaitForEndOrOutput(int outputFd, std::chrono::milliseconds timeout, int wakeFd) {
+    return PollForEvent(outputFd, wakeFd, static_cast<int>(timeout.count()));
+}
+
 bool ChildProcess::PollForEnd(int wakeFd, int timeoutMs) {
+    return PollForEvent(-1, wakeFd, timeoutMs) == Event::Ended;
+}
+
+ChildProcess::Event ChildProcess::PollForEvent(int outputFd, int wakeFd, int timeoutMs) {
     int fd;
     {
         std::lock_guard lock(mutex);
         if (pidfd < 0 || reaped)
-            return true;
+            return Event::Ended;
         fd = pidfd;
         waiting = true;
     }
-    // A pidfd becomes readable when its process ends; poll skips a wakeFd of -1.
-    pollfd entries[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    // A pidfd becomes readable when its process ends; poll skips a descriptor of -1.
+    pollfd entries[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {outputFd, POLLIN, 0}};
     int r;
     do {
-        r = poll(entries, 2, timeoutMs);
+        r = poll(entries, 3, timeoutMs);
     } while (r < 0 && errno == EINTR);
     std::lock_guard lock(mutex);
     waiting = false;
-    return r < 0 || (entries[0].revents & POLLIN) != 0;
+    if (r < 0 || (entries[0].revents & POLLIN) != 0)
+        return Event::Ended;
+    if (entries[1].revents != 0)
+        return Event::Woken;
+    if (entries[2].revents != 0)
+        return Event::Readable;
+    return Event::TimedOut;
 }
 
 bool ChildProcess::Terminate(int code) {

@@ -61,6 +61,15 @@ public:
     // wakeFd becomes readable (false: the child is left as it is).
     bool WaitUntilEnded(int wakeFd);
 
+    // What ended a wait for the child or for its output.
+    enum class Event { Ended, Woken, Readable, TimedOut };
+    // Waits at most timeout for the child to end (or nothing to wait for),
+    // wakeFd to become readable or outputFd to become readable or closed, and
+    // tells which came first; when several came at once, in the order above.
+    // For a child whose output may stay open after its end (a descendant
+    // that inherited it): its end is seen all the same.
+    Event WaitForEndOrOutput(int outputFd, std::chrono::milliseconds timeout, int wakeFd);
+
     // Ends a running child; Wait then reports code. False when there is no
     // child or it was already reaped.
     bool Terminate(int code);
@@ -80,6 +89,9 @@ private:
     // True once the child has ended (or on a failure); false when wakeFd
     // became readable or the time passed first.
     bool PollForEnd(int wakeFd, int timeoutMs);
+    // The same, telling what came; outputFd (-1: none) counts as well. A
+    // failure counts as the end.
+    Event PollForEvent(int outputFd, int wakeFd, int timeoutMs);
     // keepTerminal as for Start; outputFd, when not -1, replaces the output,
     // and inputFd, when not -1, the input (else /dev/null with outputFd).
     int Spawn(const std::string& program, const std::vector<std::string>& arguments, bool keepTerminal,

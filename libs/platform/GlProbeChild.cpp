@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 
@@ -38,29 +39,58 @@ bool Abandoned() {
 
 enum class Reading { Complete, TimedOut, TooLong, Failed, Abandoned };
 
-// Reads the child's answer until it closes its end, the deadline passes, the
-// answer grows longer than any valid one, or the probes are abandoned.
-Reading ReadAnswer(int descriptor, Clock::time_point deadline, std::string& answer) {
+// Takes one piece of what the child wrote (a poll said it is there, so this
+// does not block): how the reading ends, or nothing while the answer is not
+// whole yet.
+std::optional<Reading> ReadPiece(int descriptor, std::string& answer) {
     char buffer[1024];
+    const int64_t count = ReadSomeBytes(descriptor, buffer, sizeof buffer);
+    if (count == 0)
+        return Reading::Complete;
+    if (count < 0)
+        return Reading::Failed;
+    if (answer.size() + static_cast<size_t>(count) > kGlProbeAnswerMaxBytes)
+        return Reading::TooLong;
+    answer.append(buffer, static_cast<size_t>(count));
+    GlProbeResult whole;
+    if (ParseGlProbeAnswer(answer, whole))
+        return Reading::Complete;
+    return std::nullopt;
+}
+
+// Once the child has ended, all it wrote is in the pipe: takes what is there
+// now and no more, since a descendant may hold the pipe open for ever.
+Reading ReadWhatIsLeft(int descriptor, std::string& answer) {
     for (;;) {
-        pollfd entries[2] = {{descriptor, POLLIN, 0}, {AbandonEvent().Descriptor(), POLLIN, 0}};
-        const int ready = poll(entries, 2, MillisecondsLeft(deadline));
+        pollfd entry{descriptor, POLLIN, 0};
+        const int ready = poll(&entry, 1, 0);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
             return Reading::Failed;
-        if (entries[1].revents != 0)
-            return Reading::Abandoned;
         if (ready == 0)
-            return Reading::TimedOut;
-        const int64_t count = ReadSomeBytes(descriptor, buffer, sizeof buffer);
-        if (count == 0)
             return Reading::Complete;
-        if (count < 0)
-            return Reading::Failed;
-        if (answer.size() + static_cast<size_t>(count) > kGlProbeAnswerMaxBytes)
-            return Reading::TooLong;
-        answer.append(buffer, static_cast<size_t>(count));
+        if (const std::optional<Reading> end = ReadPiece(descriptor, answer))
+            return *end;
+    }
+}
+
+// Reads the child's answer until it is whole, the child has ended (and what it
+// wrote is read) or closed its output, the deadline passes, the answer grows
+// longer than any valid one, or the probes are abandoned. The end of the
+// output alone is not awaited: a helper process the driver started may
+// inherit it and keep it open long after the child has answered and ended.
+Reading ReadAnswer(ChildProcess& child, int descriptor, Clock::time_point deadline, std::string& answer) {
+    for (;;) {
+        const auto left = std::chrono::milliseconds(MillisecondsLeft(deadline));
+        switch (child.WaitForEndOrOutput(descriptor, left, AbandonEvent().Descriptor())) {
+        case ChildProcess::Event::Woken: return Reading::Abandoned;
+        case ChildProcess::Event::TimedOut: return Reading::TimedOut;
+        case ChildProcess::Event::Ended: return ReadWhatIsLeft(descriptor, answer);
+        case ChildProcess::Event::Readable: break;
+        }
+        if (const std::optional<Reading> end = ReadPiece(descriptor, answer))
+            return *end;
     }
 }
 
@@ -133,9 +163,9 @@ GlProbeRun GlProbeChild::Run() const {
     ChildProcess child;
     if (command.empty() || pipe.readEnd < 0 || child.StartWithOutput(command[0], command, pipe.writeEnd) != 0)
         return Failed(GlProbeOutcome::NotStarted, "probe could not be started");
-    pipe.CloseWriteEnd();  // the child's end alone: its exit ends the answer
+    pipe.CloseWriteEnd();  // the child's end alone (and its descendants')
     std::string answer;
-    const Reading reading = ReadAnswer(pipe.readEnd, deadline, answer);
+    const Reading reading = ReadAnswer(child, pipe.readEnd, deadline, answer);
     const bool ended = reading == Reading::Complete &&
                        child.WaitFor(std::chrono::milliseconds(MillisecondsLeft(deadline)),
                                      AbandonEvent().Descriptor());

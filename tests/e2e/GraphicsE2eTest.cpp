@@ -3,9 +3,11 @@
 // binary type of the configuration request and is recorded with the adapter.
 // With a stand-in graphics probe: a probe that hangs, crashes or babbles is
 // fatal 15 too, and standard error says which it was; the launcher's end does
-// not wait for a hung one.
+// not wait for a hung one; one whose descendant keeps its output open counts.
 #include "libs/platform/GlProbeAnswer.h"
 #include "libs/platform/EglProbe.h"
+#include "support/DescendantReaper.h"
+#include "support/HeldGlProbe.h"
 #include "support/LauncherProcess.h"
 #include "support/StandinServer.h"
 #include "support/TempDir.h"
@@ -29,14 +31,17 @@ std::map<std::string, std::string> Environment(const std::string& fixture) {
 
 // Runs the launcher against a stand-in server whose document ends the launch
 // with fatal 4 right after it is fetched; the server's request log.
-std::vector<std::string> LaunchUntilTheDocument(const TempDir& home, const std::string& fixture, int& status) {
+std::vector<std::string> LaunchUntilTheDocument(const TempDir& home,
+                                                const std::map<std::string, std::string>& environment, int& status,
+                                                const std::string& errorFile = {}) {
     WriteWholeFile(home / "doc.txt", "binary_name=../client\nbinary_count=1\n");
     StandinServer server;
     if (!server.Start({"--config", home / "doc.txt"})) {
         ADD_FAILURE() << server.Error();
         return {};
     }
-    LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/game_config.ws")}, Environment(fixture));
+    LauncherProcess launcher(home.Path(), {"--configURI", server.HttpUrl("/game_config.ws")}, environment, {},
+                             errorFile);
     EXPECT_TRUE(launcher.DismissErrorBox());
     EXPECT_TRUE(launcher.WaitForExit(60000, status));
     return server.LogLines();
@@ -79,7 +84,7 @@ TEST(GraphicsProgram, ListedIntelAdapterFetchesTheCompatibilityBuild) {
     WriteWholeFile(home / "gpu.txt",
                    "gl_version=4.5\nvendor_id=0x8086\ndevice_id=0x2a42\ndriver_version=Mesa 22.3.6\n");
     int status = -1;
-    std::vector<std::string> log = LaunchUntilTheDocument(home, home / "gpu.txt", status);
+    std::vector<std::string> log = LaunchUntilTheDocument(home, Environment(home / "gpu.txt"), status);
     EXPECT_EQ(status, 4);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/game_config.ws?binaryType=6"), std::string::npos) << log[0];
@@ -95,10 +100,32 @@ TEST(GraphicsProgram, SoftwareRenderingFetchesTheNormalBuild) {
     WriteWholeFile(home / "gpu.txt", "gl_version=4.5\ndescription=llvmpipe (LLVM 15.0.6, 256 bits)\n"
                                      "driver_version=Mesa 22.3.6\n");
     int status = -1;
-    std::vector<std::string> log = LaunchUntilTheDocument(home, home / "gpu.txt", status);
+    std::vector<std::string> log = LaunchUntilTheDocument(home, Environment(home / "gpu.txt"), status);
     EXPECT_EQ(status, 4);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("/game_config.ws?binaryType=2"), std::string::npos) << log[0];
+}
+
+// Some drivers start helper processes that inherit the probe's output and
+// keep it open: a probe that has answered and ended is taken at once, and the
+// launch goes on as on any machine whose OpenGL works. The limit is well
+// short of the descendant's life, so waiting for the output's end would fail.
+TEST(GraphicsProgram, AProbeWhoseDescendantKeepsItsOutputOpenIsTaken) {
+    TempDir home;
+    const std::string descendantPid = home / "descendant";
+    DescendantReaper reaper(descendantPid);
+    ASSERT_TRUE(reaper.Adopting());
+    const std::string script = "printf '%s' '" + GlProbeAnswerText(true) + "'\nsleep 600 2>/dev/null &\necho $! > '" +
+                               descendantPid + "'";
+    int status = -1;
+    std::vector<std::string> log = LaunchUntilTheDocument(home, ProbeEnvironment(home, script, "20000"), status,
+                                                          home / "stderr.txt");
+    EXPECT_EQ(status, 4);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("/game_config.ws?binaryType=2"), std::string::npos) << log[0];
+    std::string errors;
+    ReadWholeFile(home / "stderr.txt", errors);
+    EXPECT_EQ(errors.find("no compatible graphics card"), std::string::npos) << errors;
 }
 
 TEST(GraphicsProgram, EveryWayTheProbeFailsIsFatal15AndSaidOnStandardError) {

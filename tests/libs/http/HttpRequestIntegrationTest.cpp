@@ -1,5 +1,6 @@
 #include "libs/http/HttpRequest.h"
 #include "libs/http/HttpBodySink.h"
+#include "libs/http/TransferFrame.h"
 #include "libs/http/TransferProgram.h"
 #include "libs/http/TransferSettings.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -610,6 +612,12 @@ constexpr int32_t kCurlReceiveError = 56;
 // A transfer program that asks to follow a redirect without end.
 const char kEndlessFollow[] =
     "#!/bin/sh\nwhile :; do printf 'F\\000\\000\\000\\015\\000\\000\\000\\011http://a/'; done\n";
+// A progress frame whose counts are below 8, as a shell's printf writes it.
+std::string PrintfProgress(unsigned received, unsigned expected) {
+    const std::string highBytes = "\\0\\0\\0\\0\\0\\0\\0";
+    return "P\\000\\000\\000\\020" + highBytes + "\\" + std::to_string(received) + highBytes + "\\" +
+           std::to_string(expected);
+}
 
 // The transfer programs this process started that still run (or wait to be
 // reaped).
@@ -892,6 +900,58 @@ TEST_F(HttpRequestTest, TransferProgramEndingUnaskedIsNamedOnStandardError) {
         EXPECT_LT(took, 5s);
         EXPECT_TRUE(ChildrenRunning(getpid(), "sleep").empty()) << "the program was ended and reaped";
     }
+}
+
+// A transfer program that goes on saying that it still works while no byte
+// comes (its own limits failing to end the transfer) is held to the same
+// deadline as a silent one, and standard error tells the two apart: its word,
+// a count that does not grow and an empty piece of body are no progress.
+TEST_F(HttpRequestTest, TransferProgramWithoutProgressEndsAsATimeOut) {
+    Serve();
+    TempDir folder;
+    const std::string program = folder / "transfer";
+    const std::string words = folder / "words";
+    std::string oneOfTwo;
+    AppendFrame(ProgressFrame{.received = 1, .expected = 2}, oneOfTwo);
+    const struct {
+        const char* what;
+        std::string script;
+        bool wordsFromTheTest;  // passed on by the program as they are added to words
+    } cases[] = {
+        {"its word that it still works, now and then", "#!/bin/sh\nexec tail -c +1 -f '" + words + "'\n", true},
+        {"the same count and empty pieces of body, without pause",
+         "#!/bin/sh\nwhile :; do printf '" + PrintfProgress(1, 2) + "D\\000\\000\\000\\000'; done\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteWholeFile(program, c.script));
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ASSERT_TRUE(WriteWholeFile(words, oneOfTwo));
+        TransferProgramSwap swap(program);
+        HttpRequest request;
+        QuickToTimeOut(request);
+        StderrCapture capture(folder / "stderr.txt");
+        const std::string url = server.HttpUrl(ConfigPath);
+        const auto start = Clock::now();
+        ASSERT_TRUE(request.Start(url.c_str(), ""));
+        while (!request.Wait(200ms) && Clock::now() - start < 20s) {
+            if (c.wordsFromTheTest)
+                std::ofstream(words, std::ios::app | std::ios::binary) << oneOfTwo;
+        }
+        const auto took = Clock::now() - start;
+        const std::string said = capture.Text();
+        EXPECT_EQ(request.State(), RequestState::Failed);
+        EXPECT_EQ(request.ResultCode(), kCurlTimedOut);
+        EXPECT_TRUE(request.TimedOut());
+        EXPECT_EQ(request.ErrorText(), "Error");
+        EXPECT_GE(took, 5s) << "the limit and its margin are waited out";
+        EXPECT_LT(took, 15s);
+        EXPECT_EQ(said, "kelvane-launcher: kelvane-transfer received no bytes for 6 s: ended, the transfer of " + url +
+                            " timed out\n");
+        EXPECT_TRUE(ChildrenRunning(getpid(), "transfer").empty()) << "the program was ended and reaped";
+        EXPECT_TRUE(ChildrenRunning(getpid(), "tail").empty()) << "the program was ended and reaped";
+    }
+    EXPECT_TRUE(server.LogLines().empty());
 }
 
 }  // namespace kv

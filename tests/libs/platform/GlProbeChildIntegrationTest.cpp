@@ -13,6 +13,8 @@
 
 #include "support/ChildExit.h"
 #include "support/ChildPrograms.h"
+#include "support/DescendantReaper.h"
+#include "support/HeldGlProbe.h"
 #include "support/TempDir.h"
 
 namespace kv {
@@ -67,6 +69,22 @@ TEST(GlProbeChildTest, AWellFormedAnswerIsTaken) {
     EXPECT_TRUE(run.result.contextMade);
     EXPECT_EQ(run.result.glMajor, 3u);
     EXPECT_EQ(run.result.renderer, "AMD Radeon RX 6800");
+}
+
+// Some drivers start helper processes that inherit the probe's output and keep
+// it open long after the probe has answered and ended: the answer counts as
+// soon as the probe itself has ended.
+TEST(GlProbeChildTest, AnAnswerCountsWhileADescendantHoldsTheOutputOpen) {
+    TempDir dir;
+    const std::string descendantPid = dir / "descendant";
+    DescendantReaper reaper(descendantPid);
+    ASSERT_TRUE(reaper.Adopting());
+    const GlProbeRun run = RunShell(
+        "printf '%s' '" + GlProbeAnswerText(true) + "'; sleep 600 2>/dev/null & echo $! > '" + descendantPid + "'", 20s);
+    EXPECT_EQ(run.outcome, GlProbeOutcome::Answered);
+    EXPECT_EQ(run.problem, "");
+    EXPECT_TRUE(run.result.contextMade);
+    EXPECT_EQ(run.result.renderer, SoftwareRenderingGl().renderer);
 }
 
 // Each way a child can fail is told apart from the others and from a machine
