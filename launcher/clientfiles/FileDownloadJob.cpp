@@ -25,6 +25,9 @@ constexpr const char* kAcceptedContentType = "application/octet-stream";
 // How long one wait on a transfer lasts before the stop flag is looked at again;
 // a stop also cancels the transfer, which ends the wait at once.
 constexpr std::chrono::milliseconds kTransferWait{250};
+// Fetches of one file: the first, and one with its window's room granted,
+// which a server that keeps to its file needs at most.
+constexpr int kMostFetches = 2;
 
 }  // namespace
 
@@ -162,7 +165,14 @@ void FileDownloadJob::Download(const std::string& name, uint32_t expectedCrc) {
     // granted: no connection stands idle while it waits, however long the
     // files before it take on a slow line, and a stop ends the wait at once.
     LzmaWindowBudget::Claim room;
-    while (Fetch(url, room)) {
+    for (int fetches = 1; Fetch(url, room); ++fetches) {
+        // Fetched again with its window granted, the file fits it; a server
+        // whose file asks for another window on each fetch would be fetched
+        // for ever.
+        if (fetches == kMostFetches) {
+            Fail(kSaveFileMessage, FatalCode::Expansion, kLzmaDataError);
+            return;
+        }
         if (!room.WaitForTurn([this] { return owner.StopRequested(); }))
             return;
     }
