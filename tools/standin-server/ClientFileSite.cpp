@@ -48,7 +48,8 @@ bool PackWithXz(const std::filesystem::path& path, int preset, std::string& pack
 
 bool ClientFileSite::IsLzmaFault(const std::string& fault) {
     return fault.empty() || fault == "corrupt" || fault == "unstated-size" || fault == "huge-size" ||
-           fault == "bad-properties" || fault == "short-stream" || fault == "huge-dictionary";
+           fault == "bad-properties" || fault == "short-stream" || fault == "huge-dictionary" ||
+           fault == "changing-dictionary";
 }
 
 bool ClientFileSite::Load(const std::string& folder, const std::string& keyPath, const std::string& wrongDigestName,

@@ -25,8 +25,9 @@ public:
     std::string ConfigLines() const;
 
     // The LZMA-alone body of a file, spoiled as lzmaFault says ("" none,
-    // "corrupt", "unstated-size", "huge-size", "bad-properties", "short-stream", "huge-dictionary").
-    // False when no such file is served.
+    // "corrupt", "unstated-size", "huge-size", "bad-properties", "short-stream", "huge-dictionary";
+    // "changing-dictionary" is the site's, which counts the requests). False
+    // when no such file is served.
     bool Body(const std::string& name, const std::string& lzmaFault, std::string& body) const;
 
     static bool IsLzmaFault(const std::string& fault);

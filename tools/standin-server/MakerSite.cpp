@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -24,6 +25,20 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     }
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+// The dictionary size in an LZMA-alone header: four bytes after the
+// properties byte, least significant first.
+uint32_t StatedDictionary(const std::string& body) {
+    uint32_t dictionary = 0;
+    for (int i = 0; i < 4; ++i)
+        dictionary |= static_cast<uint32_t>(static_cast<uint8_t>(body[1 + i])) << (8 * i);
+    return dictionary;
+}
+
+void StateDictionary(std::string& body, uint32_t dictionary) {
+    for (int i = 0; i < 4; ++i)
+        body[1 + i] = static_cast<char>(dictionary >> (8 * i));
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -128,17 +143,28 @@ bool MakerSite::IsClientFileRequest(const httplib::Request& request) const {
     return !options.clientFilesDir.empty() && request.path == "/client";
 }
 
-MakerSite::Resource MakerSite::ClientFile(const httplib::Request& request, bool faulty) const {
+long MakerSite::CountFileRequest(const std::string& name) {
+    std::lock_guard<std::mutex> lock(fileRequestsMutex);
+    return ++fileRequests[name];
+}
+
+MakerSite::Resource MakerSite::ClientFile(const httplib::Request& request, bool faulty) {
     Resource resource;
-    if (!clientFiles.Body(request.get_param_value("fileName"), faulty ? options.lzmaFault : "", resource.body)) {
+    const std::string name = request.get_param_value("fileName");
+    if (!clientFiles.Body(name, faulty ? options.lzmaFault : "", resource.body)) {
         resource.status = 404;
         resource.contentType = "text/html";
         resource.body = ErrorPage(404);
         return resource;
     }
-    if (faulty && options.lzmaDictionary >= 0 && resource.body.size() > 5) {
-        for (int i = 0; i < 4; ++i)
-            resource.body[1 + i] = static_cast<char>(options.lzmaDictionary >> (8 * i));
+    const long fetch = CountFileRequest(name);
+    if (faulty && resource.body.size() > 5) {
+        uint32_t dictionary = options.lzmaDictionary >= 0 ? static_cast<uint32_t>(options.lzmaDictionary)
+                                                          : StatedDictionary(resource.body);
+        // A file that asks for another window each time it is fetched again.
+        if (options.lzmaFault == "changing-dictionary" && fetch % 2 == 0)
+            dictionary = dictionary > UINT32_MAX / 2 ? UINT32_MAX : dictionary * 2;
+        StateDictionary(resource.body, dictionary);
     }
     resource.contentType = "application/octet-stream";
     return resource;

@@ -53,7 +53,9 @@ private:
     // The document for the path, with the client-file lines when there are client files.
     std::string ConfigDocument(const std::string& path) const;
     bool IsClientFileRequest(const httplib::Request& request) const;
-    Resource ClientFile(const httplib::Request& request, bool faulty) const;
+    // How many times the served client file has been asked for, this request included.
+    long CountFileRequest(const std::string& name);
+    Resource ClientFile(const httplib::Request& request, bool faulty);
     void Answer(const httplib::Request& request, httplib::Response& response, Resource resource, bool faulty);
     // Waits until the server stops or the peer has left.
     void Hold(int socket);
@@ -72,6 +74,8 @@ private:
     std::string httpBase;
     std::string httpsBase;
     std::atomic<long> faultCandidates{0};
+    std::mutex fileRequestsMutex;
+    std::map<std::string, long> fileRequests;  // client file name, requests
 
     std::mutex stopMutex;
     std::condition_variable stopChanged;

@@ -2,6 +2,7 @@
 // answers, its faults and its log.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -241,6 +242,33 @@ TEST(StandinServerTest, StopsPromptlyWhileConnectionsAreHeld) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_TRUE(request.Wait(10s));
     EXPECT_EQ(request.State(), RequestState::Failed);
+}
+
+// --lzma-fault changing-dictionary: each file's header states its dictionary
+// (here the one --lzma-dictionary gives) and twice that on every second
+// request of the same file, counted for each file on its own.
+TEST(StandinServerTest, ChangingDictionaryDoublesOnEverySecondRequestOfAFile) {
+    StandinServer server;
+    const std::string files = server.Folder() + "/files";
+    ASSERT_EQ(::mkdir(files.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteWholeFile(files + "/a.pak", std::string(4096, 'a')));
+    ASSERT_TRUE(WriteWholeFile(files + "/b.pak", std::string(4096, 'b')));
+    ASSERT_TRUE(
+        server.Start({"--client-files", files, "--lzma-dictionary", "65536", "--lzma-fault", "changing-dictionary"}))
+        << server.Error();
+    const struct {
+        const char* name;
+        uint32_t dictionary;
+    } requests[] = {{"a.pak", 65536}, {"a.pak", 131072}, {"b.pak", 65536}, {"a.pak", 65536}, {"b.pak", 131072}};
+    for (const auto& r : requests) {
+        const Answer answer = Fetch(server.HttpUrl(std::string("/client?binaryType=2&crc=0&fileName=") + r.name));
+        ASSERT_EQ(answer.code, 200) << r.name;
+        ASSERT_GE(answer.body.size(), 13u) << r.name;
+        uint32_t stated = 0;
+        for (int i = 0; i < 4; ++i)
+            stated |= static_cast<uint32_t>(static_cast<uint8_t>(answer.body[1 + i])) << (8 * i);
+        EXPECT_EQ(stated, r.dictionary) << r.name;
+    }
 }
 
 // --rate paces client-file bodies (a tenth of a second's worth at a time) and
