@@ -74,20 +74,27 @@ void PrintTo(const WaitCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class UnmappedFolderTest : public ::testing::TestWithParam<WaitCase> {
+// Serves the first `served` files of kServed.
+class UnmappedFolderFixture : public ::testing::Test {
 protected:
+    explicit UnmappedFolderFixture(size_t served) : served(served) {}
+
     void SetUp() override {
         if (!DevSigner(KV_DEV_SIGNING_KEY_PATH).IsOk())
             GTEST_SKIP() << "no development private key in this build";
         ASSERT_EQ(mkdir(filesFolder.c_str(), 0755), 0);
-        for (size_t i = 0; i < std::size(kServed); ++i)
+        for (size_t i = 0; i < served; ++i)
             ASSERT_TRUE(WriteWholeFile(filesFolder + "/" + kServed[i], Content(static_cast<int>(i))));
     }
 
-    void StartServer(int rateKiB) {
-        ASSERT_TRUE(server.Start({"--client-files", filesFolder, "--binary-name", "game", "--lzma-dictionary",
-                                  std::to_string(kWindow), "--rate", std::to_string(rateKiB)}))
-            << server.Error();
+    // The headers state `dictionary` bytes; lzmaFault as the stand-in takes it, or "".
+    void StartServer(int rateKiB, uint32_t dictionary = kWindow, const std::string& lzmaFault = "") {
+        std::vector<std::string> flags = {
+            "--client-files",           filesFolder, "--binary-name",        "game", "--lzma-dictionary",
+            std::to_string(dictionary), "--rate",    std::to_string(rateKiB)};
+        if (!lzmaFault.empty())
+            flags.insert(flags.end(), {"--lzma-fault", lzmaFault});
+        ASSERT_TRUE(server.Start(flags)) << server.Error();
         HttpRequest request;
         ASSERT_TRUE(request.Start(server.HttpUrl("/game_config.ws").c_str(), nullptr));
         ASSERT_TRUE(request.Wait(10s));
@@ -103,11 +110,23 @@ protected:
         return count;
     }
 
+    // What of a file may stay in the launcher's folder: no temporary file.
+    void ExpectNoPartialFiles() const {
+        for (const std::string& name : Entries(launcherFolder))
+            EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
+    }
+
+    const size_t served;
     TempDir dir;
     const std::string filesFolder = dir / "served";
     const std::string launcherFolder = dir / "launcher";
     StandinServer server;
     ClientFilesRecord record;
+};
+
+class UnmappedFolderTest : public UnmappedFolderFixture, public ::testing::WithParamInterface<WaitCase> {
+protected:
+    UnmappedFolderTest() : UnmappedFolderFixture(std::size(kServed)) {}
 };
 
 // Three files arrive at once on a slow line, and their windows do not fit
@@ -160,8 +179,7 @@ TEST_P(UnmappedFolderTest, WindowsWaitInLineForRoom) {
         }
         EXPECT_GT(FileRequests(), std::size(kServed)) << "no file waited without its transfer";
     }
-    for (const std::string& name : Entries(launcherFolder))
-        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
+    ExpectNoPartialFiles();
     EXPECT_EQ(budget.Held(), 0u);
     EXPECT_EQ(budget.Waiting(), 0u);
 }
@@ -182,6 +200,53 @@ const WaitCase kWaitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Waits, UnmappedFolderTest, ::testing::ValuesIn(kWaitCases), CaseName());
+
+class UnmappedFolderRefetchTest : public UnmappedFolderFixture {
+protected:
+    UnmappedFolderRefetchTest() : UnmappedFolderFixture(1) {}
+};
+
+// A server whose file states another dictionary each time it is fetched: its
+// window of half a window's bytes finds no room and waits in line; the room
+// granted does not fit the window the second fetch asks for, which finds no
+// room either. The file is not fetched a third time: it fails as a corrupt
+// stream, and nothing of it stays.
+TEST_F(UnmappedFolderRefetchTest, WindowOfAnotherSizeOnEachFetchFailsAfterTwoFetches) {
+    StartServer(4096, kWindow / 2, "changing-dictionary");
+    LzmaWindowBudget budget(3 * kWindow / 2);
+    // The whole budget is held: a window as large as the second fetch's stays
+    // held throughout, and the room of the first fetch's goes when it waits.
+    LzmaWindowBudget::Claim kept = budget.Ask(kWindow);
+    LzmaWindowBudget::Claim lent = budget.Ask(kWindow / 2);
+    ASSERT_TRUE(kept.Granted() && lent.Granted());
+    bool ended = false;
+    {
+        const auto downloads = record.MakeDownloads(budget);
+        ASSERT_TRUE(downloads->Start(record.Settings(launcherFolder)));
+        const auto start = Clock::now();
+        // Bounded only so that a hang fails the test instead of holding it.
+        while (!(ended = record.WaitForOutcome(10ms)) && Clock::now() - start < 1min) {
+            if (!lent.Empty() && budget.Waiting() > 0)
+                lent = {};
+        }
+        EXPECT_TRUE(lent.Empty()) << "the first fetch's window did not wait";
+        EXPECT_TRUE(ended) << "the file waited, or was fetched, without end";
+        downloads->RequestStop();
+        EXPECT_TRUE(downloads->WaitAllDone(10s));
+    }
+    const std::vector<PendingError> errors = record.fatalErrors.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].messageKey, kSaveFileMessage);
+    EXPECT_EQ(errors[0].fatalCode, FatalCode::Expansion);
+    EXPECT_EQ(errors[0].subCode, kLzmaDataError);
+    EXPECT_EQ(record.ReadyCalls(), 0);
+    EXPECT_EQ(FileRequests(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(launcherFolder + "/" + kServed[0]));
+    ExpectNoPartialFiles();
+    // The file's claim has left the line; only the test's own is held.
+    EXPECT_EQ(budget.Waiting(), 0u);
+    EXPECT_EQ(budget.Held(), kWindow);
+}
 
 }  // namespace
 
