@@ -110,7 +110,7 @@ protected:
         return count;
     }
 
-    // What of a file may stay in the launcher's folder: no temporary file.
+    // No temporary file of a transfer stays in the launcher's folder.
     void ExpectNoPartialFiles() const {
         for (const std::string& name : Entries(launcherFolder))
             EXPECT_EQ(name.find(".partial-"), std::string::npos) << name << " stayed";
@@ -214,8 +214,9 @@ protected:
 TEST_F(UnmappedFolderRefetchTest, WindowOfAnotherSizeOnEachFetchFailsAfterTwoFetches) {
     StartServer(4096, kWindow / 2, "changing-dictionary");
     LzmaWindowBudget budget(3 * kWindow / 2);
-    // The whole budget is held: a window as large as the second fetch's stays
-    // held throughout, and the room of the first fetch's goes when it waits.
+    // The test holds the whole budget: kept, as large as the second fetch's
+    // window, throughout, so that window never fits; lent, as large as the
+    // first fetch's, until that window waits in line.
     LzmaWindowBudget::Claim kept = budget.Ask(kWindow);
     LzmaWindowBudget::Claim lent = budget.Ask(kWindow / 2);
     ASSERT_TRUE(kept.Granted() && lent.Granted());
