@@ -83,7 +83,9 @@ LauncherApp::LauncherApp() {
     EnterExecutableFolder();
     instanceSlot = AcquireInstanceSlot();
     wxLog::EnableLogging(false);
-    uiSettings.Open(ConfigName(instanceSlot));
+    // Without a slot (every one held by another launcher) this one ends at
+    // once, and the name it reads is another's.
+    uiSettings.Open(ConfigName(instanceSlot), instanceSlot >= 0);
     SetMessagePump(PumpUiMessages);
     // The main thread's own pools, before any worker's. The worker pool itself
     // comes with the first HTTP transfer, after the window: its threads are

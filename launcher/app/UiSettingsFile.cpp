@@ -12,13 +12,14 @@
 
 namespace kv {
 
-void UiSettingsFile::Open(const std::string& name) {
+void UiSettingsFile::Open(const std::string& name, bool nameHeld) {
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     const wxString fileName = wxString::FromUTF8(name);
     path = wxFileConfig::GetLocalFileName(fileName, wxCONFIG_USE_LOCAL_FILE).utf8_string();
-    // One launcher at a time holds a name: a temporary file of this name is
-    // what a store of an earlier run left when it was cut short.
-    RemoveLeftoverTempFiles(path);
+    // One launcher at a time holds a name: to its holder, a temporary file of
+    // this name is what a store of an earlier run left when it was cut short.
+    if (nameHeld)
+        RemoveLeftoverTempFiles(path);
     settings = new wxFileConfig(fileName, "Corvell", wxEmptyString, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     // The library's own write removes the old file before it renames the new
     // one into place, and changes the process's umask for a new file: it never

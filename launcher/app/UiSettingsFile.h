@@ -13,9 +13,10 @@ namespace kv {
 class UiSettingsFile {
 public:
     // Makes the settings file of name the UI library's settings, in the XDG
-    // layout of folders, and removes what an earlier store cut short left
-    // beside it.
-    void Open(const std::string& name);
+    // layout of folders. A launcher that holds the name (its instance slot)
+    // also removes what an earlier store cut short left beside it; one that
+    // does not might remove the temporary file of a store under way.
+    void Open(const std::string& name, bool nameHeld);
     // Writes the settings when they changed since they were read or last
     // stored: whole, to a temporary file beside the settings file, flushed to
     // disk and then renamed over it, so the old file stays whole until the new

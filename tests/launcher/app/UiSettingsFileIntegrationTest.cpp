@@ -76,7 +76,7 @@ protected:
 };
 
 TEST_F(UiSettingsFileTest, TheLibraryReadsWhatIsStored) {
-    settings.Open("Kelvane");
+    settings.Open("Kelvane", true);
     const std::string path = configHome / "Kelvane.conf";
     EXPECT_EQ(settings.Path(), path);
     settings.Store();
@@ -101,7 +101,7 @@ TEST_F(UiSettingsFileTest, TheLibraryReadsWhatIsStored) {
 TEST_F(UiSettingsFileTest, ALaterRunKeepsWhatWasStored) {
     const std::string path = configHome / "Kelvane-3.conf";
     ASSERT_TRUE(WriteWholeFile(path, "client_position=b2xk\n[LauncherSplash]\nx=12\n"));
-    settings.Open("Kelvane-3");
+    settings.Open("Kelvane-3", true);
     EXPECT_EQ(wxConfigBase::Get()->Read("/client_position", wxString()), "b2xk");
     wxConfigBase::Get()->Write("/client_position", "bmV3");
     settings.Store();
@@ -115,11 +115,22 @@ TEST_F(UiSettingsFileTest, WhatACutShortStoreLeftGoesAtTheNextOpen) {
     ASSERT_TRUE(WriteWholeFile(configHome / "Kelvane.conf", "client_position=b2xk\n"));
     ASSERT_TRUE(WriteWholeFile(configHome / ".Kelvane.conf.a1B2c3", "client_po"));
     ASSERT_TRUE(WriteWholeFile(configHome / ".Kelvane-1.conf.a1B2c3", "another launcher's"));
-    settings.Open("Kelvane");
+    settings.Open("Kelvane", true);
     std::vector<std::string> left = Entries(configHome.Path());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".Kelvane-1.conf.a1B2c3", "Kelvane.conf"}));
     EXPECT_EQ(wxConfigBase::Get()->Read("/client_position", wxString()), "b2xk");
+}
+
+// A launcher that holds no instance slot reads the first slot's settings
+// while that slot's launcher may be storing: the temporary file stays.
+TEST_F(UiSettingsFileTest, ALauncherWithoutTheNameLeavesItsTemporaryFilesAlone) {
+    ASSERT_TRUE(WriteWholeFile(configHome / "Kelvane.conf", "client_position=b2xk\n"));
+    ASSERT_TRUE(WriteWholeFile(configHome / ".Kelvane.conf.a1B2c3", "client_po"));
+    settings.Open("Kelvane", false);
+    std::vector<std::string> left = Entries(configHome.Path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".Kelvane.conf.a1B2c3", "Kelvane.conf"}));
 }
 
 // Whenever a store runs, the settings file is there and whole: the old one
@@ -127,7 +138,7 @@ TEST_F(UiSettingsFileTest, WhatACutShortStoreLeftGoesAtTheNextOpen) {
 // folder's own record of changes shows that the file was never removed or
 // moved away, only replaced.
 TEST_F(UiSettingsFileTest, TheOldFileStaysWholeUntilTheNewOneReplacesIt) {
-    settings.Open("Kelvane");
+    settings.Open("Kelvane", true);
     const std::string path = configHome / "Kelvane.conf";
     constexpr size_t kValueSize = 16384;  // more than one write and one page
     auto valueFor = [](int store) { return std::string(kValueSize, static_cast<char>('a' + store % 26)); };
