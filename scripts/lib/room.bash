@@ -7,7 +7,7 @@ tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # MiB each build folder takes after a full build, as docs/testing.md and
 # docs/performance.md give them (keep them alike); "demo" is build/ after a
 # first scripts/demo.
-declare -A full_size_mib=([build]=1946 [build-asan]=3584 [build-tsan]=2048 [build-fuzz]=205 [demo]=254)
+declare -A full_size_mib=([build]=2097 [build-asan]=3768 [build-tsan]=2175 [build-fuzz]=212 [demo]=254)
 
 # Below this much free room a build fails at once: CMake cannot even rewrite
 # build.ninja (Ninja then re-runs it a hundred times), nor a compiler its object.
