@@ -236,17 +236,11 @@ bool HttpRequest::Relay(ChannelProcess& transfer) {
         const bool late = spokeWithoutProgress && left.count() <= 0;
         const int64_t count = late ? ChannelProcess::kTimedOut
                                    : transfer.ReceiveWithin(buffer, size, std::max(left, std::chrono::milliseconds(0)));
-        if (count == ChannelProcess::kTimedOut && spokeWithoutProgress) {
-            unreported = Unreported::Silent;
-            std::fprintf(stderr,
-                         "kelvane-launcher: %s received no bytes for %lld s: ended, the transfer of %s timed out\n",
-                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
-            return count;
-        }
         if (count == ChannelProcess::kTimedOut) {
             unreported = Unreported::Silent;
-            std::fprintf(stderr, "kelvane-launcher: %s said nothing for %lld s: ended, the transfer of %s timed out\n",
-                         TransferProgram::kName, static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
+            std::fprintf(stderr, "kelvane-launcher: %s %s for %lld s: ended, the transfer of %s timed out\n",
+                         TransferProgram::kName, spokeWithoutProgress ? "received no bytes" : "said nothing",
+                         static_cast<long long>(allowed.count() / 1000), sent.url.c_str());
         } else if (count <= 0) {
             ChannelEnded();
         }

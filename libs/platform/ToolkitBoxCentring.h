@@ -17,9 +17,6 @@ public:
     ToolkitBoxCentring(const ToolkitBoxCentring&) = delete;
     ToolkitBoxCentring& operator=(const ToolkitBoxCentring&) = delete;
 
-    // No box has come yet.
-    bool Armed() const { return hook != 0; }
-
 private:
     static int OnRealize(void* hint, unsigned values, const void* parameters, void* self);
 
